@@ -1,0 +1,88 @@
+#include "BSP/flash.h"
+
+#include "driverlib.h"
+#include "empty.h"
+
+namespace {
+
+constexpr uint32_t WHITE_WORD0 = CALIBRATION_RECORD_ADDRESS;
+constexpr uint32_t WHITE_WORD1 = CALIBRATION_RECORD_ADDRESS + 8u;
+constexpr uint32_t BLACK_WORD0 = CALIBRATION_RECORD_ADDRESS + 16u;
+constexpr uint32_t BLACK_WORD1 = CALIBRATION_RECORD_ADDRESS + 24u;
+constexpr unsigned WRITE_ATTEMPTS = 2u;
+
+// Copies four channel values (8 bytes) from the read view at `view`.
+void copyFromRecord(uint32_t view, unsigned short *values) {
+    for (uint32_t word = 0; word < 2u; ++word) {
+        const uint32_t bytes = hw_read32(view + 4u * word);
+        values[2u * word] = static_cast<unsigned short>(bytes & 0xFFFFu);
+        values[2u * word + 1u] = static_cast<unsigned short>(bytes >> 16);
+    }
+}
+
+void readHalf(uint32_t view, unsigned short *values) {
+    __disable_irq();
+    copyFromRecord(view, values);
+    copyFromRecord(view + 8u, values + 4);
+    __enable_irq();
+}
+
+bool programWord(uint32_t address, uint32_t unprotect_address, const unsigned short *values) {
+    DL_FlashCTL_unprotectSector(FLASHCTL, unprotect_address, DL_FLASHCTL_REGION_SELECT_MAIN);
+    const bool started = DL_FlashCTL_programMemoryFromRAM64(FLASHCTL, address, reinterpret_cast<const uint32_t *>(values)) ==
+                         DL_FLASHCTL_COMMAND_STATUS_PASSED;
+    const bool done = DL_FlashCTL_waitForCmdDone(FLASHCTL);
+    return started && done;
+}
+
+// The record's 16 write steps: erase the sector, then the four words in order,
+// each after its own unprotect. Interrupts are masked throughout.
+bool writeRecord(void) {
+    __disable_irq();
+    DL_FlashCTL_unprotectSector(FLASHCTL, CALIBRATION_RECORD_ADDRESS, DL_FLASHCTL_REGION_SELECT_MAIN);
+    bool passed = DL_FlashCTL_eraseMemoryFromRAM(FLASHCTL, CALIBRATION_RECORD_ADDRESS,
+                                                 DL_FLASHCTL_COMMAND_SIZE_SECTOR) == DL_FLASHCTL_COMMAND_STATUS_PASSED;
+    passed = programWord(WHITE_WORD0, WHITE_WORD0, &white[0]) && passed;
+    passed = programWord(WHITE_WORD1, WHITE_WORD0, &white[4]) && passed;
+    passed = programWord(BLACK_WORD0, BLACK_WORD0, &black[0]) && passed;
+    passed = programWord(BLACK_WORD1, BLACK_WORD0, &black[4]) && passed;
+    __enable_irq();
+    return passed;
+}
+
+bool recordHoldsCalibration(void) {
+    unsigned short stored[8];
+    readHalf(CALIBRATION_RECORD_READ_VIEW, stored);
+    for (unsigned i = 0; i < 8u; ++i) {
+        if (stored[i] != white[i]) {
+            return false;
+        }
+    }
+    readHalf(CALIBRATION_RECORD_READ_VIEW + 16u, stored);
+    for (unsigned i = 0; i < 8u; ++i) {
+        if (stored[i] != black[i]) {
+            return false;
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
+extern "C" {
+
+void readWhiteFromFlash(void) { readHalf(CALIBRATION_RECORD_READ_VIEW, white); }
+
+void readBlackFromFlash(void) { readHalf(CALIBRATION_RECORD_READ_VIEW + 16u, black); }
+
+bool writeToFlash(void) {
+    for (unsigned attempt = 0; attempt < WRITE_ATTEMPTS; ++attempt) {
+        const bool commands_passed = writeRecord();
+        if (commands_passed && recordHoldsCalibration()) {
+            return true;
+        }
+    }
+    return false;
+}
+
+}  // extern "C"

@@ -1,0 +1,16 @@
+// The calibration record in main flash: 32 bytes at 0xF000, white[0..7] then
+// black[0..7], each little-endian 16-bit, no header or checksum.
+#pragma once
+#include <cstdint>
+
+inline constexpr uint32_t CALIBRATION_RECORD_ADDRESS = 0xF000u;       // as the controller addresses it
+inline constexpr uint32_t CALIBRATION_RECORD_READ_VIEW = 0x0040F000u;  // memory-mapped read view
+inline constexpr uint32_t CALIBRATION_RECORD_BYTES = 32u;
+
+extern "C" {
+void readWhiteFromFlash(void);
+void readBlackFromFlash(void);
+// Replaces the record with the current white and black and reads it back.
+// Returns true when the record holds them; a failed write is tried once more.
+bool writeToFlash(void);
+}

@@ -1,0 +1,165 @@
+#include "Driver/key.h"
+
+#include "BSP/delay.h"
+#include "BSP/flash.h"
+#include "Driver/No_Mcu_Vexa_Grayscale_Sensor.h"
+#include "Driver/led.h"
+#include "driverlib.h"
+#include "empty.h"
+#include "ti_msp_dl_config.h"
+
+extern "C" {
+Key_State state;
+uint8_t long_err_flag;
+volatile uint8_t key_pressed;
+volatile uint32_t last_key_time;
+volatile uint32_t long_pressed_key_time;
+}
+
+namespace {
+
+bool keyIsDown() { return DL_GPIO_readPins(GPIOA, PIN_KEY) == 0u; }
+bool errorInputHigh() { return DL_GPIO_readPins(GPIOA, PIN_ERR_IN) != 0u; }
+
+void copyChannels(const unsigned short *from, unsigned short *to) {
+    for (unsigned i = 0; i < SENSOR_CHANNELS; ++i) {
+        to[i] = from[i];
+    }
+}
+
+// Consumes the pending press and, 50 ms later, decides whether it captures:
+// the key must still be down and ERR_IN low. ERR_IN high ends the procedure.
+bool pressCaptures() {
+    key_pressed = 0u;
+    Tick_delay(KEY_CAPTURE_RECHECK_MS);
+    if (!keyIsDown()) {
+        return false;
+    }
+    if (errorInputHigh()) {
+        state.value = KEY_CAPTURE_ERROR;
+        LED_ERR_Blink_SetInterval(KEY_BLINK_FAST_MS);
+        LED_ERR_Blink_Start();
+        return false;
+    }
+    return true;
+}
+
+// The key is ignored from here until reset; the sensor keeps running.
+void lockOnError() {
+    LED_KEY_Blink_Stop();
+    long_err_flag = 1u;
+    state.value = KEY_LOCKED_ERROR;
+}
+
+// Second capture: order the pair, save it, and apply it. A record that could
+// not be saved ends the procedure in the error state instead of the success
+// blink, so the user is never told a calibration survived when it will not.
+void captureWhiteAndSave() {
+    Get_Anolog_Value(&sensor, Anolog);
+    copyChannels(Anolog, white);
+    adjust_white_black(white, black);
+    const bool saved = writeToFlash();
+    Tick_delay(100);
+    No_MCU_Vexa_Sensor_Init(&sensor, white, black);
+    Tick_delay(100);
+    if (saved) {
+        LED_KEY_Blink_SetInterval(KEY_BLINK_FAST_MS);
+        state.value = KEY_WHITE_DONE;
+    } else {
+        lockOnError();
+    }
+}
+
+}  // namespace
+
+extern "C" {
+
+void Key_HandleEdge(void) {
+    if (Tick - last_key_time < KEY_DEBOUNCE_MS) {
+        return;  // bounce within 20 ms of the last accepted press
+    }
+    if (DL_GPIO_readPins(GPIOA, PIN_KEY) != 0u) {
+        return;  // a glitch already gone: keep the window of the last accepted press
+    }
+    key_pressed = 1u;
+    long_pressed_key_time = Tick;
+    last_key_time = Tick;
+}
+
+void adjust_white_black(unsigned short *white_values, unsigned short *black_values) {
+    for (unsigned i = 0; i < SENSOR_CHANNELS; ++i) {
+        if (white_values[i] < black_values[i]) {
+            const unsigned short swap = white_values[i];
+            white_values[i] = black_values[i];
+            black_values[i] = swap;
+        }
+    }
+}
+
+void Key_Process(void) {
+    // Tick of the last stamped transition: into KEY_LONG_HELD, KEY_BLACK_DONE
+    // or KEY_WHITE_DONE. The timed tests of those states measure from it.
+    static uint32_t last_blink_time;
+
+    switch (state.value) {
+        case KEY_IDLE:
+            if (key_pressed != 0u && Tick - long_pressed_key_time >= KEY_LONG_PRESS_MS && keyIsDown()) {
+                LED_KEY_Blink_SetInterval(KEY_BLINK_FAST_MS);
+                LED_KEY_Blink_Start();
+                state.value = KEY_LONG_HELD;
+                last_blink_time = Tick;
+            }
+            break;
+        case KEY_LONG_HELD:
+            if (!keyIsDown()) {
+                LED_KEY_Blink_SetInterval(KEY_BLINK_SLOW_MS);
+                state.value = KEY_WAIT_BLACK;
+            } else {
+                if (Tick - last_blink_time >= KEY_HOLD_LIMIT_MS) {
+                    state.value = KEY_HELD_TOO_LONG;
+                }
+                Tick_delay(1);
+            }
+            break;
+        case KEY_WAIT_BLACK:
+            if (key_pressed != 0u && pressCaptures()) {
+                Get_Anolog_Value(&sensor, Anolog);
+                copyChannels(Anolog, black);
+                LED_KEY_Blink_SetInterval(KEY_BLINK_FAST_MS);
+                state.value = KEY_BLACK_DONE;
+                last_blink_time = Tick;
+            }
+            break;
+        case KEY_BLACK_DONE:
+            if (Tick - last_blink_time >= KEY_STEP_PAUSE_MS) {
+                LED_KEY_Blink_SetInterval(KEY_BLINK_SLOW_MS);
+                state.value = KEY_WAIT_WHITE;
+            }
+            break;
+        case KEY_WAIT_WHITE:
+            if (key_pressed != 0u && pressCaptures()) {
+                captureWhiteAndSave();
+                if (state.value == KEY_WHITE_DONE) {
+                    last_blink_time = Tick;
+                }
+            }
+            break;
+        case KEY_WHITE_DONE:
+            if (Tick - last_blink_time >= KEY_STEP_PAUSE_MS) {
+                LED_KEY_Blink_Stop();
+                state.value = KEY_IDLE;
+            }
+            break;
+        case KEY_HELD_TOO_LONG:
+            lockOnError();
+            break;
+        case KEY_CAPTURE_ERROR:
+            LED_KEY_Blink_Stop();
+            break;
+        case KEY_LOCKED_ERROR:
+        default:
+            break;
+    }
+}
+
+}  // extern "C"

@@ -1,0 +1,46 @@
+// Key press detection and the two-surface calibration procedure.
+#pragma once
+#include <cstdint>
+
+extern "C" {
+
+enum Key_State_Value : int {
+    KEY_IDLE = 0,           // waiting for a long press
+    KEY_LONG_HELD = 1,      // long press recognised, key still held
+    KEY_WAIT_BLACK = 2,     // waiting for the press that captures the first surface
+    KEY_BLACK_DONE = 3,     // 1000 ms pause after the first capture
+    KEY_WAIT_WHITE = 4,     // waiting for the press that captures the second surface
+    KEY_WHITE_DONE = 5,     // 1000 ms pause after saving
+    KEY_HELD_TOO_LONG = 6,  // passing state on the way to KEY_LOCKED_ERROR
+    KEY_CAPTURE_ERROR = 7,  // ERR_IN was high at a capture; final until reset
+    KEY_LOCKED_ERROR = 8,   // held too long, or the calibration could not be saved; final until reset
+};
+
+struct Key_State {
+    int value;
+};
+
+extern Key_State state;
+extern uint8_t long_err_flag;  // set on the way into KEY_LOCKED_ERROR, never cleared
+
+// Press events, written by the key branch of the GPIO interrupt.
+extern volatile uint8_t key_pressed;              // 1 while a press is not consumed
+extern volatile uint32_t last_key_time;           // Tick of the last accepted press (debounce)
+extern volatile uint32_t long_pressed_key_time;   // Tick of the last accepted press (long press)
+
+// The key branch of GROUP1_IRQHandler, for each acknowledged falling edge of KEY.
+void Key_HandleEdge(void);
+// One step of the calibration procedure; called once per main-loop pass.
+void Key_Process(void);
+// Per channel, puts the larger value into white.
+void adjust_white_black(unsigned short *white, unsigned short *black);
+
+}  // extern "C"
+
+inline constexpr uint32_t KEY_DEBOUNCE_MS = 20u;
+inline constexpr uint32_t KEY_LONG_PRESS_MS = 4000u;
+inline constexpr uint32_t KEY_HOLD_LIMIT_MS = 11000u;
+inline constexpr uint32_t KEY_CAPTURE_RECHECK_MS = 50u;
+inline constexpr uint32_t KEY_STEP_PAUSE_MS = 1000u;
+inline constexpr uint32_t KEY_BLINK_FAST_MS = 100u;
+inline constexpr uint32_t KEY_BLINK_SLOW_MS = 500u;

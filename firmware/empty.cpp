@@ -1,0 +1,148 @@
+#include "empty.h"
+
+#include "BSP/adc.h"
+#include "BSP/delay.h"
+#include "BSP/flash.h"
+#include "Driver/No_Mcu_Vexa_Grayscale_Sensor.h"
+#include "Driver/key.h"
+#include "Driver/led.h"
+#include "driverlib.h"
+#include "ti_msp_dl_config.h"
+
+extern "C" {
+
+alignas(8) unsigned short white[SENSOR_CHANNELS];
+alignas(8) unsigned short black[SENSOR_CHANNELS];
+unsigned short Anolog[SENSOR_CHANNELS];
+No_MCU_Sensor sensor;
+unsigned char Digtal;
+DigitalRegister reg;
+volatile int8_t index = -1;
+
+}  // extern "C"
+
+namespace {
+
+constexpr uint8_t QUALITY_CHECK_CYCLES = 20u;
+constexpr uint32_t QUALITY_CHECK_STEP_MS = 100u;
+constexpr uint32_t STARTUP_SETTLE_MS = 100u;
+constexpr int8_t FRAME_BITS = 8;
+
+bool sensorRunsIn(int calibration_state) {
+    return calibration_state == KEY_IDLE || calibration_state == KEY_LOCKED_ERROR ||
+           calibration_state == KEY_LONG_HELD;
+}
+
+void startAcquisition() {
+    DL_DMA_setSrcAddr(DMA, DMA_CH0_CHAN_ID, DL_ADC12_getMemResultAddress(ADC0, DL_ADC12_MEM_IDX_0));
+    DL_DMA_setDestAddr(DMA, DMA_CH0_CHAN_ID, hw_bus_address(&ADC_VALUE[0]));
+    DL_DMA_enableChannel(DMA, DMA_CH0_CHAN_ID);
+    DL_ADC12_startConversion(ADC0);
+}
+
+void updateErrorLed() {
+    if (state.value == KEY_CAPTURE_ERROR) {
+        LED_ERR_Blink_Update();
+        return;
+    }
+    const bool err_state = long_err_flag != 0u || DL_GPIO_readPins(GPIOA, PIN_ERR_IN) != 0u;
+    if (err_state) {
+        LED_on(LED_ERR);
+    } else {
+        LED_off(LED_ERR);
+    }
+}
+
+void loopPass() {
+    if (sensorRunsIn(state.value)) {
+        No_Mcu_Vexa_Sensor_Task_Without_tick(&sensor);
+        Get_Anolog_Value(&sensor, Anolog);
+        Digtal = Get_Digtal_For_User(&sensor);
+    } else {
+        Digtal = 0u;
+    }
+    Key_Process();
+    LED_setByDigital(Digtal);
+    UpdateRegister(&reg, Digtal);
+    LED_KEY_Blink_Update();
+    updateErrorLed();
+}
+
+// Clock branch: restart the frame time-out first, so the 1 ms counts from the
+// edge, then put bit `index` of the byte as it is now on DATA_OUT.
+void shiftOutNextBit() {
+    DL_Timer_setTimerCount(TIMG0, 0);
+    const int8_t bit = index;
+    const bool high = bit >= 0 && ((reg.Digital >> bit) & 1u) != 0u;
+    if (high) {
+        DL_GPIO_setPins(GPIOA, PIN_DATA_OUT);
+    } else {
+        DL_GPIO_clearPins(GPIOA, PIN_DATA_OUT);
+    }
+    const int8_t next = static_cast<int8_t>(bit + 1);
+    index = next >= FRAME_BITS ? 0 : next;
+}
+
+}  // namespace
+
+extern "C" {
+
+void UpdateRegister(DigitalRegister *target, unsigned char new_value) {
+    if (target->Digital != new_value) {
+        target->Digital = new_value;
+    }
+}
+
+// One pending pin interrupt per entry; the port raises the interrupt again
+// while others remain pending.
+void GROUP1_IRQHandler(void) {
+    switch (DL_GPIO_getPendingInterrupt(GPIOA)) {
+        case DL_GPIO_IIDX_DIO22:
+            Key_HandleEdge();
+            break;
+        case DL_GPIO_IIDX_DIO3:
+            shiftOutNextBit();
+            break;
+        default:
+            break;
+    }
+}
+
+// With a fixture holding PA22 and PA11 high, flash LED_7 for 20 cycles of
+// 100 ms while the other LEDs stay lit; in every case give both pins back.
+void QualityCheck(void) {
+    configure_QualityCheck_GPIO();
+    Tick_delay(QUALITY_CHECK_STEP_MS);
+    const bool fixture = DL_GPIO_readPins(GPIOA, PIN_LED_ERR) != 0u && DL_GPIO_readPins(GPIOA, PIN_KEY) != 0u;
+    if (fixture) {
+        for (uint8_t cycle = 0; cycle < QUALITY_CHECK_CYCLES; ++cycle) {
+            LED_on(LED_ERR);  // only the latch: PA11 is an input during the check
+            LED_on(LED_KEY);
+            Digtal = (Digtal == 0xFFu) ? 0x7Fu : 0xFFu;
+            LED_setByDigital(Digtal);
+            Tick_delay(QUALITY_CHECK_STEP_MS);
+        }
+    }
+    restore_QualityCheck_GPIO();
+}
+
+int main(void) {
+    SYSCFG_DL_init();
+    Tick_delay(STARTUP_SETTLE_MS);
+    QualityCheck();
+    LED_init();
+    startAcquisition();
+    NVIC_EnableIRQ(GPIOA_INT_IRQn);
+    DL_Timer_startCounter(TIMG0);
+    NVIC_EnableIRQ(TIMG0_INT_IRQn);
+    readWhiteFromFlash();
+    readBlackFromFlash();
+    No_MCU_Vexa_Sensor_Init(&sensor, white, black);
+    Tick_delay(STARTUP_SETTLE_MS);
+    state.value = KEY_IDLE;
+    for (;;) {
+        loopPass();
+    }
+}
+
+}  // extern "C"

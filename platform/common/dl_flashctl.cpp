@@ -1,0 +1,13 @@
+#include "dl_flashctl.h"
+
+// Placed in .ramfunc: the target's reset entry copies it to the start of RAM.
+__attribute__((section(".ramfunc"), noinline)) DL_FLASHCTL_COMMAND_STATUS DL_FlashCTL_executeCommandFromRAM(
+    const FLASHCTL_Regs *flashctl) {
+    using namespace mspm0::flashctl;
+    hw_write32(flashctl->base + CMDEXEC, 1u);
+    uint32_t status = 0u;
+    do {
+        status = hw_read32(flashctl->base + STATCMD);
+    } while ((status & STATCMD_CMDINPROGRESS) != 0u);
+    return (status & STATCMD_CMDPASS) != 0u ? DL_FLASHCTL_COMMAND_STATUS_PASSED : DL_FLASHCTL_COMMAND_STATUS_FAILED;
+}

@@ -1,0 +1,113 @@
+// DriverLib ADC12 operations.
+#pragma once
+#include <cstdint>
+
+#include "device.h"
+#include "hw_access.h"
+#include "regs/adc12.h"
+
+enum DL_ADC12_CLOCK : uint32_t {
+    DL_ADC12_CLOCK_ULPCLK = 0u,
+    DL_ADC12_CLOCK_SYSOSC = 1u,
+};
+enum DL_ADC12_CLOCK_FREQ_RANGE : uint32_t {
+    DL_ADC12_CLOCK_FREQ_RANGE_1_TO_4 = 0u,
+    DL_ADC12_CLOCK_FREQ_RANGE_24_TO_32 = 5u,
+};
+// Sample clock divider, CTL0.SCLKDIV: 0..7 = /1, /2, /4, /8, /16, /24, /32, /48.
+enum DL_ADC12_CLOCK_DIVIDE : uint32_t {
+    DL_ADC12_CLOCK_DIVIDE_1 = 0u << mspm0::adc12::CTL0_SCLKDIV_SHIFT,
+    DL_ADC12_CLOCK_DIVIDE_8 = 3u << mspm0::adc12::CTL0_SCLKDIV_SHIFT,
+};
+enum DL_ADC12_REPEAT_MODE : uint32_t {
+    DL_ADC12_REPEAT_MODE_DISABLED = 0u,
+    DL_ADC12_REPEAT_MODE_ENABLED = mspm0::adc12::CTL1_CONSEQ_REPEATSINGLE,
+};
+enum DL_ADC12_SAMPLING_SOURCE : uint32_t {
+    DL_ADC12_SAMPLING_SOURCE_AUTO = 0u,
+    DL_ADC12_SAMPLING_SOURCE_MANUAL = mspm0::adc12::CTL1_SAMPMODE,
+};
+enum DL_ADC12_TRIG_SRC : uint32_t {
+    DL_ADC12_TRIG_SRC_SOFTWARE = 0u,
+    DL_ADC12_TRIG_SRC_EVENT = mspm0::adc12::CTL1_TRIGSRC,
+};
+enum DL_ADC12_SAMP_CONV_RES : uint32_t {
+    DL_ADC12_SAMP_CONV_RES_12_BIT = 0u,
+    DL_ADC12_SAMP_CONV_RES_10_BIT = 1u << mspm0::adc12::CTL2_RES_SHIFT,
+    DL_ADC12_SAMP_CONV_RES_8_BIT = 2u << mspm0::adc12::CTL2_RES_SHIFT,
+};
+enum DL_ADC12_SAMP_CONV_DATA_FORMAT : uint32_t {
+    DL_ADC12_SAMP_CONV_DATA_FORMAT_UNSIGNED = 0u,
+    DL_ADC12_SAMP_CONV_DATA_FORMAT_SIGNED = mspm0::adc12::CTL2_DF,
+};
+enum DL_ADC12_MEM_IDX : uint32_t {
+    DL_ADC12_MEM_IDX_0 = 0u,
+    DL_ADC12_MEM_IDX_1 = 1u,
+    DL_ADC12_MEM_IDX_2 = 2u,
+    DL_ADC12_MEM_IDX_3 = 3u,
+};
+inline constexpr uint32_t DL_ADC12_INTERRUPT_MEM0_RESULT_LOADED = mspm0::adc12::INT_MEMRESIFG0;
+
+struct DL_ADC12_ClockConfig {
+    DL_ADC12_CLOCK clockSel;
+    DL_ADC12_CLOCK_FREQ_RANGE freqRange;
+    DL_ADC12_CLOCK_DIVIDE divideRatio;
+};
+
+inline void DL_ADC12_reset(const ADC12_Regs *adc) {
+    using namespace mspm0::gprcm;
+    hw_write32(adc->base + RSTCTL, RSTCTL_KEY | RSTCTL_RESETSTKYCLR | RSTCTL_RESETASSERT);
+}
+inline void DL_ADC12_enablePower(const ADC12_Regs *adc) {
+    using namespace mspm0::gprcm;
+    hw_write32(adc->base + PWREN, PWREN_KEY | PWREN_ENABLE);
+}
+inline void DL_ADC12_setClockConfig(const ADC12_Regs *adc, const DL_ADC12_ClockConfig *config) {
+    using namespace mspm0::adc12;
+    hw_write32(adc->base + CLKCFG, CLKCFG_KEY | (config->clockSel & CLKCFG_SAMPCLK_MASK));
+    hw_update_field32(adc->base + CTL0, CTL0_SCLKDIV_MASK, config->divideRatio);
+    hw_write32(adc->base + CLKFREQ, config->freqRange);
+}
+// Memory slot 0 alone, converted once or repeated, as the arguments say.
+inline void DL_ADC12_initSingleSample(const ADC12_Regs *adc, DL_ADC12_REPEAT_MODE repeatMode,
+                                      DL_ADC12_SAMPLING_SOURCE sampleMode, DL_ADC12_TRIG_SRC trigSrc,
+                                      DL_ADC12_SAMP_CONV_RES resolution,
+                                      DL_ADC12_SAMP_CONV_DATA_FORMAT dataFormat) {
+    using namespace mspm0::adc12;
+    hw_write32(adc->base + CTL1, static_cast<uint32_t>(repeatMode) | sampleMode | trigSrc);
+    hw_update_field32(adc->base + CTL2, CTL2_RES_MASK | CTL2_DF | (0x1Fu << CTL2_STARTADD_SHIFT) |
+                                            (0x1Fu << CTL2_ENDADD_SHIFT),
+                      static_cast<uint32_t>(resolution) | dataFormat);
+}
+// Arguments after the slot: input channel, reference, sample-time source,
+// averaging, burn-out current source, trigger policy, window comparator.
+inline void DL_ADC12_configConversionMem(const ADC12_Regs *adc, DL_ADC12_MEM_IDX idx, uint32_t chansel,
+                                         uint32_t vref, uint32_t stimesel, uint32_t avgmode,
+                                         uint32_t burnOutSrc, uint32_t trigMode, uint32_t winComp) {
+    using namespace mspm0::adc12;
+    hw_write32(adc->base + MEMCTL0 + 4u * idx, (chansel & MEMCTL_CHANSEL_MASK) | vref | stimesel |
+                                                   avgmode | burnOutSrc | trigMode | winComp);
+}
+inline void DL_ADC12_setSampleTime0(const ADC12_Regs *adc, uint32_t cycles) {
+    hw_write32(adc->base + mspm0::adc12::SCOMP0, cycles);
+}
+inline void DL_ADC12_enableDMA(const ADC12_Regs *adc) {
+    hw_set_bits32(adc->base + mspm0::adc12::CTL2, mspm0::adc12::CTL2_DMAEN);
+}
+inline void DL_ADC12_setDMASamplesCnt(const ADC12_Regs *adc, uint8_t count) {
+    using namespace mspm0::adc12;
+    hw_update_field32(adc->base + CTL2, CTL2_SAMPCNT_MASK, static_cast<uint32_t>(count) << CTL2_SAMPCNT_SHIFT);
+}
+inline void DL_ADC12_enableDMATrigger(const ADC12_Regs *adc, uint32_t mask) {
+    hw_set_bits32(adc->base + mspm0::adc12::DMA_TRIG_IMASK, mask);
+}
+inline void DL_ADC12_enableConversions(const ADC12_Regs *adc) {
+    hw_set_bits32(adc->base + mspm0::adc12::CTL0, mspm0::adc12::CTL0_ENC);
+}
+inline void DL_ADC12_startConversion(const ADC12_Regs *adc) {
+    hw_set_bits32(adc->base + mspm0::adc12::CTL1, mspm0::adc12::CTL1_SC);
+}
+// Bus address of a result register, for use as a DMA source.
+inline uint32_t DL_ADC12_getMemResultAddress(const ADC12_Regs *adc, DL_ADC12_MEM_IDX idx) {
+    return adc->base + mspm0::adc12::MEMRES0 + 4u * idx;
+}

@@ -1,0 +1,112 @@
+// DriverLib GPIO operations (port registers and IOMUX pin control).
+#pragma once
+#include <cstdint>
+
+#include "device.h"
+#include "hw_access.h"
+#include "regs/gpio.h"
+#include "regs/iomux.h"
+
+enum DL_GPIO_INVERSION : uint32_t {
+    DL_GPIO_INVERSION_DISABLE = 0u,
+    DL_GPIO_INVERSION_ENABLE = mspm0::iomux::PINCM_INV,
+};
+enum DL_GPIO_RESISTOR : uint32_t {
+    DL_GPIO_RESISTOR_NONE = 0u,
+    DL_GPIO_RESISTOR_PULL_UP = mspm0::iomux::PINCM_PIPU,
+    DL_GPIO_RESISTOR_PULL_DOWN = mspm0::iomux::PINCM_PIPD,
+};
+// The device header calls HYSTEN = 0 "enabled"; unconfirmed by the reference
+// manual text. The firmware only ever asks for "disabled".
+enum DL_GPIO_HYSTERESIS : uint32_t {
+    DL_GPIO_HYSTERESIS_ENABLE = 0u,
+    DL_GPIO_HYSTERESIS_DISABLE = mspm0::iomux::PINCM_HYSTEN,
+};
+enum DL_GPIO_WAKEUP : uint32_t {
+    DL_GPIO_WAKEUP_DISABLE = 0u,
+    DL_GPIO_WAKEUP_ENABLE = mspm0::iomux::PINCM_WUEN,
+};
+
+// Pending-interrupt index of the port: pin n reads as n + 1, 0 = none.
+enum DL_GPIO_IIDX : uint32_t {
+    DL_GPIO_IIDX_NO_INT = 0u,
+    DL_GPIO_IIDX_DIO3 = 4u,
+    DL_GPIO_IIDX_DIO4 = 5u,
+    DL_GPIO_IIDX_DIO11 = 12u,
+    DL_GPIO_IIDX_DIO22 = 23u,
+    DL_GPIO_IIDX_DIO26 = 27u,
+};
+
+inline uint32_t DL_GPIO_pincmAddress(uint32_t pincmIndex) {
+    return mspm0::IOMUX_BASE + mspm0::iomux::pincm_offset(pincmIndex);
+}
+
+inline void DL_GPIO_reset(const GPIO_Regs *gpio) {
+    using namespace mspm0::gprcm;
+    hw_write32(gpio->base + RSTCTL, RSTCTL_KEY | RSTCTL_RESETSTKYCLR | RSTCTL_RESETASSERT);
+}
+inline void DL_GPIO_enablePower(const GPIO_Regs *gpio) {
+    using namespace mspm0::gprcm;
+    hw_write32(gpio->base + PWREN, PWREN_KEY | PWREN_ENABLE);
+}
+
+// General-purpose output use: GPIO function, output path connected, input buffer off.
+inline void DL_GPIO_initDigitalOutput(uint32_t pincmIndex) {
+    using namespace mspm0::iomux;
+    hw_write32(DL_GPIO_pincmAddress(pincmIndex), PINCM_PC | PINCM_PF_GPIO);
+}
+// General-purpose input without pull resistor.
+inline void DL_GPIO_initDigitalInput(uint32_t pincmIndex) {
+    using namespace mspm0::iomux;
+    hw_write32(DL_GPIO_pincmAddress(pincmIndex), PINCM_PC | PINCM_INENA | PINCM_PF_GPIO);
+}
+inline void DL_GPIO_initDigitalInputFeatures(uint32_t pincmIndex, DL_GPIO_INVERSION inversion,
+                                             DL_GPIO_RESISTOR internalResistor,
+                                             DL_GPIO_HYSTERESIS hysteresis, DL_GPIO_WAKEUP wakeup) {
+    using namespace mspm0::iomux;
+    hw_write32(DL_GPIO_pincmAddress(pincmIndex), PINCM_PC | PINCM_INENA | PINCM_PF_GPIO | inversion |
+                                                     internalResistor | hysteresis | wakeup);
+}
+
+// Pin levels: one write each to the set, clear or toggle register.
+inline void DL_GPIO_setPins(const GPIO_Regs *gpio, uint32_t pins) {
+    hw_write32(gpio->base + mspm0::gpio::DOUTSET31_0, pins);
+}
+inline void DL_GPIO_clearPins(const GPIO_Regs *gpio, uint32_t pins) {
+    hw_write32(gpio->base + mspm0::gpio::DOUTCLR31_0, pins);
+}
+inline void DL_GPIO_togglePins(const GPIO_Regs *gpio, uint32_t pins) {
+    hw_write32(gpio->base + mspm0::gpio::DOUTTGL31_0, pins);
+}
+inline uint32_t DL_GPIO_readPins(const GPIO_Regs *gpio, uint32_t pins) {
+    return hw_read32(gpio->base + mspm0::gpio::DIN31_0) & pins;
+}
+
+inline void DL_GPIO_enableOutput(const GPIO_Regs *gpio, uint32_t pins) {
+    hw_write32(gpio->base + mspm0::gpio::DOESET31_0, pins);
+}
+inline void DL_GPIO_disableOutput(const GPIO_Regs *gpio, uint32_t pins) {
+    hw_write32(gpio->base + mspm0::gpio::DOECLR31_0, pins);
+}
+
+// Edge selections are added to those already set.
+inline void DL_GPIO_setLowerPinsPolarity(const GPIO_Regs *gpio, uint32_t polarity) {
+    hw_set_bits32(gpio->base + mspm0::gpio::POLARITY15_0, polarity);
+}
+inline void DL_GPIO_setUpperPinsPolarity(const GPIO_Regs *gpio, uint32_t polarity) {
+    hw_set_bits32(gpio->base + mspm0::gpio::POLARITY31_16, polarity);
+}
+
+inline void DL_GPIO_clearInterruptStatus(const GPIO_Regs *gpio, uint32_t pins) {
+    hw_write32(gpio->base + mspm0::gpio::ICLR, pins);
+}
+inline void DL_GPIO_enableInterrupt(const GPIO_Regs *gpio, uint32_t pins) {
+    hw_set_bits32(gpio->base + mspm0::gpio::IMASK, pins);
+}
+inline void DL_GPIO_disableInterrupt(const GPIO_Regs *gpio, uint32_t pins) {
+    hw_clear_bits32(gpio->base + mspm0::gpio::IMASK, pins);
+}
+// Index of the highest-priority pending pin interrupt; reading it acknowledges that one.
+inline DL_GPIO_IIDX DL_GPIO_getPendingInterrupt(const GPIO_Regs *gpio) {
+    return static_cast<DL_GPIO_IIDX>(hw_read32(gpio->base + mspm0::gpio::IIDX));
+}

@@ -1,0 +1,60 @@
+// ADC12 register block (ADC0 at mspm0::ADC0_BASE). This device has four
+// conversion memories (MEMCTL0..3 / MEMRES0..3).
+#pragma once
+#include <cstdint>
+
+namespace mspm0::adc12 {
+
+inline constexpr uint32_t CLKCFG = 0x808u;  // in the power/reset block, key 0xA9
+inline constexpr uint32_t CLKCFG_KEY = 0xA9000000u;
+inline constexpr uint32_t CLKCFG_SAMPCLK_MASK = 3u;  // 0 ULPCLK, 1 SYSOSC, 2 HFCLK
+
+// --- DMA trigger interrupt block: bit 8 = MEMRES0 loaded.
+inline constexpr uint32_t DMA_TRIG_IMASK = 0x1088u;
+inline constexpr uint32_t DMA_TRIG_RIS = 0x1090u;
+inline constexpr uint32_t DMA_TRIG_ICLR = 0x10A8u;
+inline constexpr uint32_t INT_MEMRESIFG0 = 1u << 8;
+
+inline constexpr uint32_t CTL0 = 0x1100u;
+inline constexpr uint32_t CTL0_ENC = 1u << 0;
+inline constexpr uint32_t CTL0_PWRDN = 1u << 16;
+inline constexpr uint32_t CTL0_SCLKDIV_SHIFT = 24u;  // 26:24
+inline constexpr uint32_t CTL0_SCLKDIV_MASK = 7u << 24;
+
+inline constexpr uint32_t CTL1 = 0x1104u;
+inline constexpr uint32_t CTL1_TRIGSRC = 1u << 0;  // 0 software, 1 event
+inline constexpr uint32_t CTL1_SC = 1u << 8;       // start conversion
+inline constexpr uint32_t CTL1_CONSEQ_SHIFT = 16u;  // 17:16
+inline constexpr uint32_t CTL1_CONSEQ_MASK = 3u << 16;
+inline constexpr uint32_t CTL1_CONSEQ_REPEATSINGLE = 2u << 16;
+inline constexpr uint32_t CTL1_SAMPMODE = 1u << 20;  // 0 sample timer, 1 manual
+
+inline constexpr uint32_t CTL2 = 0x1108u;
+inline constexpr uint32_t CTL2_DF = 1u << 0;            // 1 signed left-aligned
+inline constexpr uint32_t CTL2_RES_SHIFT = 1u;          // 2:1, 0 = 12 bit
+inline constexpr uint32_t CTL2_RES_MASK = 3u << 1;
+inline constexpr uint32_t CTL2_DMAEN = 1u << 8;
+inline constexpr uint32_t CTL2_SAMPCNT_SHIFT = 11u;  // 15:11
+inline constexpr uint32_t CTL2_SAMPCNT_MASK = 0x1Fu << 11;
+inline constexpr uint32_t CTL2_STARTADD_SHIFT = 16u;
+inline constexpr uint32_t CTL2_ENDADD_SHIFT = 24u;
+
+inline constexpr uint32_t CLKFREQ = 0x1110u;  // 2:0 FRANGE; 5 = 24..32 MHz
+inline constexpr uint32_t SCOMP0 = 0x1114u;   // 9:0 sample window, sample-clock periods
+
+inline constexpr uint32_t MEMCTL0 = 0x1180u;  // MEMCTL[k] at 0x1180 + 4k
+inline constexpr uint32_t MEMCTL_CHANSEL_MASK = 0x1Fu;
+inline constexpr uint32_t MEMCTL_VRSEL_SHIFT = 8u;
+inline constexpr uint32_t MEMCTL_STIME = 1u << 12;
+inline constexpr uint32_t MEMCTL_AVGEN = 1u << 16;
+inline constexpr uint32_t MEMCTL_BCSEN = 1u << 20;
+inline constexpr uint32_t MEMCTL_TRIG = 1u << 24;
+inline constexpr uint32_t MEMCTL_WINCOMP = 1u << 28;
+inline constexpr uint32_t MEMRES0 = 0x1280u;  // MEMRES[k] at 0x1280 + 4k
+
+inline constexpr uint32_t STATUS = 0x1340u;  // bit 0 BUSY
+inline constexpr uint32_t STATUS_BUSY = 1u << 0;
+
+inline constexpr uint32_t MEM_COUNT = 4u;
+
+}  // namespace mspm0::adc12

@@ -1,0 +1,42 @@
+// Flash controller register block (mspm0::FLASHCTL_BASE).
+#pragma once
+#include <cstdint>
+
+namespace mspm0::flashctl {
+
+inline constexpr uint32_t CMDEXEC = 0x1100u;  // write 1 to start the command
+inline constexpr uint32_t CMDTYPE = 0x1104u;
+inline constexpr uint32_t CMDTYPE_COMMAND_MASK = 7u;  // 2:0
+inline constexpr uint32_t COMMAND_NOOP = 0u;
+inline constexpr uint32_t COMMAND_PROGRAM = 1u;
+inline constexpr uint32_t COMMAND_ERASE = 2u;
+inline constexpr uint32_t COMMAND_CLEARSTATUS = 5u;
+inline constexpr uint32_t CMDTYPE_SIZE_SHIFT = 4u;  // 6:4
+inline constexpr uint32_t CMDTYPE_SIZE_MASK = 7u << 4;
+inline constexpr uint32_t SIZE_ONEWORD = 0u << 4;
+inline constexpr uint32_t SIZE_SECTOR = 4u << 4;
+inline constexpr uint32_t CMDCTL = 0x1108u;
+inline constexpr uint32_t CMDCTL_REGIONSEL_MAIN = 0x200u;
+inline constexpr uint32_t CMDADDR = 0x1120u;
+inline constexpr uint32_t CMDBYTEN = 0x1124u;  // one bit per byte of the flash word
+inline constexpr uint32_t CMDDATA0 = 0x1130u;
+inline constexpr uint32_t CMDDATA1 = 0x1134u;
+// Write/erase protection of main flash: CMDWEPROTA bit n = sector n (0..31),
+// CMDWEPROTB bit m = sectors 32 + 8m .. 39 + 8m. Both return to all-protected
+// after every program or erase command.
+inline constexpr uint32_t CMDWEPROTA = 0x11D0u;
+inline constexpr uint32_t CMDWEPROTB = 0x11D4u;
+inline constexpr uint32_t CMDWEPROTA_ALL = 0xFFFFFFFFu;
+inline constexpr uint32_t CMDWEPROTB_ALL = 0x0000000Fu;
+inline constexpr uint32_t STATCMD = 0x13D0u;
+inline constexpr uint32_t STATCMD_CMDDONE = 1u << 0;
+inline constexpr uint32_t STATCMD_CMDPASS = 1u << 1;
+inline constexpr uint32_t STATCMD_CMDINPROGRESS = 1u << 2;
+inline constexpr uint32_t STATCMD_FAILWEPROT = 1u << 4;
+inline constexpr uint32_t STATCMD_FAILVERIFY = 1u << 5;
+inline constexpr uint32_t STATCMD_FAILILLADDR = 1u << 6;
+inline constexpr uint32_t STATCMD_FAILMISC = 1u << 12;
+
+inline constexpr uint32_t WORD_BYTES = 8u;  // 64-bit flash word
+
+}  // namespace mspm0::flashctl

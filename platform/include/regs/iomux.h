@@ -1,0 +1,28 @@
+// IOMUX pin control (PINCM) registers. PAn is controlled by PINCM(n+1), which
+// sits at offset 0x04 + 4 * n from the IOMUX base.
+#pragma once
+#include <cstdint>
+
+namespace mspm0::iomux {
+
+inline constexpr uint32_t PINCM_OFFSET = 0x04u;
+inline constexpr uint32_t pincm_offset(uint32_t pin_index) { return PINCM_OFFSET + 4u * pin_index; }
+
+// --- PINCM fields.
+inline constexpr uint32_t PINCM_PF_MASK = 0x3Fu;  // function select; 1 = GPIO
+inline constexpr uint32_t PINCM_PF_GPIO = 0x01u;
+inline constexpr uint32_t PINCM_PC = 1u << 7;  // peripheral/GPIO path connected
+inline constexpr uint32_t PINCM_PIPD = 1u << 16;    // pull-down
+inline constexpr uint32_t PINCM_PIPU = 1u << 17;    // pull-up
+inline constexpr uint32_t PINCM_INENA = 1u << 18;   // input buffer on
+// The device header names value 0 "hysteresis enabled"; the polarity is not
+// confirmed by the reference manual text, so the firmware leaves the bit at 0
+// whichever way it reads (hysteresis is not relied on).
+inline constexpr uint32_t PINCM_HYSTEN = 1u << 19;
+inline constexpr uint32_t PINCM_HIZ1 = 1u << 25;
+inline constexpr uint32_t PINCM_INV = 1u << 26;
+inline constexpr uint32_t PINCM_WUEN = 1u << 27;
+
+inline constexpr uint32_t PIN_COUNT = 28u;  // PINCM1..PINCM28 on this device
+
+}  // namespace mspm0::iomux

@@ -1,0 +1,65 @@
+// ADC0 in repeat-single mode: once started, slot MEMCTL0 converts its input
+// channel back to back, each result loaded into MEMRES0 raising DMA trigger 3.
+//
+// Conversions are materialised lazily: `sync(now)` performs every conversion
+// due since the last call, in order. The CPU side calls it before each register
+// access and before the firmware looks at memory again, and the board calls it
+// before it changes an analog input, so every conversion sees the input of its
+// own moment. When a repeating DMA ring would overwrite whole blocks anyway,
+// those blocks are skipped; conversion indices keep counting, so seeded noise
+// does not depend on how often sync runs.
+#pragma once
+#include <cstdint>
+
+#include "dma.h"
+#include "sim_time.h"
+
+namespace vboard {
+
+class AnalogInput {
+public:
+    // 12-bit code of ADC input `channel` for conversion number `index`.
+    virtual uint16_t convert(uint32_t channel, uint64_t index) = 0;
+
+protected:
+    ~AnalogInput() = default;
+};
+
+class Adc12 {
+public:
+    // 12-bit conversion time in sample-clock periods, after the sample window.
+    static constexpr uint32_t kConversionClocks = 14;
+
+    Adc12(Dma &dma, AnalogInput &input) : dma_(dma), input_(input) {}
+    void reset();
+
+    bool owns(uint32_t address) const;
+    uint32_t read(uint32_t address, Cycles now);
+    void write(uint32_t address, uint32_t value, Cycles now);
+
+    void sync(Cycles now);
+    bool converting() const { return converting_; }
+    Cycles conversion_period() const;
+    uint64_t conversions() const { return done_; }
+    uint32_t result() const { return memres0_; }
+
+private:
+    void convert_one(uint64_t index);
+
+    Dma &dma_;
+    AnalogInput &input_;
+    uint32_t clkcfg_ = 0;
+    uint32_t ctl0_ = 0;
+    uint32_t ctl1_ = 0;
+    uint32_t ctl2_ = 0;
+    uint32_t clkfreq_ = 0;
+    uint32_t scomp0_ = 0;
+    uint32_t memctl0_ = 0;
+    uint32_t memres0_ = 0;
+    uint32_t dma_imask_ = 0;
+    bool converting_ = false;
+    Cycles start_ = 0;
+    uint64_t done_ = 0;
+};
+
+}  // namespace vboard

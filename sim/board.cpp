@@ -1,0 +1,173 @@
+#include "board.h"
+
+#include <stdexcept>
+
+namespace vboard {
+
+namespace {
+bool g_board_alive = false;
+}
+
+FirmwareImage &Board::image() {
+    static FirmwareImage image(FirmwareImage::default_path());
+    return image;
+}
+
+Board::Board(CostModel costs) : mcu_(flash_, sensor_), cpu_(mcu_, image(), costs), reader_(mcu_.stimuli(), mcu_.gpio()) {
+    if (g_board_alive) {
+        throw std::logic_error("only one virtual board at a time: the firmware's statics are one set");
+    }
+    g_board_alive = true;
+    sensor_.bind(mcu_.gpio());
+    mcu_.gpio().set_listener([this](Cycles t, uint32_t old_levels, uint32_t new_levels) {
+        pins_changed(t, old_levels, new_levels);
+    });
+    apply_external_drives();
+}
+
+Board::~Board() { g_board_alive = false; }
+
+void Board::pins_changed(Cycles t, uint32_t old_levels, uint32_t new_levels) {
+    if (record_) {
+        history_.push_back(PinChange{t, new_levels});
+    }
+    for (auto &listener : pin_listeners_) {
+        listener(t, old_levels, new_levels);
+    }
+}
+
+void Board::apply_external_drives() {
+    GpioPort &gpio = mcu_.gpio();
+    const Cycles t = now();
+    // The fixture holds KEY and the LED_ERR pin high; a pressed key shorts KEY to ground.
+    gpio.set_external(pins::KEY, key_down_ ? Drive::kLow : (fixture_ ? Drive::kHigh : Drive::kNone), t);
+    gpio.set_external(pins::LED_ERR, fixture_ ? Drive::kHigh : Drive::kNone, t);
+    gpio.set_external(pins::ERR_IN, err_in_ ? Drive::kHigh : Drive::kLow, t);
+    if (gpio.external(pins::CLK_IN) == Drive::kNone) {
+        gpio.set_external(pins::CLK_IN, Drive::kLow, t);
+    }
+}
+
+void Board::power_on() { power_on_running(nullptr); }
+
+void Board::power_on_running(std::function<void()> body) {
+    if (cpu_.powered()) {
+        return;
+    }
+    image().restore_statics();
+    mcu_.reset();
+    apply_external_drives();
+    cpu_.power_on_running(std::move(body));
+}
+
+void Board::power_off() {
+    if (!cpu_.powered()) {
+        return;
+    }
+    mcu_.power_cut();
+    cpu_.power_off();
+    mcu_.reset();  // outputs stop driving; the flash array keeps its contents
+}
+
+void Board::power_cycle(Cycles off_time) {
+    power_off();
+    run_for(off_time);
+    power_on();
+}
+
+void Board::run_until(Cycles t) {
+    if (t > now()) {
+        cpu_.run_until(t);
+    }
+}
+
+bool Board::run_until(const std::function<bool()> &done, Cycles limit, Cycles step) {
+    const Cycles end = now() + limit;
+    while (!done()) {
+        if (now() >= end) {
+            return false;
+        }
+        run_until(std::min(end, now() + step));
+    }
+    return true;
+}
+
+void Board::schedule(Cycles at, std::function<void(Cycles)> action) { mcu_.stimuli().schedule(at, std::move(action)); }
+
+void Board::set_sensor(int channel, uint16_t code) {
+    mcu_.adc().sync(now());  // conversions so far saw the old input
+    sensor_.set_code(channel, code);
+}
+
+void Board::set_sensor(const std::array<uint16_t, 8> &codes) {
+    for (int k = 0; k < 8; ++k) {
+        set_sensor(k, codes[static_cast<size_t>(k)]);
+    }
+}
+
+void Board::set_noise(uint16_t amplitude, uint64_t seed) {
+    mcu_.adc().sync(now());
+    sensor_.set_noise(amplitude, seed);
+}
+
+void Board::key_down() {
+    key_down_ = true;
+    apply_external_drives();
+}
+
+void Board::key_up() {
+    key_down_ = false;
+    apply_external_drives();
+}
+
+void Board::set_err_in(bool high) {
+    err_in_ = high;
+    apply_external_drives();
+}
+
+void Board::set_fixture(bool present) {
+    fixture_ = present;
+    apply_external_drives();
+}
+
+void Board::set_stuck(int pin, std::optional<bool> level) {
+    mcu_.gpio().set_stuck(pin, level ? (*level ? Drive::kHigh : Drive::kLow) : Drive::kNone, now());
+}
+
+ReadResult Board::read_frame(const ReadOptions &options) {
+    ReadResult result;
+    bool done = false;
+    reader_.read(now(), options, [&](const ReadResult &r) {
+        result = r;
+        done = true;
+    });
+    const Cycles period = kCpuHz / options.clock_hz;
+    run_until(now() + options.pause + period * static_cast<Cycles>(options.edges) + 1);
+    if (!done) {
+        throw std::logic_error("host frame did not complete");
+    }
+    return result;
+}
+
+uint8_t Board::channel_leds() const {
+    uint8_t leds = 0;
+    for (int k = 0; k < 8; ++k) {
+        leds = static_cast<uint8_t>(leds | (pin(pins::LED[static_cast<size_t>(k)]) << k));
+    }
+    return leds;
+}
+
+std::vector<Cycles> Board::pin_edges(int pin_number, Cycles since) const {
+    std::vector<Cycles> edges;
+    bool level = false;  // every pin is low at reset
+    for (const PinChange &change : history_) {
+        const bool now_level = (change.levels >> pin_number) & 1u;
+        if (now_level != level && change.time >= since) {
+            edges.push_back(change.time);
+        }
+        level = now_level;
+    }
+    return edges;
+}
+
+}  // namespace vboard

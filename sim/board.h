@@ -1,0 +1,130 @@
+// The virtual sensor interface board: the MCU running the firmware, the
+// grayscale sensor, the key, the error input, the quality-check fixture and a
+// host on the serial clock. This is the API tests and the board simulator use.
+//
+// Example:
+//   vboard::Board board;                    // powered off, flash erased
+//   board.power_on();
+//   board.run_for(vboard::ms(500));
+//   board.key_down(); board.run_for(vboard::seconds(5)); board.key_up();
+//   auto byte = board.read_byte();          // a host frame, run to its end
+//
+// Only one Board may exist at a time in a process: the firmware module's
+// statics are one set.
+#pragma once
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "board_pins.h"
+#include "firmware_image.h"
+#include "flash_ctl.h"
+#include "host_cpu.h"
+#include "host_reader.h"
+#include "mcu.h"
+#include "sensor_input.h"
+
+namespace vboard {
+
+struct PinChange {
+    Cycles time;
+    uint32_t levels;  // all 32 pin levels after the change
+};
+
+class Board {
+public:
+    explicit Board(CostModel costs = {});
+    ~Board();
+    Board(const Board &) = delete;
+    Board &operator=(const Board &) = delete;
+
+    // --- Power. The flash sector survives; every firmware static restarts.
+    void power_on();
+    // Powers up with `body` running on the firmware's stack in place of the
+    // reset handler (the firmware's statics reset as usual).
+    void power_on_running(std::function<void()> body);
+    void power_off();
+    void power_cycle(Cycles off_time = ms(10));
+    bool powered() const { return cpu_.powered(); }
+    bool halted() const { return cpu_.halted(); }
+    const std::string &halt_reason() const { return cpu_.halt_reason(); }
+
+    // --- Time.
+    Cycles now() const { return mcu_.now(); }
+    void run_until(Cycles t);
+    void run_for(Cycles d) { run_until(now() + d); }
+    // Runs in steps of `step` until `done()` holds or `limit` has passed; true if it held.
+    bool run_until(const std::function<bool()> &done, Cycles limit, Cycles step = us(100));
+    // Runs `action` at time `at` (board and host stimuli).
+    void schedule(Cycles at, std::function<void(Cycles)> action);
+
+    // --- The board's inputs.
+    void set_sensor(int channel, uint16_t code);
+    void set_sensor(const std::array<uint16_t, 8> &codes);
+    void set_noise(uint16_t amplitude, uint64_t seed);
+    void key_down();
+    void key_up();
+    void set_err_in(bool high);
+    void set_fixture(bool present);
+    // Forces a pin high or low whatever drives it; nullopt lifts the fault.
+    void set_stuck(int pin, std::optional<bool> level);
+
+    // --- The host on CLK_IN/DATA_OUT.
+    HostReader &host() { return reader_; }
+    // Schedules a frame now and runs until it is read.
+    ReadResult read_frame(const ReadOptions &options = {});
+    uint8_t read_byte(const ReadOptions &options = {}) { return read_frame(options).byte(); }
+
+    // --- Outputs.
+    bool pin(int n) const { return mcu_.gpio().level(n); }
+    uint8_t channel_leds() const;  // bit k = LED_k
+    bool key_led() const { return pin(pins::LED_KEY); }
+    bool err_led() const { return pin(pins::LED_ERR); }
+    // Every change of the port's pin levels since power-up of the simulation.
+    void record_pins(bool on) { record_ = on; }
+    const std::vector<PinChange> &pin_history() const { return history_; }
+    void clear_pin_history() { history_.clear(); }
+    // Times at which `pin` changed level, from the recorded history.
+    std::vector<Cycles> pin_edges(int pin, Cycles since = 0) const;
+    void on_pin_change(std::function<void(Cycles, uint32_t, uint32_t)> listener) {
+        pin_listeners_.push_back(std::move(listener));
+    }
+
+    // --- Inside looks, for tests and the board simulator.
+    template <typename T>
+    T &fw(const char *name) {
+        return image().symbol<T>(name);
+    }
+    // A firmware function by name: fn<decltype(LED_on)>("LED_on")(LED_KEY).
+    template <typename F>
+    F *fn(const char *name) {
+        return reinterpret_cast<F *>(image().lookup(name));
+    }
+    FlashSector &flash() { return flash_; }
+    Mcu &mcu() { return mcu_; }
+    HostCpu &cpu() { return cpu_; }
+    SensorInput &sensor() { return sensor_; }
+    static FirmwareImage &image();
+
+private:
+    void apply_external_drives();
+    void pins_changed(Cycles now, uint32_t old_levels, uint32_t new_levels);
+
+    FlashSector flash_;
+    SensorInput sensor_;
+    Mcu mcu_;
+    HostCpu cpu_;
+    HostReader reader_;
+    bool key_down_ = false;
+    bool err_in_ = false;
+    bool fixture_ = false;
+    bool record_ = true;
+    std::vector<PinChange> history_;
+    std::vector<std::function<void(Cycles, uint32_t, uint32_t)>> pin_listeners_;
+};
+
+}  // namespace vboard

@@ -1,0 +1,105 @@
+#include "dma.h"
+
+#include "regs/dma.h"
+#include "regs/memory_map.h"
+
+namespace vboard {
+
+using namespace mspm0::dma;
+using mspm0::DMA_BASE;
+
+void Dma::reset() { tctl_ = ctl_ = start_src_ = start_dest_ = start_size_ = src_ = dest_ = size_ = 0; }
+
+bool Dma::owns(uint32_t address) const { return address >= DMA_BASE && address < DMA_BASE + 0x2000u; }
+
+bool Dma::enabled() const { return (ctl_ & DMACTL_DMAEN) != 0; }
+
+uint32_t Dma::read(uint32_t address) const {
+    switch (address - DMA_BASE) {
+        case DMATCTL0:
+            return tctl_;
+        case DMACTL0:
+            return ctl_;
+        case DMASA0:
+            return src_;
+        case DMADA0:
+            return dest_;
+        case DMASZ0:
+            return size_;
+        default:
+            return 0;
+    }
+}
+
+void Dma::write(uint32_t address, uint32_t value) {
+    switch (address - DMA_BASE) {
+        case DMATCTL0:
+            tctl_ = value;
+            break;
+        case DMACTL0: {
+            const bool enabling = !enabled() && (value & DMACTL_DMAEN) != 0;
+            ctl_ = value & ~DMACTL_DMAREQ;
+            if (enabling) {
+                restore_block();
+            }
+            break;
+        }
+        case DMASA0:
+            start_src_ = src_ = value;
+            break;
+        case DMADA0:
+            start_dest_ = dest_ = value;
+            break;
+        case DMASZ0:
+            start_size_ = size_ = value & 0xFFFFu;
+            break;
+        default:
+            break;
+    }
+}
+
+void Dma::restore_block() {
+    src_ = start_src_;
+    dest_ = start_dest_;
+    size_ = start_size_;
+}
+
+unsigned Dma::element_bytes(uint32_t width_field) const { return 1u << (width_field & 3u); }
+
+uint32_t Dma::repeat_block(uint32_t trigger) const {
+    const bool repeats = ((ctl_ >> DMACTL_DMATM_SHIFT) & 3u) == TM_RPTSNGL;
+    const bool ours = (tctl_ & DMATCTL_DMATINT) == 0 && (tctl_ & DMATCTL_DMATSEL_MASK) == trigger;
+    return enabled() && repeats && ours ? start_size_ : 0u;
+}
+
+void Dma::trigger(uint32_t trigger) {
+    if (!enabled() || (tctl_ & DMATCTL_DMATINT) != 0 || (tctl_ & DMATCTL_DMATSEL_MASK) != trigger || size_ == 0) {
+        return;
+    }
+    const unsigned src_bytes = element_bytes(ctl_ >> DMACTL_DMASRCWDTH_SHIFT);
+    const unsigned dst_bytes = element_bytes(ctl_ >> DMACTL_DMADSTWDTH_SHIFT);
+    bus_.bus_write(dest_, bus_.bus_read(src_, src_bytes), dst_bytes);
+
+    const uint32_t src_incr = (ctl_ >> DMACTL_DMASRCINCR_SHIFT) & 0xFu;
+    const uint32_t dst_incr = (ctl_ >> DMACTL_DMADSTINCR_SHIFT) & 0xFu;
+    if (src_incr == INCR_INCREMENT) {
+        src_ += src_bytes;
+    } else if (src_incr == INCR_DECREMENT) {
+        src_ -= src_bytes;
+    }
+    if (dst_incr == INCR_INCREMENT) {
+        dest_ += dst_bytes;
+    } else if (dst_incr == INCR_DECREMENT) {
+        dest_ -= dst_bytes;
+    }
+    if (--size_ == 0) {
+        const uint32_t mode = (ctl_ >> DMACTL_DMATM_SHIFT) & 3u;
+        if (mode == TM_RPTSNGL || mode == TM_RPTBLCK) {
+            restore_block();
+        } else {
+            ctl_ &= ~DMACTL_DMAEN;
+        }
+    }
+}
+
+}  // namespace vboard

@@ -1,0 +1,45 @@
+// DMA channel 0 (the only FULL channel, so the only one with repeat modes).
+// One element moves per trigger; in repeated-single mode the channel restores
+// its start addresses and count after the last element and stays enabled.
+#pragma once
+#include <cstdint>
+
+#include "bus.h"
+
+namespace vboard {
+
+class Dma {
+public:
+    explicit Dma(Bus &bus) : bus_(bus) {}
+    void reset();
+
+    bool owns(uint32_t address) const;
+    uint32_t read(uint32_t address) const;
+    void write(uint32_t address, uint32_t value);
+
+    // A peripheral raised DMA trigger `trigger`.
+    void trigger(uint32_t trigger);
+    // Transfers per block when the channel repeats for `trigger`, else 0: the
+    // ADC may then skip whole blocks that later transfers overwrite anyway.
+    uint32_t repeat_block(uint32_t trigger) const;
+    // Index of the next element within the block (0 = start addresses).
+    uint32_t position() const { return start_size_ - size_; }
+    uint32_t destination_start() const { return start_dest_; }
+    bool enabled() const;
+
+private:
+    unsigned element_bytes(uint32_t width_field) const;
+    void restore_block();
+
+    Bus &bus_;
+    uint32_t tctl_ = 0;
+    uint32_t ctl_ = 0;
+    uint32_t start_src_ = 0;
+    uint32_t start_dest_ = 0;
+    uint32_t start_size_ = 0;
+    uint32_t src_ = 0;
+    uint32_t dest_ = 0;
+    uint32_t size_ = 0;
+};
+
+}  // namespace vboard

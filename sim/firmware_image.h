@@ -1,0 +1,61 @@
+// The host build of the firmware, loaded once as a shared object.
+//
+// Power-up needs every global and function-local static at its reset value,
+// as the target's memory initialisation leaves them. The loader lays the
+// module's writable segments out exactly so; we copy that image once after
+// loading and copy it back at every power-up. The module is linked without
+// RELRO, so its writable segments hold nothing the loader protects later.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace vboard {
+
+class HostPort;
+
+class FirmwareImage {
+public:
+    using Handler = void (*)();
+
+    explicit FirmwareImage(const std::string &path);
+    ~FirmwareImage();
+    FirmwareImage(const FirmwareImage &) = delete;
+    FirmwareImage &operator=(const FirmwareImage &) = delete;
+
+    // Puts every static of the firmware back to its reset value.
+    void restore_statics();
+    void attach(HostPort *port);
+
+    // Handler in vector slot `exception` (1 = reset), or null for a reserved slot.
+    Handler vector(int exception) const;
+    // Name of the function at a handler address, for reports.
+    std::string symbol_name(const void *address) const;
+
+    // A firmware global by name, e.g. symbol<volatile uint32_t>("Tick").
+    template <typename T>
+    T &symbol(const char *name) const {
+        return *static_cast<T *>(lookup(name));
+    }
+    void *lookup(const char *name) const;
+    bool contains_writable(const void *address, size_t bytes) const;
+
+    const std::string &path() const { return path_; }
+
+    // The firmware module built with this simulator.
+    static std::string default_path();
+
+private:
+    struct Segment {
+        uint8_t *start;
+        std::vector<uint8_t> image;
+    };
+
+    std::string path_;
+    void *handle_ = nullptr;
+    std::vector<Segment> segments_;
+    const uintptr_t *vectors_ = nullptr;
+    void (*attach_)(HostPort *) = nullptr;
+};
+
+}  // namespace vboard

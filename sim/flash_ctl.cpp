@@ -1,0 +1,166 @@
+#include "flash_ctl.h"
+
+#include "regs/flashctl.h"
+#include "regs/memory_map.h"
+
+namespace vboard {
+
+using namespace mspm0::flashctl;
+using mspm0::FLASHCTL_BASE;
+
+void FlashCtl::reset() {
+    cmdtype_ = cmdaddr_ = cmdbyten_ = data0_ = data1_ = statcmd_ = 0;
+    weprota_ = CMDWEPROTA_ALL;
+    weprotb_ = CMDWEPROTB_ALL;
+    busy_until_ = kNever;
+    outcome_ = {};
+}
+
+bool FlashCtl::owns(uint32_t address) const {
+    return (address >= FLASHCTL_BASE && address < FLASHCTL_BASE + 0x2000u) ||
+           (address >= FlashSector::kReadView && address < FlashSector::kReadView + FlashSector::kSize);
+}
+
+uint32_t FlashCtl::read(uint32_t address, Cycles) const {
+    if (address >= FlashSector::kReadView) {
+        const uint32_t offset = (address - FlashSector::kReadView) & ~3u;
+        uint32_t value = 0;
+        for (uint32_t b = 0; b < 4u; ++b) {
+            value |= static_cast<uint32_t>(sector_.bytes[offset + b]) << (8u * b);
+        }
+        return value;
+    }
+    switch (address - FLASHCTL_BASE) {
+        case CMDTYPE:
+            return cmdtype_;
+        case CMDADDR:
+            return cmdaddr_;
+        case CMDBYTEN:
+            return cmdbyten_;
+        case CMDDATA0:
+            return data0_;
+        case CMDDATA1:
+            return data1_;
+        case CMDWEPROTA:
+            return weprota_;
+        case CMDWEPROTB:
+            return weprotb_;
+        case STATCMD:
+            return statcmd_;
+        default:
+            return 0;
+    }
+}
+
+void FlashCtl::write(uint32_t address, uint32_t value, Cycles now) {
+    if (address >= FlashSector::kReadView || busy()) {
+        return;  // the array is not writable by stores; the controller is busy
+    }
+    switch (address - FLASHCTL_BASE) {
+        case CMDEXEC:
+            if ((value & 1u) != 0) {
+                start(now);
+            }
+            break;
+        case CMDTYPE:
+            cmdtype_ = value;
+            break;
+        case CMDADDR:
+            cmdaddr_ = value;
+            break;
+        case CMDBYTEN:
+            cmdbyten_ = value;
+            break;
+        case CMDDATA0:
+            data0_ = value;
+            break;
+        case CMDDATA1:
+            data1_ = value;
+            break;
+        case CMDWEPROTA:
+            weprota_ = value;
+            break;
+        case CMDWEPROTB:
+            weprotb_ = value & CMDWEPROTB_ALL;
+            break;
+        default:
+            break;
+    }
+}
+
+bool FlashCtl::sector_unprotected() const {
+    const uint32_t sector = cmdaddr_ / mspm0::FLASH_SECTOR_SIZE;
+    return sector < 32u ? ((weprota_ >> sector) & 1u) == 0 : ((weprotb_ >> ((sector - 32u) / 8u)) & 1u) == 0;
+}
+
+void FlashCtl::start(Cycles now) {
+    const uint32_t command = cmdtype_ & CMDTYPE_COMMAND_MASK;
+    if (command != COMMAND_ERASE && command != COMMAND_PROGRAM) {
+        statcmd_ = STATCMD_CMDDONE | STATCMD_CMDPASS;
+        return;
+    }
+    ++commands_;
+    running_ = command == COMMAND_ERASE ? FlashCommand::kErase : FlashCommand::kProgram;
+    const bool in_sector = cmdaddr_ / mspm0::FLASH_SECTOR_SIZE == kSector;
+    command_ok_ = in_sector && sector_unprotected();
+    outcome_ = fault_hook_ ? fault_hook_(running_, cmdaddr_) : FlashOutcome{};
+    weprota_ = CMDWEPROTA_ALL;
+    weprotb_ = CMDWEPROTB_ALL;
+    statcmd_ = STATCMD_CMDINPROGRESS;
+    started_at_ = now;
+    busy_until_ = now + (running_ == FlashCommand::kErase ? kEraseCycles : kProgramCycles);
+    if (listener_) {
+        listener_(running_, cmdaddr_, false, now);
+    }
+}
+
+void FlashCtl::apply_erase(uint32_t words) {
+    for (uint32_t i = 0; i < words * WORD_BYTES && i < FlashSector::kSize; ++i) {
+        sector_.bytes[i] = 0xFF;
+    }
+}
+
+void FlashCtl::apply_program() {
+    const uint64_t data = (static_cast<uint64_t>(data1_) << 32) | data0_ | outcome_.keep_bits_set;
+    const uint32_t offset = (cmdaddr_ - FlashSector::kAddress) & ~(WORD_BYTES - 1u);
+    for (uint32_t b = 0; b < WORD_BYTES; ++b) {
+        if ((cmdbyten_ >> b) & 1u) {
+            sector_.bytes[offset + b] &= static_cast<uint8_t>(data >> (8u * b));
+        }
+    }
+}
+
+void FlashCtl::on_event(Cycles now) {
+    busy_until_ = kNever;
+    if (!command_ok_) {
+        statcmd_ = STATCMD_CMDDONE | STATCMD_FAILWEPROT;
+    } else {
+        if (!outcome_.skip_effect) {
+            if (running_ == FlashCommand::kErase) {
+                apply_erase(FlashSector::kSize / WORD_BYTES);
+            } else {
+                apply_program();
+            }
+        }
+        statcmd_ = outcome_.report_failed ? (STATCMD_CMDDONE | STATCMD_FAILMISC) : (STATCMD_CMDDONE | STATCMD_CMDPASS);
+    }
+    if (listener_) {
+        listener_(running_, cmdaddr_, true, now);
+    }
+}
+
+void FlashCtl::power_cut(Cycles now) {
+    if (!busy() || !command_ok_ || outcome_.skip_effect) {
+        return;
+    }
+    const Cycles total = busy_until_ - started_at_;
+    const Cycles elapsed = now - started_at_;
+    if (running_ == FlashCommand::kErase) {
+        apply_erase(static_cast<uint32_t>((FlashSector::kSize / WORD_BYTES) * elapsed / total));
+    } else if (elapsed * 2u >= total) {
+        apply_program();  // a word past half its programming time counts as written
+    }
+    busy_until_ = kNever;
+}
+
+}  // namespace vboard

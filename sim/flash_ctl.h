@@ -1,0 +1,88 @@
+// Flash controller with the calibration sector 0xF000..0xF3FF of main flash.
+//
+// Commands (erase a sector, program one 64-bit word) need the sector's
+// protection bit cleared first; the controller protects everything again
+// after each command. Erase sets every byte to 0xFF; a program can only clear
+// bits. Each command keeps STATCMD "in progress" for a realistic time (typical
+// values of the data sheet), then reports done with pass or fail. The sector
+// contents live in a FlashSector that outlives power cycles.
+#pragma once
+#include <array>
+#include <cstdint>
+#include <functional>
+
+#include "event_source.h"
+
+namespace vboard {
+
+struct FlashSector {
+    static constexpr uint32_t kAddress = 0xF000u;
+    static constexpr uint32_t kReadView = 0x0040F000u;
+    static constexpr uint32_t kSize = 0x400u;
+    std::array<uint8_t, kSize> bytes;
+    FlashSector() { bytes.fill(0xFF); }
+};
+
+enum class FlashCommand : uint8_t { kErase, kProgram };
+
+// What an injected fault makes of one command.
+struct FlashOutcome {
+    bool report_failed = false;     // STATCMD says FAILED
+    uint64_t keep_bits_set = 0;     // program: these bits stay 1 (not programmed)
+    bool skip_effect = false;       // the array is left untouched
+};
+
+class FlashCtl final : public EventSource {
+public:
+    static constexpr Cycles kEraseCycles = ms(4);
+    static constexpr Cycles kProgramCycles = us(50);
+    static constexpr uint32_t kSector = FlashSector::kAddress / 0x400u;
+
+    using FaultHook = std::function<FlashOutcome(FlashCommand, uint32_t address)>;
+    using CommandListener = std::function<void(FlashCommand, uint32_t address, bool finished, Cycles now)>;
+
+    explicit FlashCtl(FlashSector &sector) : sector_(sector) {}
+    void reset();
+
+    bool owns(uint32_t address) const;
+    uint32_t read(uint32_t address, Cycles now) const;
+    void write(uint32_t address, uint32_t value, Cycles now);
+
+    Cycles next_event() const override { return busy_until_; }
+    void on_event(Cycles now) override;
+
+    // Power goes away mid-command: the array keeps whatever the command had
+    // done by then (an erase clears words in address order as it goes).
+    void power_cut(Cycles now);
+    bool busy() const { return busy_until_ != kNever; }
+
+    void set_fault_hook(FaultHook hook) { fault_hook_ = std::move(hook); }
+    void set_command_listener(CommandListener listener) { listener_ = std::move(listener); }
+    uint32_t commands_started() const { return commands_; }
+
+private:
+    void start(Cycles now);
+    void apply_erase(uint32_t words);
+    void apply_program();
+    bool sector_unprotected() const;
+
+    FlashSector &sector_;
+    FaultHook fault_hook_;
+    CommandListener listener_;
+    uint32_t cmdtype_ = 0;
+    uint32_t cmdaddr_ = 0;
+    uint32_t cmdbyten_ = 0;
+    uint32_t data0_ = 0;
+    uint32_t data1_ = 0;
+    uint32_t weprota_ = 0;
+    uint32_t weprotb_ = 0;
+    uint32_t statcmd_ = 0;
+    FlashCommand running_ = FlashCommand::kErase;
+    FlashOutcome outcome_{};
+    bool command_ok_ = false;
+    Cycles started_at_ = 0;
+    Cycles busy_until_ = kNever;
+    uint32_t commands_ = 0;
+};
+
+}  // namespace vboard

@@ -1,0 +1,209 @@
+#include "gpio_port.h"
+
+#include "regs/gpio.h"
+#include "regs/iomux.h"
+#include "regs/memory_map.h"
+
+namespace vboard {
+
+using namespace mspm0::gpio;
+using mspm0::GPIOA_BASE;
+using mspm0::IOMUX_BASE;
+namespace iomux = mspm0::iomux;
+namespace gprcm = mspm0::gprcm;
+
+void GpioPort::reset(Cycles now) {
+    dout_ = doe_ = polarity15_0_ = polarity31_16_ = imask_ = ris_ = 0;
+    pincm_.fill(0);
+    update(now);
+}
+
+bool GpioPort::owns_port(uint32_t address) const { return address >= GPIOA_BASE && address < GPIOA_BASE + 0x2000u; }
+
+bool GpioPort::owns_iomux(uint32_t address) const {
+    return address >= IOMUX_BASE + iomux::PINCM_OFFSET &&
+           address < IOMUX_BASE + iomux::pincm_offset(iomux::PIN_COUNT);
+}
+
+uint32_t GpioPort::driven_pins() const {
+    uint32_t driven = 0;
+    for (int pin = 0; pin < 32; ++pin) {
+        const uint32_t cm = pincm_[static_cast<size_t>(pin)];
+        const bool connected = (cm & iomux::PINCM_PC) != 0 && (cm & iomux::PINCM_PF_MASK) == iomux::PINCM_PF_GPIO;
+        if (connected && ((doe_ >> pin) & 1u)) {
+            driven |= 1u << pin;
+        }
+    }
+    return driven;
+}
+
+uint32_t GpioPort::polarity(int pin) const {
+    const uint32_t reg = pin < 16 ? polarity15_0_ : polarity31_16_;
+    return (reg >> (2 * (pin % 16))) & 3u;
+}
+
+// The MCU's own drive wins over the board's; an undriven pin follows its pull
+// resistor and reads low without one.
+uint32_t GpioPort::compute_levels() const {
+    const uint32_t driven = driven_pins();
+    uint32_t levels = 0;
+    for (int pin = 0; pin < 32; ++pin) {
+        const auto p = static_cast<size_t>(pin);
+        bool high = false;
+        if (stuck_[p] != Drive::kNone) {
+            high = stuck_[p] == Drive::kHigh;
+        } else if ((driven >> pin) & 1u) {
+            high = (dout_ >> pin) & 1u;
+        } else if (external_[p] != Drive::kNone) {
+            high = external_[p] == Drive::kHigh;
+        } else {
+            high = (pincm_[p] & iomux::PINCM_PIPU) != 0;
+        }
+        levels |= static_cast<uint32_t>(high) << pin;
+    }
+    return levels;
+}
+
+uint32_t GpioPort::input_levels(uint32_t levels) const {
+    uint32_t din = 0;
+    for (int pin = 0; pin < 32; ++pin) {
+        const uint32_t cm = pincm_[static_cast<size_t>(pin)];
+        if ((cm & iomux::PINCM_INENA) == 0) {
+            continue;
+        }
+        const bool high = ((levels >> pin) & 1u) != ((cm & iomux::PINCM_INV) != 0);
+        din |= static_cast<uint32_t>(high) << pin;
+    }
+    return din;
+}
+
+// Recomputes the pins after any change, latches edges and drives the IRQ line.
+void GpioPort::update(Cycles now) {
+    const uint32_t old_levels = levels_;
+    levels_ = compute_levels();
+    const uint32_t new_din = input_levels(levels_);
+    const uint32_t rose = new_din & ~din_;
+    const uint32_t fell = din_ & ~new_din;
+    din_ = new_din;
+    for (int pin = 0; pin < 32; ++pin) {
+        const uint32_t pol = polarity(pin);
+        const bool edge = (((rose >> pin) & 1u) && (pol & POLARITY_RISE)) || (((fell >> pin) & 1u) && (pol & POLARITY_FALL));
+        if (edge) {
+            ris_ |= 1u << pin;
+        }
+    }
+    nvic_.set_line(kIrq, (ris_ & imask_) != 0);
+    if (levels_ != old_levels && listener_) {
+        listener_(now, old_levels, levels_);
+    }
+}
+
+uint32_t GpioPort::take_pending_index() {
+    const uint32_t mis = ris_ & imask_;
+    for (int pin = 0; pin < 32; ++pin) {
+        if ((mis >> pin) & 1u) {
+            ris_ &= ~(1u << pin);
+            return static_cast<uint32_t>(pin) + 1u;
+        }
+    }
+    return 0;
+}
+
+uint32_t GpioPort::read(uint32_t address, Cycles now) {
+    if (owns_iomux(address)) {
+        return pincm_[(address - IOMUX_BASE - iomux::PINCM_OFFSET) / 4u];
+    }
+    switch (address - GPIOA_BASE) {
+        case IIDX: {
+            const uint32_t index = take_pending_index();
+            update(now);
+            return index;
+        }
+        case IMASK:
+            return imask_;
+        case RIS:
+            return ris_;
+        case MIS:
+            return ris_ & imask_;
+        case DOUT31_0:
+            return dout_;
+        case DOE31_0:
+            return doe_;
+        case DIN31_0:
+            return din_;
+        case POLARITY15_0:
+            return polarity15_0_;
+        case POLARITY31_16:
+            return polarity31_16_;
+        case gprcm::PWREN:
+            return 1u;
+        default:
+            return 0;
+    }
+}
+
+void GpioPort::write(uint32_t address, uint32_t value, Cycles now) {
+    if (owns_iomux(address)) {
+        pincm_[(address - IOMUX_BASE - iomux::PINCM_OFFSET) / 4u] = value;
+        update(now);
+        return;
+    }
+    switch (address - GPIOA_BASE) {
+        case gprcm::RSTCTL:
+            if ((value & gprcm::KEY_MASK) == gprcm::RSTCTL_KEY && (value & gprcm::RSTCTL_RESETASSERT) != 0) {
+                dout_ = doe_ = polarity15_0_ = polarity31_16_ = imask_ = ris_ = 0;
+            }
+            break;
+        case IMASK:
+            imask_ = value;
+            break;
+        case ISET:
+            ris_ |= value;
+            break;
+        case ICLR:
+            ris_ &= ~value;
+            break;
+        case DOUT31_0:
+            dout_ = value;
+            break;
+        case DOUTSET31_0:
+            dout_ |= value;
+            break;
+        case DOUTCLR31_0:
+            dout_ &= ~value;
+            break;
+        case DOUTTGL31_0:
+            dout_ ^= value;
+            break;
+        case DOE31_0:
+            doe_ = value;
+            break;
+        case DOESET31_0:
+            doe_ |= value;
+            break;
+        case DOECLR31_0:
+            doe_ &= ~value;
+            break;
+        case POLARITY15_0:
+            polarity15_0_ = value;
+            break;
+        case POLARITY31_16:
+            polarity31_16_ = value;
+            break;
+        default:
+            break;
+    }
+    update(now);
+}
+
+void GpioPort::set_external(int pin, Drive drive, Cycles now) {
+    external_[static_cast<size_t>(pin)] = drive;
+    update(now);
+}
+
+void GpioPort::set_stuck(int pin, Drive level, Cycles now) {
+    stuck_[static_cast<size_t>(pin)] = level;
+    update(now);
+}
+
+}  // namespace vboard

@@ -1,0 +1,69 @@
+// GPIO port A with its IOMUX pin-control cells: output latch and enables,
+// the pins' electrical levels (own drive, the board's drive, pull resistors),
+// input buffers, edge detection and the port's interrupt to the NVIC.
+#pragma once
+#include <array>
+#include <cstdint>
+#include <functional>
+
+#include "nvic.h"
+#include "sim_time.h"
+
+namespace vboard {
+
+// What the board does to a pin from outside.
+enum class Drive : uint8_t { kNone, kLow, kHigh };
+
+class GpioPort {
+public:
+    static constexpr int kIrq = 1;  // interrupt group 1
+    using LevelListener = std::function<void(Cycles now, uint32_t old_levels, uint32_t new_levels)>;
+
+    explicit GpioPort(Nvic &nvic) : nvic_(nvic) {}
+    void reset(Cycles now);
+
+    bool owns_port(uint32_t address) const;
+    bool owns_iomux(uint32_t address) const;
+    uint32_t read(uint32_t address, Cycles now);
+    void write(uint32_t address, uint32_t value, Cycles now);
+
+    // The board's side of a pin.
+    void set_external(int pin, Drive drive, Cycles now);
+    Drive external(int pin) const { return external_[static_cast<size_t>(pin)]; }
+    // Forces a pin's level whatever drives it (a stuck-at fault); kNone lifts it.
+    void set_stuck(int pin, Drive level, Cycles now);
+
+    uint32_t levels() const { return levels_; }
+    bool level(int pin) const { return (levels_ >> pin) & 1u; }
+    uint32_t output_latch() const { return dout_; }
+    uint32_t output_enable() const { return doe_; }
+    uint32_t driven_pins() const;  // pins whose level the MCU drives
+    uint32_t pincm(int pin) const { return pincm_[static_cast<size_t>(pin)]; }
+    uint32_t interrupt_status() const { return ris_; }
+    uint32_t interrupt_mask() const { return imask_; }
+    uint32_t polarity(int pin) const;
+
+    void set_listener(LevelListener listener) { listener_ = std::move(listener); }
+
+private:
+    uint32_t compute_levels() const;
+    uint32_t input_levels(uint32_t levels) const;
+    void update(Cycles now);
+    uint32_t take_pending_index();
+
+    Nvic &nvic_;
+    LevelListener listener_;
+    uint32_t dout_ = 0;
+    uint32_t doe_ = 0;
+    uint32_t polarity15_0_ = 0;
+    uint32_t polarity31_16_ = 0;
+    uint32_t imask_ = 0;
+    uint32_t ris_ = 0;
+    uint32_t levels_ = 0;
+    uint32_t din_ = 0;
+    std::array<uint32_t, 32> pincm_{};
+    std::array<Drive, 32> external_{};
+    std::array<Drive, 32> stuck_{};
+};
+
+}  // namespace vboard

@@ -1,0 +1,95 @@
+// Host front end: runs the host build of the firmware on the virtual MCU.
+//
+// The firmware runs on its own stack (a Coroutine) and is infinitely fast
+// between platform calls. Every platform call costs a fixed number of cycles,
+// runs the MCU's events due by then and takes the interrupts the NVIC would
+// take, calling the handler found in the firmware's own vector table. `__WFI`
+// sleeps to the next event that makes an interrupt takeable; `__NOP` (the
+// busy-wait of the delay loops) jumps to the next event.
+//
+// A NOP executed inside a handler is a spin no event can end (the start-up's
+// endless loops): the CPU halts and reports the handler. So does an empty
+// vector slot. A halted CPU never runs firmware code again until power-up.
+#pragma once
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "coroutine.h"
+#include "firmware_image.h"
+#include "host_port.h"
+#include "mcu.h"
+
+namespace vboard {
+
+struct CostModel {
+    Cycles platform_call = 8;       // one DriverLib/CMSIS operation and the code around it
+    Cycles exception_entry = 15;    // stacking and vector fetch, to the handler's first instruction
+    Cycles exception_return = 10;   // unstacking
+};
+
+class HostCpu final : public HostPort, public RamPort {
+public:
+    HostCpu(Mcu &mcu, FirmwareImage &image, CostModel costs = {});
+
+    // Starts the firmware at its reset vector; statics must already be reset.
+    void power_on();
+    // Starts `body` on the firmware's stack instead, as if the reset handler
+    // called it: tests use it to drive single firmware functions.
+    void power_on_running(std::function<void()> body);
+    bool body_finished() const { return coroutine_.finished(); }
+    void power_off();
+
+    // Lets the firmware run until simulated time `t` (or until it halts).
+    void run_until(Cycles t);
+
+    bool powered() const { return powered_; }
+    bool halted() const { return halted_; }
+    const std::string &halt_reason() const { return halt_reason_; }
+    uint64_t exceptions_taken() const { return exceptions_taken_; }
+    uint64_t platform_calls() const { return platform_calls_; }
+    const CostModel &costs() const { return costs_; }
+
+    // HostPort: what the firmware's platform layer calls.
+    uint32_t read32(uint32_t address) override;
+    void write32(uint32_t address, uint32_t value) override;
+    uint32_t bus_address(const volatile void *object) override;
+    void wfi() override;
+    void nop() override;
+    void set_primask(bool masked) override;
+    bool primask() override { return primask_; }
+    void delay_cycles(uint32_t cycles) override;
+
+    // RamPort: DMA writes into firmware RAM.
+    uint32_t ram_read(uint32_t address, unsigned bytes) override;
+    void ram_write(uint32_t address, uint32_t value, unsigned bytes) override;
+
+private:
+    static void firmware_entry(void *self);
+    void begin_call();
+    void end_call();
+    bool take_interrupts();
+    void enter_exception(int exception);
+    [[noreturn]] void halt(const std::string &reason);
+    void stop_if_due();
+    uint8_t *ram_pointer(uint32_t address, unsigned bytes);
+
+    Mcu &mcu_;
+    FirmwareImage &image_;
+    CostModel costs_;
+    Coroutine coroutine_;
+    std::function<void()> body_;
+    bool powered_ = false;
+    bool halted_ = false;
+    bool primask_ = false;
+    std::string halt_reason_;
+    Cycles stop_at_ = 0;
+    uintptr_t ram_window_ = 0;
+    uint64_t exceptions_taken_ = 0;
+    uint64_t platform_calls_ = 0;
+};
+
+// Name of vector slot `exception` as the device start-up names its handler.
+const char *vector_slot_name(int exception);
+
+}  // namespace vboard

@@ -1,0 +1,154 @@
+#include "mcu.h"
+
+#include "regs/memory_map.h"
+
+namespace vboard {
+
+namespace {
+constexpr uint32_t kSysctlPage = mspm0::SYSCTL_BASE + 0x1000u;
+}
+
+Mcu::Mcu(FlashSector &flash, AnalogInput &analog)
+    : systick_(nvic_), gpio_(nvic_), timer_(nvic_), dma_(*this), adc_(dma_, analog), flash_(flash) {
+    // Fixed order: events due at the same time run peripherals first, then stimuli.
+    sources_ = {&systick_, &timer_, &flash_, &stimuli_};
+    reset();
+}
+
+void Mcu::reset() {
+    nvic_.reset();
+    systick_.reset();
+    gpio_.reset(now_);
+    timer_.reset();
+    dma_.reset();
+    adc_.reset();
+    flash_.reset();
+    sysctl_.fill(0);
+    bus_fault_ = false;
+}
+
+void Mcu::power_cut() {
+    adc_.sync(now_);
+    flash_.power_cut(now_);
+}
+
+Cycles Mcu::next_event() const {
+    Cycles next = kNever;
+    for (const EventSource *source : sources_) {
+        next = std::min(next, source->next_event());
+    }
+    return next;
+}
+
+void Mcu::advance_to(Cycles t) {
+    for (;;) {
+        EventSource *due = nullptr;
+        Cycles at = kNever;
+        for (EventSource *source : sources_) {
+            const Cycles next = source->next_event();
+            if (next < at) {  // ties keep the earlier source in the fixed order
+                due = source;
+                at = next;
+            }
+        }
+        if (due == nullptr || at > t) {
+            break;
+        }
+        now_ = std::max(now_, at);
+        adc_.sync(now_);
+        due->on_event(now_);
+    }
+    now_ = std::max(now_, t);
+    adc_.sync(now_);
+}
+
+bool Mcu::is_ram(uint32_t address) const {
+    return address >= mspm0::SRAM_BASE && address < mspm0::SRAM_BASE + mspm0::SRAM_SIZE;
+}
+
+bool Mcu::owns_sysctl(uint32_t address) const { return address >= kSysctlPage && address < kSysctlPage + 0x1000u; }
+
+bool Mcu::take_bus_fault() {
+    const bool fault = bus_fault_;
+    bus_fault_ = false;
+    return fault;
+}
+
+uint32_t Mcu::read32(uint32_t address) {
+    uint32_t value = 0;
+    if (gpio_.owns_port(address) || gpio_.owns_iomux(address)) {
+        value = gpio_.read(address, now_);
+    } else if (timer_.owns(address)) {
+        value = timer_.read(address, now_);
+    } else if (adc_.owns(address)) {
+        value = adc_.read(address, now_);
+    } else if (dma_.owns(address)) {
+        value = dma_.read(address);
+    } else if (flash_.owns(address)) {
+        value = flash_.read(address, now_);
+    } else if (systick_.owns(address)) {
+        value = systick_.read(address, now_);
+    } else if (nvic_.owns(address)) {
+        value = nvic_.read(address);
+    } else if (owns_sysctl(address)) {
+        value = sysctl_[(address - kSysctlPage) / 4u];
+    } else if (is_ram(address) && ram_ != nullptr) {
+        value = ram_->ram_read(address, 4);
+    } else {
+        bus_fault_ = true;
+        bus_fault_address_ = address;
+    }
+    if (access_listener_) {
+        access_listener_(now_, address, value, false);
+    }
+    return value;
+}
+
+void Mcu::write32(uint32_t address, uint32_t value) {
+    if (access_listener_) {
+        access_listener_(now_, address, value, true);
+    }
+    if (gpio_.owns_port(address) || gpio_.owns_iomux(address)) {
+        adc_.sync(now_);  // conversions so far saw the old address lines
+        gpio_.write(address, value, now_);
+    } else if (timer_.owns(address)) {
+        timer_.write(address, value, now_);
+    } else if (adc_.owns(address)) {
+        adc_.write(address, value, now_);
+    } else if (dma_.owns(address)) {
+        adc_.sync(now_);
+        dma_.write(address, value);
+    } else if (flash_.owns(address)) {
+        flash_.write(address, value, now_);
+    } else if (systick_.owns(address)) {
+        systick_.write(address, value, now_);
+    } else if (nvic_.owns(address)) {
+        nvic_.write(address, value);
+    } else if (owns_sysctl(address)) {
+        sysctl_[(address - kSysctlPage) / 4u] = value;
+    } else if (is_ram(address) && ram_ != nullptr) {
+        ram_->ram_write(address, value, 4);
+    } else {
+        bus_fault_ = true;
+        bus_fault_address_ = address;
+    }
+}
+
+uint32_t Mcu::bus_read(uint32_t address, unsigned bytes) {
+    if (is_ram(address)) {
+        return ram_ != nullptr ? ram_->ram_read(address, bytes) : 0u;
+    }
+    if (adc_.owns(address)) {
+        // The DMA reads the result the ADC just loaded; no sync from inside a conversion.
+        return adc_.result() & (bytes >= 4 ? 0xFFFFFFFFu : ((1u << (8u * bytes)) - 1u));
+    }
+    return read32(address & ~3u);
+}
+
+void Mcu::bus_write(uint32_t address, uint32_t value, unsigned bytes) {
+    if (is_ram(address) && ram_ != nullptr) {
+        ram_->ram_write(address, value, bytes);
+    }
+}
+
+}  // namespace vboard

@@ -1,0 +1,94 @@
+// The virtual MSPM0L1306: its peripheral models behind one register bus, the
+// interrupt controller, and the scheduler that moves simulated time.
+//
+// Front ends (the host build of the firmware, an instruction emulator) reach
+// the MCU only through `read32`/`write32` at bus addresses and through
+// `advance_to`; the models never see firmware code. Time moves only when a
+// front end advances it: the scheduler then runs every model event and board
+// stimulus due on the way, in time order.
+#pragma once
+#include <array>
+#include <cstdint>
+#include <functional>
+
+#include "adc12.h"
+#include "bus.h"
+#include "dma.h"
+#include "event_queue.h"
+#include "flash_ctl.h"
+#include "gpio_port.h"
+#include "nvic.h"
+#include "systick.h"
+#include "timer_g.h"
+
+namespace vboard {
+
+// The SRAM as a DMA master writes it; supplied by the front end.
+class RamPort {
+public:
+    virtual uint32_t ram_read(uint32_t address, unsigned bytes) = 0;
+    virtual void ram_write(uint32_t address, uint32_t value, unsigned bytes) = 0;
+
+protected:
+    ~RamPort() = default;
+};
+
+class Mcu final : public Bus {
+public:
+    using AccessListener = std::function<void(Cycles now, uint32_t address, uint32_t value, bool is_write)>;
+
+    Mcu(FlashSector &flash, AnalogInput &analog);
+
+    // Power-on reset of every model; the flash array keeps its contents.
+    void reset();
+    void power_cut();
+
+    uint32_t read32(uint32_t address);
+    void write32(uint32_t address, uint32_t value);
+
+    Cycles now() const { return now_; }
+    // Runs every event due up to `t`, then sets the time to `t`.
+    void advance_to(Cycles t);
+    Cycles next_event() const;
+
+    void set_ram(RamPort *ram) { ram_ = ram; }
+    void set_access_listener(AccessListener listener) { access_listener_ = std::move(listener); }
+    // Latched by an access to an address no model answers; the CPU takes a HardFault.
+    bool take_bus_fault();
+    uint32_t bus_fault_address() const { return bus_fault_address_; }
+
+    Nvic &nvic() { return nvic_; }
+    GpioPort &gpio() { return gpio_; }
+    const GpioPort &gpio() const { return gpio_; }
+    TimerG &timer() { return timer_; }
+    SysTick &systick() { return systick_; }
+    Adc12 &adc() { return adc_; }
+    Dma &dma() { return dma_; }
+    FlashCtl &flash() { return flash_; }
+    EventQueue &stimuli() { return stimuli_; }
+
+    uint32_t bus_read(uint32_t address, unsigned bytes) override;
+    void bus_write(uint32_t address, uint32_t value, unsigned bytes) override;
+
+private:
+    bool is_ram(uint32_t address) const;
+    bool owns_sysctl(uint32_t address) const;
+
+    Nvic nvic_;
+    SysTick systick_;
+    GpioPort gpio_;
+    TimerG timer_;
+    Dma dma_;
+    Adc12 adc_;
+    FlashCtl flash_;
+    EventQueue stimuli_;
+    std::array<EventSource *, 4> sources_;
+    std::array<uint32_t, 0x400> sysctl_{};  // SYSCTL SOCLOCK page, as plain storage
+    RamPort *ram_ = nullptr;
+    AccessListener access_listener_;
+    Cycles now_ = 0;
+    bool bus_fault_ = false;
+    uint32_t bus_fault_address_ = 0;
+};
+
+}  // namespace vboard

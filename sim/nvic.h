@@ -1,0 +1,64 @@
+// Interrupt controller model of the Cortex-M0+: NVIC (enable, pending, two
+// priority bits per interrupt), the system handler priorities of the SCB, and
+// the active-exception stack that sets the execution priority.
+//
+// Exception numbers are the vector slots: 2 NMI, 3 HardFault, 11 SVCall,
+// 14 PendSV, 15 SysTick, 16 + n for interrupt n. Interrupt lines are level
+// sensitive, as peripheral lines are: a line held high keeps its interrupt
+// pending, and pends it again when its handler returns.
+#pragma once
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+namespace vboard {
+
+class Nvic {
+public:
+    static constexpr int kExceptionCount = 48;
+    static constexpr int kFirstIrq = 16;
+    static constexpr int kNmi = 2;
+    static constexpr int kHardFault = 3;
+    static constexpr int kSysTick = 15;
+
+    void reset();
+
+    // SCS register accesses (NVIC_ISER..IPR7, SCB_SHPR2/3, SCB_ICSR).
+    bool owns(uint32_t address) const;
+    uint32_t read(uint32_t address) const;
+    void write(uint32_t address, uint32_t value);
+
+    // Peripheral interrupt line n (0..31) at the given level.
+    void set_line(int irq, bool level);
+    // Pends a system exception (SysTick, HardFault, NMI) or an interrupt.
+    void pend(int exception);
+
+    // The pending exception that would preempt now, or 0 when none would.
+    int next_to_take(bool primask) const;
+    // True when some enabled exception is pending, masked or not (ends WFI).
+    bool any_pending_enabled() const;
+    void activate(int exception);
+    void deactivate(int exception);
+
+    int active_exception() const { return active_.empty() ? 0 : active_.back(); }
+    bool in_handler() const { return !active_.empty(); }
+    int priority_of(int exception) const;
+    bool is_enabled(int irq) const { return (enabled_ >> irq) & 1u; }
+    bool is_pending(int exception) const { return pending_[static_cast<size_t>(exception)]; }
+
+private:
+    bool enabled_exception(int exception) const;
+    int execution_priority(bool primask) const;
+    void repend_if_asserted(int irq);
+
+    uint32_t enabled_ = 0;
+    uint32_t lines_ = 0;
+    std::array<bool, kExceptionCount> pending_{};
+    std::array<uint8_t, 32> irq_priority_{};  // bits 7:6 of each IPR byte
+    uint32_t shpr2_ = 0;
+    uint32_t shpr3_ = 0;
+    std::vector<int> active_;
+};
+
+}  // namespace vboard

@@ -1,5 +1,6 @@
 #include "board.h"
 
+#include <memory>
 #include <stdexcept>
 
 namespace vboard {
@@ -168,6 +169,46 @@ std::vector<Cycles> Board::pin_edges(int pin_number, Cycles since) const {
         level = now_level;
     }
     return edges;
+}
+
+}  // namespace vboard
+
+namespace vboard {
+
+void Board::inject_flash_fault(const FlashFault &fault) {
+    auto seen = std::make_shared<int>(0);
+    mcu_.flash().set_fault_hook([fault, seen](FlashCommand command, uint32_t) {
+        const bool erase = command == FlashCommand::kErase;
+        const bool matches = fault.kind == FlashFault::Kind::kFailErase ? erase : !erase;
+        FlashOutcome outcome;
+        if (!matches) {
+            return outcome;
+        }
+        const int index = (*seen)++;
+        if (index < fault.after || (fault.count >= 0 && index >= fault.after + fault.count)) {
+            return outcome;
+        }
+        if (fault.kind == FlashFault::Kind::kUnprogrammedBits) {
+            outcome.keep_bits_set = fault.bits;
+        } else {
+            outcome.report_failed = true;
+            outcome.skip_effect = true;
+        }
+        return outcome;
+    });
+}
+
+void Board::clear_flash_faults() { mcu_.flash().set_fault_hook(nullptr); }
+
+void Board::cut_power_at_flash_command(int command, bool finished) {
+    auto seen = std::make_shared<int>(0);
+    mcu_.flash().set_command_listener([this, command, finished, seen](FlashCommand, uint32_t, bool done, Cycles t) {
+        if (done != finished || ++*seen != command) {
+            return;
+        }
+        // Cut at the next scheduler step, outside the controller's own call.
+        schedule(t, [this](Cycles) { power_off(); });
+    });
 }
 
 }  // namespace vboard

@@ -30,6 +30,16 @@
 
 namespace vboard {
 
+// A flash fault to inject: from the (after+1)-th command of the given kind on,
+// `count` commands misbehave.
+struct FlashFault {
+    enum class Kind { kFailErase, kFailProgram, kUnprogrammedBits };
+    Kind kind = Kind::kFailProgram;
+    int after = 0;                       // matching commands that still work first
+    int count = 1;                       // how many then misbehave (-1: all)
+    uint64_t bits = 0x0000000100000001;  // kUnprogrammedBits: bits left at 1
+};
+
 struct PinChange {
     Cycles time;
     uint32_t levels;  // all 32 pin levels after the change
@@ -72,6 +82,13 @@ public:
     void set_fixture(bool present);
     // Forces a pin high or low whatever drives it; nullopt lifts the fault.
     void set_stuck(int pin, std::optional<bool> level);
+    // Flash faults: a command reports FAILED (and does nothing), or a program
+    // leaves some bits unprogrammed while reporting success.
+    void inject_flash_fault(const FlashFault &fault);
+    void clear_flash_faults();
+    // Cuts power when flash command number `command` (1 = the first from now)
+    // starts (finished = false) or completes (finished = true).
+    void cut_power_at_flash_command(int command, bool finished);
 
     // --- The host on CLK_IN/DATA_OUT.
     HostReader &host() { return reader_; }

@@ -66,7 +66,17 @@ void HostCpu::run_until(Cycles t) {
 }
 
 void HostCpu::stop_if_due() {
+    abandon_if_unpowered();
     if (mcu_.now() >= stop_at_) {
+        coroutine_.yield();
+        abandon_if_unpowered();
+    }
+}
+
+// Power went away (a board stimulus ran inside this call): the firmware's
+// thread ends here and is never resumed; power-up starts a fresh one.
+void HostCpu::abandon_if_unpowered() {
+    while (!powered_) {
         coroutine_.yield();
     }
 }
@@ -74,6 +84,7 @@ void HostCpu::stop_if_due() {
 void HostCpu::begin_call() {
     ++platform_calls_;
     mcu_.advance_to(mcu_.now() + costs_.platform_call);
+    abandon_if_unpowered();
     take_interrupts();
 }
 
@@ -100,6 +111,7 @@ void HostCpu::enter_exception(int exception) {
     nvic.activate(exception);
     ++exceptions_taken_;
     mcu_.advance_to(mcu_.now() + costs_.exception_entry);
+    abandon_if_unpowered();
     FirmwareImage::Handler handler = image_.vector(exception);
     if (handler == nullptr) {
         halt(std::string("halted: empty vector slot ") + vector_slot_name(exception));
@@ -143,6 +155,7 @@ void HostCpu::wfi() {
             continue;
         }
         mcu_.advance_to(next);
+        abandon_if_unpowered();
     }
     stop_if_due();
 }

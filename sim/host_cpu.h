@@ -72,6 +72,7 @@ private:
     void enter_exception(int exception);
     [[noreturn]] void halt(const std::string &reason);
     void stop_if_due();
+    void abandon_if_unpowered();
     uint8_t *ram_pointer(uint32_t address, unsigned bytes);
 
     Mcu &mcu_;

@@ -51,7 +51,10 @@ void Adc12::sync(Cycles now) {
     }
     const uint32_t block = (ctl2_ & CTL2_DMAEN) != 0 ? dma_.repeat_block(mspm0::dma::TRIGGER_ADC0) : 0u;
     if (block != 0 && due - done_ > block) {
-        done_ += ((due - done_ - block) / block) * block;  // whole blocks the ring overwrites
+        // Only the last block of transfers survives in the ring.
+        const uint64_t skipped = due - done_ - block;
+        dma_.skip(static_cast<uint32_t>(skipped % block));
+        done_ += skipped;
     }
     while (done_ < due) {
         convert_one(done_);

@@ -72,6 +72,24 @@ uint32_t Dma::repeat_block(uint32_t trigger) const {
     return enabled() && repeats && ours ? start_size_ : 0u;
 }
 
+void Dma::skip(uint32_t transfers) {
+    if (start_size_ == 0) {
+        return;
+    }
+    const uint32_t steps = transfers % start_size_;
+    const uint32_t src_incr = (ctl_ >> DMACTL_DMASRCINCR_SHIFT) & 0xFu;
+    const uint32_t dst_incr = (ctl_ >> DMACTL_DMADSTINCR_SHIFT) & 0xFu;
+    const unsigned src_bytes = element_bytes(ctl_ >> DMACTL_DMASRCWDTH_SHIFT);
+    const unsigned dst_bytes = element_bytes(ctl_ >> DMACTL_DMADSTWDTH_SHIFT);
+    for (uint32_t i = 0; i < steps; ++i) {
+        src_ += src_incr == INCR_INCREMENT ? src_bytes : (src_incr == INCR_DECREMENT ? -src_bytes : 0u);
+        dest_ += dst_incr == INCR_INCREMENT ? dst_bytes : (dst_incr == INCR_DECREMENT ? -dst_bytes : 0u);
+        if (--size_ == 0) {
+            restore_block();
+        }
+    }
+}
+
 void Dma::trigger(uint32_t trigger) {
     if (!enabled() || (tctl_ & DMATCTL_DMATINT) != 0 || (tctl_ & DMATCTL_DMATSEL_MASK) != trigger || size_ == 0) {
         return;

@@ -19,6 +19,9 @@ public:
 
     // A peripheral raised DMA trigger `trigger`.
     void trigger(uint32_t trigger);
+    // Moves the channel on by `transfers` elements of a repeating block
+    // without transferring them (they would be overwritten within the block).
+    void skip(uint32_t transfers);
     // Transfers per block when the channel repeats for `trigger`, else 0: the
     // ADC may then skip whole blocks that later transfers overwrite anyway.
     uint32_t repeat_block(uint32_t trigger) const;

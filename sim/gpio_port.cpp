@@ -15,7 +15,22 @@ namespace gprcm = mspm0::gprcm;
 void GpioPort::reset(Cycles now) {
     dout_ = doe_ = polarity15_0_ = polarity31_16_ = imask_ = ris_ = 0;
     pincm_.fill(0);
+    decode_pincm();
     update(now);
+}
+
+void GpioPort::decode_pincm() {
+    connected_ = pull_up_ = input_enabled_ = inverted_ = 0;
+    for (int pin = 0; pin < 32; ++pin) {
+        const uint32_t cm = pincm_[static_cast<size_t>(pin)];
+        const uint32_t bit = 1u << pin;
+        if ((cm & iomux::PINCM_PC) != 0 && (cm & iomux::PINCM_PF_MASK) == iomux::PINCM_PF_GPIO) {
+            connected_ |= bit;
+        }
+        pull_up_ |= (cm & iomux::PINCM_PIPU) != 0 ? bit : 0u;
+        input_enabled_ |= (cm & iomux::PINCM_INENA) != 0 ? bit : 0u;
+        inverted_ |= (cm & iomux::PINCM_INV) != 0 ? bit : 0u;
+    }
 }
 
 bool GpioPort::owns_port(uint32_t address) const { return address >= GPIOA_BASE && address < GPIOA_BASE + 0x2000u; }
@@ -25,57 +40,23 @@ bool GpioPort::owns_iomux(uint32_t address) const {
            address < IOMUX_BASE + iomux::pincm_offset(iomux::PIN_COUNT);
 }
 
-uint32_t GpioPort::driven_pins() const {
-    uint32_t driven = 0;
-    for (int pin = 0; pin < 32; ++pin) {
-        const uint32_t cm = pincm_[static_cast<size_t>(pin)];
-        const bool connected = (cm & iomux::PINCM_PC) != 0 && (cm & iomux::PINCM_PF_MASK) == iomux::PINCM_PF_GPIO;
-        if (connected && ((doe_ >> pin) & 1u)) {
-            driven |= 1u << pin;
-        }
-    }
-    return driven;
-}
+uint32_t GpioPort::driven_pins() const { return connected_ & doe_; }
 
 uint32_t GpioPort::polarity(int pin) const {
     const uint32_t reg = pin < 16 ? polarity15_0_ : polarity31_16_;
     return (reg >> (2 * (pin % 16))) & 3u;
 }
 
-// The MCU's own drive wins over the board's; an undriven pin follows its pull
-// resistor and reads low without one.
+// A stuck pin is stuck; otherwise the MCU's own drive wins over the board's;
+// an undriven pin follows its pull resistor and reads low without one.
 uint32_t GpioPort::compute_levels() const {
     const uint32_t driven = driven_pins();
-    uint32_t levels = 0;
-    for (int pin = 0; pin < 32; ++pin) {
-        const auto p = static_cast<size_t>(pin);
-        bool high = false;
-        if (stuck_[p] != Drive::kNone) {
-            high = stuck_[p] == Drive::kHigh;
-        } else if ((driven >> pin) & 1u) {
-            high = (dout_ >> pin) & 1u;
-        } else if (external_[p] != Drive::kNone) {
-            high = external_[p] == Drive::kHigh;
-        } else {
-            high = (pincm_[p] & iomux::PINCM_PIPU) != 0;
-        }
-        levels |= static_cast<uint32_t>(high) << pin;
-    }
-    return levels;
+    const uint32_t undriven_level = external_high_ | (~external_any_ & pull_up_);
+    const uint32_t level = (driven & dout_) | (~driven & undriven_level);
+    return (stuck_any_ & stuck_high_) | (~stuck_any_ & level);
 }
 
-uint32_t GpioPort::input_levels(uint32_t levels) const {
-    uint32_t din = 0;
-    for (int pin = 0; pin < 32; ++pin) {
-        const uint32_t cm = pincm_[static_cast<size_t>(pin)];
-        if ((cm & iomux::PINCM_INENA) == 0) {
-            continue;
-        }
-        const bool high = ((levels >> pin) & 1u) != ((cm & iomux::PINCM_INV) != 0);
-        din |= static_cast<uint32_t>(high) << pin;
-    }
-    return din;
-}
+uint32_t GpioPort::input_levels(uint32_t levels) const { return (levels ^ inverted_) & input_enabled_; }
 
 // Recomputes the pins after any change, latches edges and drives the IRQ line.
 void GpioPort::update(Cycles now) {
@@ -85,7 +66,8 @@ void GpioPort::update(Cycles now) {
     const uint32_t rose = new_din & ~din_;
     const uint32_t fell = din_ & ~new_din;
     din_ = new_din;
-    for (int pin = 0; pin < 32; ++pin) {
+    for (uint32_t changed = rose | fell; changed != 0; changed &= changed - 1) {
+        const int pin = __builtin_ctz(changed);
         const uint32_t pol = polarity(pin);
         const bool edge = (((rose >> pin) & 1u) && (pol & POLARITY_RISE)) || (((fell >> pin) & 1u) && (pol & POLARITY_FALL));
         if (edge) {
@@ -145,6 +127,7 @@ uint32_t GpioPort::read(uint32_t address, Cycles now) {
 void GpioPort::write(uint32_t address, uint32_t value, Cycles now) {
     if (owns_iomux(address)) {
         pincm_[(address - IOMUX_BASE - iomux::PINCM_OFFSET) / 4u] = value;
+        decode_pincm();
         update(now);
         return;
     }
@@ -198,11 +181,16 @@ void GpioPort::write(uint32_t address, uint32_t value, Cycles now) {
 
 void GpioPort::set_external(int pin, Drive drive, Cycles now) {
     external_[static_cast<size_t>(pin)] = drive;
+    const uint32_t bit = 1u << pin;
+    external_any_ = drive == Drive::kNone ? external_any_ & ~bit : external_any_ | bit;
+    external_high_ = drive == Drive::kHigh ? external_high_ | bit : external_high_ & ~bit;
     update(now);
 }
 
 void GpioPort::set_stuck(int pin, Drive level, Cycles now) {
-    stuck_[static_cast<size_t>(pin)] = level;
+    const uint32_t bit = 1u << pin;
+    stuck_any_ = level == Drive::kNone ? stuck_any_ & ~bit : stuck_any_ | bit;
+    stuck_high_ = level == Drive::kHigh ? stuck_high_ | bit : stuck_high_ & ~bit;
     update(now);
 }
 

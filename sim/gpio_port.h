@@ -48,6 +48,7 @@ public:
 private:
     uint32_t compute_levels() const;
     uint32_t input_levels(uint32_t levels) const;
+    void decode_pincm();
     void update(Cycles now);
     uint32_t take_pending_index();
 
@@ -63,7 +64,15 @@ private:
     uint32_t din_ = 0;
     std::array<uint32_t, 32> pincm_{};
     std::array<Drive, 32> external_{};
-    std::array<Drive, 32> stuck_{};
+    // Bit masks over the 32 pins, kept in step with the arrays above.
+    uint32_t connected_ = 0;  // PINCM: GPIO function with the output path connected
+    uint32_t pull_up_ = 0;
+    uint32_t input_enabled_ = 0;
+    uint32_t inverted_ = 0;
+    uint32_t external_high_ = 0;
+    uint32_t external_any_ = 0;
+    uint32_t stuck_high_ = 0;
+    uint32_t stuck_any_ = 0;
 };
 
 }  // namespace vboard

@@ -20,11 +20,7 @@ uint32_t Nvic::read(uint32_t address) const {
         return enabled_;
     }
     if (address == NVIC_ISPR || address == NVIC_ICPR) {
-        uint32_t bits = 0;
-        for (int irq = 0; irq < 32; ++irq) {
-            bits |= static_cast<uint32_t>(pending_[static_cast<size_t>(kFirstIrq + irq)]) << irq;
-        }
-        return bits;
+        return static_cast<uint32_t>(pending_ >> kFirstIrq);
     }
     if (address >= NVIC_IPR0 && address < NVIC_IPR0 + 32u) {
         const uint32_t first = address - NVIC_IPR0;
@@ -52,15 +48,11 @@ void Nvic::write(uint32_t address, uint32_t value) {
     } else if (address == NVIC_ICER) {
         enabled_ &= ~value;
     } else if (address == NVIC_ISPR) {
-        for (int irq = 0; irq < 32; ++irq) {
-            if ((value >> irq) & 1u) {
-                pending_[static_cast<size_t>(kFirstIrq + irq)] = true;
-            }
-        }
+        pending_ |= static_cast<uint64_t>(value) << kFirstIrq;
     } else if (address == NVIC_ICPR) {
         for (int irq = 0; irq < 32; ++irq) {
             if ((value >> irq) & 1u) {
-                pending_[static_cast<size_t>(kFirstIrq + irq)] = false;
+                pending_ &= ~(1ull << (kFirstIrq + irq));
                 repend_if_asserted(irq);
             }
         }
@@ -81,11 +73,11 @@ void Nvic::set_line(int irq, bool level) {
     const bool was = (lines_ & bit) != 0;
     lines_ = level ? (lines_ | bit) : (lines_ & ~bit);
     if (level && !was) {
-        pending_[static_cast<size_t>(kFirstIrq + irq)] = true;
+        pending_ |= 1ull << (kFirstIrq + irq);
     }
 }
 
-void Nvic::pend(int exception) { pending_[static_cast<size_t>(exception)] = true; }
+void Nvic::pend(int exception) { pending_ |= 1ull << exception; }
 
 int Nvic::priority_of(int exception) const {
     switch (exception) {
@@ -104,10 +96,6 @@ int Nvic::priority_of(int exception) const {
     }
 }
 
-bool Nvic::enabled_exception(int exception) const {
-    return exception < kFirstIrq || is_enabled(exception - kFirstIrq);
-}
-
 int Nvic::execution_priority(bool primask) const {
     int priority = 4;  // thread mode: below every configurable level
     for (int exception : active_) {
@@ -117,13 +105,15 @@ int Nvic::execution_priority(bool primask) const {
 }
 
 int Nvic::next_to_take(bool primask) const {
+    uint64_t candidates = pending_enabled();
+    if (candidates == 0) {
+        return 0;
+    }
     const int current = execution_priority(primask);
     int best = 0;
     int best_priority = current;
-    for (int exception = 2; exception < kExceptionCount; ++exception) {
-        if (!pending_[static_cast<size_t>(exception)] || !enabled_exception(exception)) {
-            continue;
-        }
+    for (; candidates != 0; candidates &= candidates - 1) {
+        const int exception = __builtin_ctzll(candidates);
         // Strictly more urgent than the current level; ties go to the lower number.
         const int priority = priority_of(exception);
         if (priority < best_priority) {
@@ -134,17 +124,10 @@ int Nvic::next_to_take(bool primask) const {
     return best;
 }
 
-bool Nvic::any_pending_enabled() const {
-    for (int exception = 2; exception < kExceptionCount; ++exception) {
-        if (pending_[static_cast<size_t>(exception)] && enabled_exception(exception)) {
-            return true;
-        }
-    }
-    return false;
-}
+bool Nvic::any_pending_enabled() const { return pending_enabled() != 0; }
 
 void Nvic::activate(int exception) {
-    pending_[static_cast<size_t>(exception)] = false;
+    pending_ &= ~(1ull << exception);
     active_.push_back(exception);
 }
 
@@ -159,7 +142,7 @@ void Nvic::deactivate(int exception) {
 
 void Nvic::repend_if_asserted(int irq) {
     if ((lines_ >> irq) & 1u) {
-        pending_[static_cast<size_t>(kFirstIrq + irq)] = true;
+        pending_ |= 1ull << (kFirstIrq + irq);
     }
 }
 

@@ -45,16 +45,16 @@ public:
     bool in_handler() const { return !active_.empty(); }
     int priority_of(int exception) const;
     bool is_enabled(int irq) const { return (enabled_ >> irq) & 1u; }
-    bool is_pending(int exception) const { return pending_[static_cast<size_t>(exception)]; }
+    bool is_pending(int exception) const { return (pending_ >> exception) & 1u; }
 
 private:
-    bool enabled_exception(int exception) const;
+    uint64_t pending_enabled() const { return pending_ & ((static_cast<uint64_t>(enabled_) << kFirstIrq) | 0xFFFFu); }
     int execution_priority(bool primask) const;
     void repend_if_asserted(int irq);
 
     uint32_t enabled_ = 0;
     uint32_t lines_ = 0;
-    std::array<bool, kExceptionCount> pending_{};
+    uint64_t pending_ = 0;  // bit n = exception n pending
     std::array<uint8_t, 32> irq_priority_{};  // bits 7:6 of each IPR byte
     uint32_t shpr2_ = 0;
     uint32_t shpr3_ = 0;

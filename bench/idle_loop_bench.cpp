@@ -1,0 +1,35 @@
+// How fast the virtual board runs the idle firmware loop: simulated seconds
+// per wall second (reported as the "sim_per_wall" counter).
+#include <benchmark/benchmark.h>
+
+#include "board.h"
+
+namespace {
+
+using namespace vboard;
+
+// A calibrated board over a line, running sensor passes with nothing else going on.
+void BM_IdleLoop(benchmark::State &state) {
+    Board board;
+    for (int k = 0; k < 8; ++k) {
+        const uint16_t white = 3000, black = 300;
+        board.flash().bytes[static_cast<size_t>(2 * k)] = white & 0xFF;
+        board.flash().bytes[static_cast<size_t>(2 * k + 1)] = white >> 8;
+        board.flash().bytes[static_cast<size_t>(16 + 2 * k)] = black & 0xFF;
+        board.flash().bytes[static_cast<size_t>(16 + 2 * k + 1)] = black >> 8;
+    }
+    board.set_sensor({3000, 3000, 3000, 300, 300, 3000, 3000, 3000});
+    board.record_pins(false);
+    board.power_on();
+    board.run_for(ms(500));
+    const Cycles slice = seconds(1);
+    for (auto _ : state) {
+        board.run_for(slice);
+    }
+    state.counters["sim_per_wall"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_IdleLoop)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -17,12 +17,15 @@ void FlashCtl::reset() {
 }
 
 bool FlashCtl::owns(uint32_t address) const {
-    return (address >= FLASHCTL_BASE && address < FLASHCTL_BASE + 0x2000u) ||
-           (address >= FlashSector::kReadView && address < FlashSector::kReadView + FlashSector::kSize);
+    return (address >= FLASHCTL_BASE && address < FLASHCTL_BASE + 0x2000u) || in_read_view(address);
+}
+
+bool FlashCtl::in_read_view(uint32_t address) {
+    return address >= FlashSector::kReadView && address < FlashSector::kReadView + FlashSector::kSize;
 }
 
 uint32_t FlashCtl::read(uint32_t address, Cycles) const {
-    if (address >= FlashSector::kReadView) {
+    if (in_read_view(address)) {
         const uint32_t offset = (address - FlashSector::kReadView) & ~3u;
         uint32_t value = 0;
         for (uint32_t b = 0; b < 4u; ++b) {
@@ -53,7 +56,7 @@ uint32_t FlashCtl::read(uint32_t address, Cycles) const {
 }
 
 void FlashCtl::write(uint32_t address, uint32_t value, Cycles now) {
-    if (address >= FlashSector::kReadView || busy()) {
+    if (in_read_view(address) || busy()) {
         return;  // the array is not writable by stores; the controller is busy
     }
     switch (address - FLASHCTL_BASE) {

@@ -61,6 +61,7 @@ public:
     uint32_t commands_started() const { return commands_; }
 
 private:
+    static bool in_read_view(uint32_t address);
     void start(Cycles now);
     void apply_erase(uint32_t words);
     void apply_program();

@@ -26,7 +26,8 @@ void BM_IdleLoop(benchmark::State &state) {
     for (auto _ : state) {
         board.run_for(slice);
     }
-    state.counters["sim_per_wall"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+    state.counters["sim_per_wall"] =
+        benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_IdleLoop)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 

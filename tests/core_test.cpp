@@ -1,21 +1,321 @@
-// Firmware core on the virtual board: configuration, time base, acquisition,
-// interrupts, determinism and power-up state.
+// Firmware core on the virtual board: board configuration, the millisecond
+// time base, channel acquisition, interrupt handling, determinism and the
+// reset state of every power-up.
 #include <gtest/gtest.h>
 
+#include <array>
+#include <vector>
+
+#include "BSP/adc.h"
+#include "BSP/delay.h"
+#include "BSP/flash.h"
+#include "Driver/No_Mcu_Vexa_Grayscale_Sensor.h"
 #include "board.h"
+#include "regs/gpio.h"
+#include "regs/memory_map.h"
+#include "regs/scs.h"
+#include "ti_msp_dl_config.h"
 
 namespace {
 
 using namespace vboard;
 
-TEST(Boot, ReachesTheLoopWithAllLedsOff) {
+constexpr uint32_t kOutputs = 0x7FFD0;
+
+// Runs `body` on the firmware's stack after the board configuration.
+void run_configured(Board &board, const std::function<void()> &body, Cycles limit = ms(500)) {
+    board.power_on_running([&board, body] {
+        board.fn<decltype(SYSCFG_DL_init)>("SYSCFG_DL_init")();
+        body();
+    });
+    ASSERT_TRUE(board.run_until([&] { return board.cpu().body_finished(); }, limit)) << "body did not finish";
+}
+
+TEST(BoardConfiguration, LeavesPinsEdgesPrioritiesAndPeripheralsReadyButStopped) {
+    Board board;
+    run_configured(board, [] {});
+    GpioPort &gpio = board.mcu().gpio();
+    EXPECT_EQ(gpio.driven_pins(), kOutputs);
+    EXPECT_EQ(gpio.levels() & kOutputs, 0u) << "every output low";
+    EXPECT_TRUE(board.pin(pins::KEY)) << "KEY reads high through its pull-up";
+    EXPECT_EQ(gpio.polarity(pins::CLK_IN), mspm0::gpio::POLARITY_RISE);
+    EXPECT_EQ(gpio.polarity(pins::KEY), mspm0::gpio::POLARITY_FALL);
+    EXPECT_EQ(gpio.interrupt_mask(), 0x400008u);
+    EXPECT_EQ(gpio.interrupt_status(), 0u);
+
+    Nvic &nvic = board.mcu().nvic();
+    EXPECT_EQ(nvic.priority_of(Nvic::kFirstIrq + 1), 0);
+    EXPECT_EQ(nvic.priority_of(Nvic::kFirstIrq + 16), 0);
+    EXPECT_EQ(nvic.priority_of(Nvic::kSysTick), 3);
+    EXPECT_FALSE(nvic.is_enabled(1)) << "the GPIO interrupt is enabled by main, not here";
+    EXPECT_FALSE(nvic.is_enabled(16));
+
+    EXPECT_FALSE(board.mcu().timer().running());
+    EXPECT_FALSE(board.mcu().adc().converting());
+    EXPECT_FALSE(board.mcu().dma().enabled());
+    EXPECT_EQ(board.mcu().systick().next_event() - board.now() <= ms(1), true) << "SysTick runs";
+}
+
+TEST(BoardConfiguration, StartupEnablesInterruptsTimerAndAcquisition) {
     Board board;
     board.power_on();
     board.run_for(ms(400));
     EXPECT_FALSE(board.halted()) << board.halt_reason();
+    EXPECT_TRUE(board.mcu().nvic().is_enabled(1));
+    EXPECT_TRUE(board.mcu().nvic().is_enabled(16));
+    EXPECT_TRUE(board.mcu().timer().running());
+    EXPECT_TRUE(board.mcu().adc().converting());
+    EXPECT_EQ(board.mcu().dma().destination_start(), mspm0::SRAM_BASE) << "the ring is the DMA's first RAM object";
     EXPECT_EQ(board.channel_leds(), 0);
-    EXPECT_GE(board.fw<volatile uint32_t>("Tick"), 390u);
+}
+
+TEST(Tick, AdvancesOncePerMillisecond) {
+    Board board;
+    board.power_on();
+    board.run_for(ms(50));
+    auto &tick = board.fw<volatile uint32_t>("Tick");
+    const uint32_t before = tick;
+    board.run_for(ms(1000));
+    EXPECT_EQ(tick - before, 1000u);
+}
+
+// A delay of t ends at the t-th increment of Tick after the call: more than
+// t - 1 and at most t milliseconds, across the wrap of Tick as anywhere else.
+TEST(Tick, DelayLastsItsTimeAlsoAcrossTheWrap) {
+    struct Case {
+        uint32_t start_tick;
+        uint32_t t;
+    };
+    for (const Case c : {Case{0, 0}, Case{0, 1}, Case{0, 100}, Case{0xFFFFFFFDu, 5}, Case{0xFFFFFFFFu, 2}}) {
+        Board board;
+        Cycles started = 0;
+        Cycles ended = 0;
+        uint32_t tick_after = 0;
+        run_configured(board, [&] {
+            auto &tick = board.fw<volatile uint32_t>("Tick");
+            tick = c.start_tick;
+            started = board.now();
+            board.fn<decltype(Tick_delay)>("Tick_delay")(c.t);
+            ended = board.now();
+            tick_after = tick;
+        });
+        const Cycles elapsed = ended - started;
+        EXPECT_EQ(tick_after - c.start_tick, c.t) << "start " << c.start_tick;
+        if (c.t == 0) {
+            EXPECT_LT(elapsed, us(5));
+        } else {
+            EXPECT_GT(elapsed, ms(c.t - 1));
+            EXPECT_LE(elapsed, ms(c.t) + us(5));
+        }
+    }
+}
+
+TEST(Tick, LosesTicksWhileInterruptsAreMaskedForAFlashWrite) {
+    Board board;
+    uint32_t ticks = 0;
+    Cycles elapsed = 0;
+    run_configured(board, [&] {
+        auto &tick = board.fw<volatile uint32_t>("Tick");
+        const uint32_t before = tick;
+        const Cycles started = board.now();
+        board.fn<decltype(writeToFlash)>("writeToFlash")();
+        elapsed = board.now() - started;
+        ticks = tick - before;
+    });
+    EXPECT_GE(elapsed, ms(4)) << "a sector erase alone takes 4 ms";
+    EXPECT_LE(ticks, 2u) << "a SysTick held off stays pending once";
+}
+
+// Each channel presents its own code; the record comes back in channel order.
+TEST(Acquisition, ReadsEveryChannelAtItsOwnIndex) {
+    Board board;
+    const std::array<uint16_t, 8> codes = {100, 600, 1100, 1600, 2100, 2600, 3100, 4000};
+    board.set_sensor(codes);
+    board.power_on();
+    board.run_for(ms(600));
+    const auto &anolog = board.fw<unsigned short[8]>("Anolog");
+    for (int k = 0; k < 8; ++k) {
+        EXPECT_EQ(anolog[k], codes[static_cast<size_t>(k)]) << "channel " << k;
+    }
+}
+
+// Addresses 7 down to 0, each put on the lines ADDR0, ADDR1, ADDR2 in that
+// order with one set or clear write per line; the lines end at 0.
+TEST(Acquisition, StepsTheAddressLinesFromSevenToZeroLineByLine) {
+    Board board;
+    std::vector<std::pair<uint32_t, uint32_t>> writes;  // (register, mask)
+    board.power_on();
+    board.run_for(ms(400));
+    board.mcu().set_access_listener([&](Cycles, uint32_t address, uint32_t value, bool is_write) {
+        const uint32_t reg = address - mspm0::GPIOA_BASE;
+        const bool address_line = value == PIN_ADDR0 || value == PIN_ADDR1 || value == PIN_ADDR2;
+        if (is_write && address_line && (reg == mspm0::gpio::DOUTSET31_0 || reg == mspm0::gpio::DOUTCLR31_0)) {
+            writes.emplace_back(reg, value);
+        }
+    });
+    // Run until one whole acquisition (24 writes) has been seen from its start.
+    board.run_until([&] { return writes.size() >= 48; }, ms(200));
+    board.mcu().set_access_listener(nullptr);
+    size_t start = 0;
+    while (start < writes.size() &&
+           !(writes[start].second == PIN_ADDR0 && writes[start].first == mspm0::gpio::DOUTSET31_0 &&
+             writes[start + 1].first == mspm0::gpio::DOUTSET31_0 &&
+             writes[start + 2].first == mspm0::gpio::DOUTSET31_0)) {
+        ++start;
+    }
+    ASSERT_LE(start + 24, writes.size());
+    const uint32_t lines[3] = {PIN_ADDR0, PIN_ADDR1, PIN_ADDR2};
+    for (int step = 0; step < 8; ++step) {
+        const int address = 7 - step;
+        for (int bit = 0; bit < 3; ++bit) {
+            const auto &[reg, mask] = writes[start + static_cast<size_t>(3 * step + bit)];
+            EXPECT_EQ(mask, lines[bit]) << "address " << address << " line " << bit;
+            EXPECT_EQ(reg, ((address >> bit) & 1) ? mspm0::gpio::DOUTSET31_0 : mspm0::gpio::DOUTCLR31_0)
+                << "address " << address << " line " << bit;
+        }
+    }
+}
+
+// Fills the ring as a DMA would, at `at`, after adc_getValue has cleared it.
+void fill_ring(Board &board, Cycles at, int first, uint16_t value, uint16_t last_value) {
+    board.schedule(at, [&board, first, value, last_value](Cycles) {
+        auto &ring = board.fw<volatile uint16_t[40]>("ADC_VALUE");
+        for (int i = first; i < 40; ++i) {
+            ring[i] = i == 39 ? last_value : value;
+        }
+    });
+}
+
+TEST(Acquisition, MeanTruncatesAndCountsUntouchedEntriesAsZero) {
+    struct Case {
+        int first_written;
+        uint16_t value;
+        uint16_t last_value;
+        unsigned expected;
+    };
+    for (const Case c : {Case{0, 1000, 1039, 1000}, Case{10, 1000, 1000, 750}, Case{0, 4095, 4095, 4095}}) {
+        Board board;
+        unsigned mean = 0;
+        fill_ring(board, us(500), c.first_written, c.value, c.last_value);
+        run_configured(board, [&] { mean = board.fn<decltype(adc_getValue)>("adc_getValue")(40); });
+        EXPECT_EQ(mean, c.expected) << "first written " << c.first_written;
+    }
+}
+
+TEST(Acquisition, ReturnsAfterAtLeastTwoWakeUpsEvenWhenTheRingIsFull) {
+    Board board;
+    Cycles elapsed = 0;
+    fill_ring(board, us(20), 0, 500, 500);  // before the first wake-up
+    run_configured(board, [&] {
+        const Cycles started = board.now();
+        board.fn<decltype(adc_getValue)>("adc_getValue")(40);
+        elapsed = board.now() - started;
+    });
+    EXPECT_GT(elapsed, ms(1)) << "two SysTick wake-ups";
+    EXPECT_LE(elapsed, ms(2) + us(10));
+}
+
+// A channel at 0 V never marks the last entry as written: the wait is bounded.
+TEST(Acquisition, ZeroVoltChannelReturnsZeroWithinTheWaitBound) {
+    Board board;
+    unsigned mean = 1;
+    Cycles elapsed = 0;
+    run_configured(board, [&] {
+        const Cycles started = board.now();
+        mean = board.fn<decltype(adc_getValue)>("adc_getValue")(40);
+        elapsed = board.now() - started;
+    });
+    EXPECT_EQ(mean, 0u);
+    EXPECT_LE(elapsed, ms(ADC_FILL_WAIT_LIMIT_MS + 2) + us(10));
+}
+
+TEST(Acquisition, LoopKeepsRunningWithAZeroVoltChannel) {
+    Board board;
+    board.set_sensor({0, 3000, 3000, 3000, 3000, 3000, 3000, 3000});
+    board.power_on();
+    board.run_for(ms(500));
+    auto &tick = board.fw<volatile uint32_t>("Tick");
+    auto &anolog = board.fw<unsigned short[8]>("Anolog");
+    anolog[1] = 0;
+    const uint32_t before = tick;
+    board.run_for(ms(300));
+    EXPECT_EQ(tick - before, 300u);
+    EXPECT_EQ(anolog[0], 0);
+    EXPECT_EQ(anolog[1], 3000) << "passes still complete";
+}
+
+TEST(Faults, AnInterruptNobodyServesHaltsTheBoardWithAReport) {
+    Board board;
+    board.power_on();
+    board.run_for(ms(300));
+    board.mcu().write32(mspm0::scs::NVIC_ISER, 1u << 2);  // TIMG1, as a stray bit flip would
+    board.mcu().write32(mspm0::scs::NVIC_ISPR, 1u << 2);
+    board.run_for(ms(10));
+    ASSERT_TRUE(board.halted());
+    EXPECT_NE(board.halt_reason().find("IRQ 2"), std::string::npos) << board.halt_reason();
+    const uint32_t tick = board.fw<volatile uint32_t>("Tick");
+    board.run_for(ms(100));
+    EXPECT_EQ(board.fw<volatile uint32_t>("Tick"), tick) << "a halted CPU runs no handler";
+}
+
+TEST(Faults, AHardFaultEndsInItsHandlersLoop) {
+    Board board;
+    board.power_on();
+    board.run_for(ms(300));
+    board.mcu().nvic().pend(Nvic::kHardFault);
+    board.run_for(ms(1));
+    ASSERT_TRUE(board.halted());
+    EXPECT_NE(board.halt_reason().find("HardFault_Handler"), std::string::npos) << board.halt_reason();
+}
+
+// The same stimuli give the same pin trace, bit for bit.
+TEST(Determinism, SameRunTwiceGivesIdenticalPinTraces) {
+    auto run = [] {
+        Board board;
+        board.set_sensor({3000, 3000, 3000, 300, 300, 3000, 3000, 3000});
+        board.set_noise(40, 7);
+        board.power_on();
+        board.run_for(ms(300));
+        board.key_down();
+        board.run_for(ms(120));
+        board.key_up();
+        for (int i = 0; i < 5; ++i) {
+            board.read_frame();
+            board.set_sensor(i, 300);
+        }
+        board.run_for(ms(200));
+        return board.pin_history();
+    };
+    const std::vector<PinChange> first = run();
+    const std::vector<PinChange> second = run();
+    ASSERT_GT(first.size(), 100u);
+    ASSERT_EQ(first.size(), second.size());
+    for (size_t i = 0; i < first.size(); ++i) {
+        ASSERT_EQ(first[i].time, second[i].time) << "change " << i;
+        ASSERT_EQ(first[i].levels, second[i].levels) << "change " << i;
+    }
+}
+
+TEST(PowerUp, EveryPowerUpStartsFromResetValues) {
+    Board board;
+    board.set_sensor({3000, 3000, 3000, 3000, 3000, 3000, 3000, 3000});
+    board.power_on();
+    board.run_for(ms(400));
+    board.read_frame();
+    board.fw<unsigned char>("Digtal") = 0x5A;
+    board.fw<unsigned char>("long_err_flag") = 1;
+    ASSERT_NE(board.fw<volatile int8_t>("index"), -1);
+    ASSERT_NE(board.fw<volatile uint32_t>("Tick"), 0u);
+
+    board.power_cycle();
+    EXPECT_EQ(board.fw<volatile int8_t>("index"), -1);
+    EXPECT_EQ(board.fw<volatile uint32_t>("Tick"), 0u);
+    EXPECT_EQ(board.fw<unsigned char>("Digtal"), 0);
+    EXPECT_EQ(board.fw<unsigned char>("long_err_flag"), 0);
+    EXPECT_EQ(board.fw<unsigned short[8]>("Anolog")[0], 0);
+    board.run_for(ms(400));
+    EXPECT_FALSE(board.halted()) << board.halt_reason();
+    EXPECT_EQ(board.fw<unsigned short[8]>("white")[0], 0xFFFF) << "loaded from the erased record";
 }
 
 }  // namespace
-

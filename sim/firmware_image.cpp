@@ -101,6 +101,16 @@ bool FirmwareImage::contains_writable(const void *address, size_t bytes) const {
     return false;
 }
 
+const uint8_t *FirmwareImage::writable_end(const void *address) const {
+    const auto *p = static_cast<const uint8_t *>(address);
+    for (const Segment &segment : segments_) {
+        if (p >= segment.start && p < segment.start + segment.image.size()) {
+            return segment.start + segment.image.size();
+        }
+    }
+    return nullptr;
+}
+
 std::string FirmwareImage::default_path() {
     if (const char *env = std::getenv("VBOARD_FIRMWARE")) {
         return env;

@@ -39,6 +39,8 @@ public:
     }
     void *lookup(const char *name) const;
     bool contains_writable(const void *address, size_t bytes) const;
+    // End of the writable segment holding `address`, or null when none does.
+    const uint8_t *writable_end(const void *address) const;
 
     const std::string &path() const { return path_; }
 

@@ -36,6 +36,7 @@ void HostCpu::power_on_running(std::function<void()> body) {
     halt_reason_.clear();
     primask_ = false;
     ram_window_ = 0;
+    ram_window_end_ = 0;
     coroutine_.start(&HostCpu::firmware_entry, this);
 }
 
@@ -193,18 +194,20 @@ uint32_t HostCpu::bus_address(const volatile void *object) {
     const auto p = reinterpret_cast<uintptr_t>(object);
     if (ram_window_ == 0 || p < ram_window_ || p - ram_window_ >= mspm0::SRAM_SIZE) {
         ram_window_ = p;
+        const uint8_t *end = image_.writable_end(const_cast<const void *>(object));
+        ram_window_end_ = end == nullptr ? p : std::min(reinterpret_cast<uintptr_t>(end), p + mspm0::SRAM_SIZE);
     }
     end_call();
     return mspm0::SRAM_BASE + static_cast<uint32_t>(p - ram_window_);
 }
 
 uint8_t *HostCpu::ram_pointer(uint32_t address, unsigned bytes) {
-    if (ram_window_ == 0) {
+    const uintptr_t p = ram_window_ + (address - mspm0::SRAM_BASE);
+    // Never let a misconfigured DMA write outside the firmware's own statics.
+    if (ram_window_ == 0 || p < ram_window_ || p + bytes > ram_window_end_) {
         return nullptr;
     }
-    auto *p = reinterpret_cast<uint8_t *>(ram_window_ + (address - mspm0::SRAM_BASE));
-    // Never let a misconfigured DMA write outside the firmware's own statics.
-    return image_.contains_writable(p, bytes) ? p : nullptr;
+    return reinterpret_cast<uint8_t *>(p);
 }
 
 uint32_t HostCpu::ram_read(uint32_t address, unsigned bytes) {

@@ -86,6 +86,7 @@ private:
     std::string halt_reason_;
     Cycles stop_at_ = 0;
     uintptr_t ram_window_ = 0;
+    uintptr_t ram_window_end_ = 0;  // the window never reaches past the firmware's statics
     uint64_t exceptions_taken_ = 0;
     uint64_t platform_calls_ = 0;
 };

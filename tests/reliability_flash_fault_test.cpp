@@ -1,0 +1,97 @@
+// Flash failures during the save of a calibration. A failure that outlasts
+// the one retry must end in KEY_LOCKED_ERROR with the error LED on and the
+// sensor still running; one the retry recovers must read back whole. No
+// failure may end in KEY_WHITE_DONE over a record that does not read back.
+#include <gtest/gtest.h>
+
+#include "reliability_support.h"
+
+namespace {
+
+using namespace reliability;
+using Kind = FlashFault::Kind;
+
+// Even values: the unprogrammed-bits fault leaves bit 0 of two channels at 1,
+// which must show in the record.
+const Record kOld = {{3000, 3010, 3020, 3030, 3040, 3050, 3060, 3070},
+                     {1000, 1010, 1020, 1030, 1040, 1050, 1060, 1070}};
+const Channels kFirst = {600, 610, 620, 630, 640, 650, 660, 670};
+const Channels kSecond = {3600, 3610, 3620, 3630, 3640, 3650, 3660, 3670};
+const Record kNew = calibrated_from(kFirst, kSecond);
+
+struct FaultCase {
+    const char *name;
+    FlashFault fault;
+    bool outlasts_retry;
+};
+
+// A write is one erase and four programs; the retry repeats all five.
+const FaultCase kCases[] = {
+    {"FirstEraseFails", {Kind::kFailErase, 0, 1, 0}, false},
+    {"EveryEraseFails", {Kind::kFailErase, 0, -1, 0}, true},
+    {"BothErasesFail", {Kind::kFailErase, 0, 2, 0}, true},
+    {"FirstProgramFails", {Kind::kFailProgram, 0, 1, 0}, false},
+    {"SecondProgramFails", {Kind::kFailProgram, 1, 1, 0}, false},
+    {"LastProgramFails", {Kind::kFailProgram, 3, 1, 0}, false},
+    {"EveryProgramFails", {Kind::kFailProgram, 0, -1, 0}, true},
+    {"LastProgramOfBothAttemptsFails", {Kind::kFailProgram, 3, 5, 0}, true},
+    {"ThirdWordKeepsBitsOnce", {Kind::kUnprogrammedBits, 2, 1, 0x0000000100000001}, false},
+    {"EveryWordKeepsBits", {Kind::kUnprogrammedBits, 0, -1, 0x0000000100000001}, true},
+    {"LastWordKeepsBitsTwice", {Kind::kUnprogrammedBits, 3, 5, 0x0000000100000001}, true},
+    {"HighBitStaysSetInEveryWord", {Kind::kUnprogrammedBits, 0, -1, 0x8000000000000000}, true},
+};
+
+class FlashFaultDuringSave : public ::testing::TestWithParam<FaultCase> {};
+
+TEST_P(FlashFaultDuringSave, EndsLockedWhenTheRecordCannotBeSavedAndNeverReportsABadSave) {
+    const FaultCase &c = GetParam();
+    Board board;
+    board.record_pins(false);
+    LoopWatch watch(board);
+    store_record(board, kOld);
+    board.power_on();
+    board.run_for(kBootTime);
+    board.inject_flash_fault(c.fault);
+    bool reported_saved = false;
+    watch.on_pass(
+        [&](Cycles) { reported_saved = reported_saved || board.fw<Key_State>("state").value == KEY_WHITE_DONE; });
+
+    calibrate(board, kFirst, kSecond);
+    const uint64_t passes = watch.passes();
+    board.run_for(ms(500));
+
+    const int state = board.fw<Key_State>("state").value;
+    EXPECT_TRUE(invariants_hold(board, true));
+    EXPECT_GT(watch.passes(), passes + 10) << "the sensor keeps running";
+    if (c.outlasts_retry) {
+        EXPECT_EQ(state, KEY_LOCKED_ERROR);
+        EXPECT_FALSE(reported_saved);
+        EXPECT_TRUE(board.err_led());
+        EXPECT_FALSE(board.key_led());
+    } else {
+        EXPECT_EQ(state, KEY_IDLE);
+        EXPECT_TRUE(reported_saved);
+        EXPECT_FALSE(board.err_led());
+    }
+    if (reported_saved) {
+        EXPECT_EQ(stored_record(board), kNew) << describe(stored_record(board));
+    }
+    EXPECT_EQ(board.flash().bytes[32], 0xFF) << "the rest of the sector stays erased";
+
+    // What the next power-up finds is what the board said: saved, or not.
+    board.clear_flash_faults();
+    board.power_cycle();
+    board.run_for(kBootTime);
+    EXPECT_TRUE(invariants_hold(board, true));
+    EXPECT_EQ(board.fw<Key_State>("state").value, KEY_IDLE);
+    if (reported_saved) {
+        EXPECT_EQ(stored_record(board), kNew);
+    } else {
+        EXPECT_NE(stored_record(board), kNew);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Reliability, FlashFaultDuringSave, ::testing::ValuesIn(kCases),
+                         [](const ::testing::TestParamInfo<FaultCase> &info) { return std::string(info.param.name); });
+
+}  // namespace

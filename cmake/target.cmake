@@ -1,0 +1,35 @@
+# The MSPM0L1306 image: the firmware sources with the register-level backend,
+# linked at the chip's addresses, plus hex/bin copies, the map, and a report of
+# flash, RAM, worst-case stack and the clock-edge path length.
+set(TARGET_LINKER_SCRIPT ${PROJECT_SOURCE_DIR}/platform/target/mspm0l1306.ld)
+
+add_executable(firmware ${FIRMWARE_SOURCES} platform/target/runtime_target.cpp)
+set_target_properties(firmware PROPERTIES SUFFIX ".elf" RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}
+                                          LINK_DEPENDS ${TARGET_LINKER_SCRIPT})
+target_include_directories(firmware PRIVATE firmware platform/include platform/target/include)
+# -fstack-usage leaves one .su file per object for the stack report; the
+# .ci call-graph files of -fcallgraph-info tie its names to the ELF symbols.
+target_compile_options(firmware PRIVATE ${FIRMWARE_FLAGS} -fstack-usage -fcallgraph-info=su)
+target_link_options(firmware PRIVATE -T${TARGET_LINKER_SCRIPT} -Wl,-Map=${CMAKE_BINARY_DIR}/firmware.map
+                    -Wl,--print-memory-usage -Wl,--no-warn-rwx-segments)
+
+add_custom_command(TARGET firmware POST_BUILD
+    COMMAND ${CMAKE_OBJCOPY} -O ihex $<TARGET_FILE:firmware> ${CMAKE_BINARY_DIR}/firmware.hex
+    COMMAND ${CMAKE_OBJCOPY} -O binary $<TARGET_FILE:firmware> ${CMAKE_BINARY_DIR}/firmware.bin
+    COMMAND ${CMAKE_SIZE} -A -x $<TARGET_FILE:firmware> > ${CMAKE_BINARY_DIR}/firmware.size.txt
+    COMMAND ${CMAKE_SIZE} -B $<TARGET_FILE:firmware>
+    BYPRODUCTS ${CMAKE_BINARY_DIR}/firmware.hex ${CMAKE_BINARY_DIR}/firmware.bin ${CMAKE_BINARY_DIR}/firmware.map
+               ${CMAKE_BINARY_DIR}/firmware.size.txt
+    VERBATIM)
+
+find_package(Python3 REQUIRED COMPONENTS Interpreter)
+add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/report.txt
+    COMMAND Python3::Interpreter ${PROJECT_SOURCE_DIR}/scripts/target_report.py
+            --elf $<TARGET_FILE:firmware>
+            --su-dir ${CMAKE_BINARY_DIR}/CMakeFiles/firmware.dir
+            --map ${CMAKE_BINARY_DIR}/firmware.map
+            --objdump ${CMAKE_OBJDUMP} --nm ${CMAKE_NM} --size ${CMAKE_SIZE}
+            --output ${CMAKE_BINARY_DIR}/report.txt
+    DEPENDS firmware ${PROJECT_SOURCE_DIR}/scripts/target_report.py
+    VERBATIM)
+add_custom_target(target_report ALL DEPENDS ${CMAKE_BINARY_DIR}/report.txt)

@@ -1,0 +1,226 @@
+// The two-surface calibration, driven as a user would: the key, the error
+// input and the surfaces under the sensor; observed on the LEDs, the serial
+// output and the flash record.
+#include <gtest/gtest.h>
+
+#include "calibration_fixture.h"
+
+namespace {
+
+using namespace calibration;
+
+TEST_F(Calibration, TheFullCourseBlinksPublishesZeroSavesAndSurvivesAPowerCycle) {
+    long_press(ms(1000));
+    run(ms(1500));
+    EXPECT_EQ(board.read_byte(), 0u);
+    const Cycles first_press = board.now();
+    present_surface(kFirstSurface);
+    run_to_state(KEY_BLACK_DONE, ms(100));
+    EXPECT_EQ(fw_codes("black"), kFirstSurface);
+    EXPECT_EQ(board.read_byte(), 0u);
+    run_to_state(KEY_WAIT_WHITE, ms(1100));
+    run(ms(1500));
+    EXPECT_EQ(board.read_byte(), 0u);
+    const Cycles second_press = board.now();
+    present_surface(kSecondSurface);
+    run_to_state(KEY_WHITE_DONE, ms(400));
+    EXPECT_EQ(board.read_byte(), 0u);
+    run_to_state(KEY_IDLE, ms(1100));
+    run(ms(2000));
+
+    const Cycles long_held = entered(KEY_LONG_HELD);
+    const Cycles wait_black = entered(KEY_WAIT_BLACK);
+    const Cycles black_done = entered(KEY_BLACK_DONE);
+    const Cycles wait_white = entered(KEY_WAIT_WHITE);
+    const Cycles white_done = entered(KEY_WHITE_DONE);
+    const Cycles idle = entered(KEY_IDLE);
+    EXPECT_NEAR(to_ms(wait_white - black_done), 1000.0, 0.2);
+    EXPECT_NEAR(to_ms(idle - white_done), 1000.0, 0.2);
+    expect_blinking(pins::LED_KEY, long_held, wait_black, 100.0, kSensorPassMs);
+    expect_blinking(pins::LED_KEY, wait_black, first_press, 500.0, 0.1);
+    expect_blinking(pins::LED_KEY, black_done, wait_white, 100.0, 0.1);
+    expect_blinking(pins::LED_KEY, wait_white, second_press, 500.0, 0.1);
+    expect_blinking(pins::LED_KEY, white_done, idle - ms(1), 100.0, 0.1);
+    EXPECT_FALSE(board.key_led());
+    EXPECT_EQ(edges(pins::LED_KEY, idle, board.now()), 0u);
+
+    EXPECT_EQ(fw_codes("white"), kNewWhite);
+    EXPECT_EQ(fw_codes("black"), kNewBlack);
+    EXPECT_EQ(flash_record(), record_bytes(kNewWhite, kNewBlack));
+    board.set_sensor(kProbe);
+    run(ms(100));
+    EXPECT_EQ(board.read_byte(), 0xFF);
+
+    // After a power cycle the new record is in force from the first pass.
+    board.power_cycle();
+    ASSERT_TRUE(board.run_until([&] { return board.channel_leds() == 0xFF; }, ms(330)));
+    EXPECT_EQ(fw_codes("white"), kNewWhite);
+    EXPECT_EQ(fw_codes("black"), kNewBlack);
+    EXPECT_EQ(board.read_byte(), 0xFF);
+}
+
+TEST_F(Calibration, TheLargerCaptureOfEachChannelBecomesWhiteWhicheverCameFirst) {
+    capture_both(kSecondSurface, kFirstSurface);
+    run_to_state(KEY_WHITE_DONE, ms(400));
+
+    EXPECT_EQ(fw_codes("white"), kNewWhite);
+    EXPECT_EQ(fw_codes("black"), kNewBlack);
+    EXPECT_EQ(flash_record(), record_bytes(kNewWhite, kNewBlack));
+}
+
+TEST_F(Calibration, AKeyHeldElevenSecondsAfterRecognitionLocksTheProcedure) {
+    board.key_down();
+    const Cycles long_held = run_to_state(KEY_LONG_HELD, ms(4100));
+    board.run_for(ms(10900));
+    EXPECT_EQ(state(), KEY_LONG_HELD);
+    EXPECT_FALSE(board.err_led());
+    const Cycles locked = run_to_state(KEY_LOCKED_ERROR, ms(200));
+    board.run_for(ms(100));
+
+    const Cycles too_long = entered(KEY_HELD_TOO_LONG);
+    ASSERT_NE(too_long, 0u);
+    EXPECT_NEAR(to_ms(too_long - long_held), 11000.0, kSensorPassMs);
+    EXPECT_LT(to_ms(locked - too_long), 2.0);  // the passing state lasts one pass
+    // That one pass published 0; the sensor passes resumed with the next.
+    const std::vector<Cycles> led0 = board.pin_edges(pins::LED[0], too_long);
+    ASSERT_EQ(led0.size(), 2u);
+    EXPECT_LT(to_ms(led0[1] - led0[0]), kSensorPassMs);
+    EXPECT_TRUE(board.pin(pins::LED[0]));
+
+    board.key_up();
+    run(ms(500));
+    board.key_down();
+    run(seconds(5));
+    board.key_up();
+    board.set_sensor(kDark);
+    run(ms(100));
+    EXPECT_EQ(board.channel_leds(), 0u);
+    board.set_sensor(kIdleSurface);
+    run(ms(1000));
+
+    EXPECT_EQ(state(), KEY_LOCKED_ERROR);
+    EXPECT_EQ(board.fw<uint8_t>("long_err_flag"), 1u);
+    EXPECT_FALSE(board.key_led());
+    EXPECT_EQ(edges(pins::LED_KEY, locked + ms(1), board.now()), 0u);
+    EXPECT_TRUE(board.err_led());
+    EXPECT_EQ(edges(pins::LED_ERR, too_long, board.now()), 1u);
+    EXPECT_EQ(board.read_byte(), kIdleByte);
+    EXPECT_EQ(flash_record(), record_bytes(kOldWhite, kOldBlack));
+}
+
+struct CaptureErrorCase {
+    const char *name;
+    bool at_second_capture;
+};
+
+class CaptureError : public Calibration, public ::testing::WithParamInterface<CaptureErrorCase> {};
+
+TEST_P(CaptureError, ErrInHighAtACaptureRefusesItAndBlinksTheErrorLed) {
+    const No_MCU_Sensor record_before = board.fw<No_MCU_Sensor>("sensor");
+    long_press();
+    if (GetParam().at_second_capture) {
+        present_surface(kFirstSurface);
+        run_to_state(KEY_WAIT_WHITE, ms(1200));
+    }
+    board.set_err_in(true);
+    run(ms(50));
+    present_surface(GetParam().at_second_capture ? kSecondSurface : kFirstSurface);
+    const Cycles refused = run_to_state(KEY_CAPTURE_ERROR, ms(100));
+    board.set_err_in(false);  // the error stays until reset whatever ERR_IN does
+    run(ms(1000));
+
+    EXPECT_EQ(state(), KEY_CAPTURE_ERROR);
+    expect_blinking(pins::LED_ERR, refused, board.now(), 100.0, 0.1);
+    EXPECT_FALSE(board.key_led());
+    EXPECT_EQ(edges(pins::LED_KEY, refused + ms(1), board.now()), 0u);
+    EXPECT_EQ(board.read_byte(), 0u);
+    EXPECT_EQ(flash_record(), record_bytes(kOldWhite, kOldBlack));
+    EXPECT_EQ(board.mcu().flash().commands_started(), 0u);
+    EXPECT_EQ(fw_codes("white"), kOldWhite);
+    EXPECT_EQ(fw_codes("black"), GetParam().at_second_capture ? kFirstSurface : kOldBlack);
+    const No_MCU_Sensor &record = board.fw<No_MCU_Sensor>("sensor");
+    for (size_t i = 0; i < 8; ++i) {
+        EXPECT_EQ(record.Calibrated_white[i], record_before.Calibrated_white[i]);
+        EXPECT_EQ(record.Calibrated_black[i], record_before.Calibrated_black[i]);
+        EXPECT_EQ(record.Gray_white[i], record_before.Gray_white[i]);
+        EXPECT_EQ(record.Gray_black[i], record_before.Gray_black[i]);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Captures, CaptureError,
+                         ::testing::Values(CaptureErrorCase{"first", false}, CaptureErrorCase{"second", true}),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+TEST_F(Calibration, AShortTapWhileWaitingForTheFirstSurfaceCapturesNothing) {
+    long_press();
+    board.set_sensor(kFirstSurface);
+    tap();
+    run(ms(500));
+
+    EXPECT_EQ(state(), KEY_WAIT_BLACK);
+    EXPECT_EQ(board.fw<volatile uint8_t>("key_pressed"), 0u);
+    EXPECT_EQ(fw_codes("black"), kOldBlack);
+
+    present_surface(kFirstSurface);
+    run_to_state(KEY_BLACK_DONE, ms(100));
+    EXPECT_EQ(fw_codes("black"), kFirstSurface);
+}
+
+TEST_F(Calibration, APressHeldThroughThePauseAfterTheFirstCaptureTakesTheSecondAtOnce) {
+    long_press();
+    present_surface(kFirstSurface);
+    run_to_state(KEY_BLACK_DONE, ms(100));
+    run(ms(500));
+    board.set_sensor(kSecondSurface);
+    board.key_down();
+    const Cycles wait_white = run_to_state(KEY_WAIT_WHITE, ms(600));
+    const Cycles white_done = run_to_state(KEY_WHITE_DONE, ms(400));
+    board.key_up();
+
+    EXPECT_LT(to_ms(white_done - wait_white), 300.0);
+    EXPECT_EQ(flash_record(), record_bytes(kNewWhite, kNewBlack));
+}
+
+TEST_F(Calibration, APressReleasedDuringThePauseIsConsumedWithoutACapture) {
+    long_press();
+    present_surface(kFirstSurface);
+    run_to_state(KEY_BLACK_DONE, ms(100));
+    run(ms(500));
+    board.set_sensor(kSecondSurface);
+    tap();
+    run_to_state(KEY_WAIT_WHITE, ms(600));
+    run(ms(1000));
+
+    EXPECT_EQ(state(), KEY_WAIT_WHITE);
+    EXPECT_EQ(board.fw<volatile uint8_t>("key_pressed"), 0u);
+    EXPECT_EQ(board.mcu().flash().commands_started(), 0u);
+}
+
+struct AfterSaveCase {
+    const char *name;
+    Cycles hold;  // how long the press made during the pause after saving lasts
+    int outcome;
+};
+
+class PressAfterSave : public Calibration, public ::testing::WithParamInterface<AfterSaveCase> {};
+
+TEST_P(PressAfterSave, APressDuringThePauseAfterSavingStartsAgainOnlyWhenHeldFourSeconds) {
+    capture_both(kFirstSurface, kSecondSurface);
+    run_to_state(KEY_WHITE_DONE, ms(400));
+    run(ms(500));
+
+    board.key_down();
+    run(GetParam().hold);
+    board.key_up();
+    run(ms(6000) - GetParam().hold);
+
+    EXPECT_EQ(state(), GetParam().outcome);
+}
+
+INSTANTIATE_TEST_SUITE_P(Holds, PressAfterSave,
+                         ::testing::Values(AfterSaveCase{"tap", ms(100), KEY_IDLE},
+                                           AfterSaveCase{"held_3900ms", ms(3900), KEY_IDLE},
+                                           AfterSaveCase{"held_4100ms", ms(4100), KEY_WAIT_BLACK}),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+}  // namespace

@@ -1,0 +1,327 @@
+// The calibration record in flash: layout, loading, the write with interrupts
+// masked, power loss at each step of the write, and a write the flash refuses.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <functional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "BSP/flash.h"
+#include "calibration_fixture.h"
+#include "ti_msp_dl_config.h"
+
+namespace {
+
+using namespace calibration;
+
+// A board whose firmware runs `body` right after the board configuration,
+// in place of the main loop.
+class FlashRecord : public ::testing::Test {
+protected:
+    void run_after_configuration(const std::function<void()> &body) {
+        const auto configure = board.fn<decltype(SYSCFG_DL_init)>("SYSCFG_DL_init");
+        board.power_on_running([configure, body] {
+            configure();
+            body();
+        });
+        board.run_for(ms(30));
+        ASSERT_TRUE(board.cpu().body_finished());
+    }
+
+    // Stores `white`/`black` through the firmware; true if it reported success.
+    bool write(const Codes &white, const Codes &black) {
+        const auto write_record = board.fn<decltype(writeToFlash)>("writeToFlash");
+        bool saved = false;
+        run_after_configuration([&] {
+            board.fw<Codes>("white") = white;
+            board.fw<Codes>("black") = black;
+            saved = write_record();
+        });
+        return saved;
+    }
+
+    std::pair<Codes, Codes> read() {
+        const auto read_white = board.fn<decltype(readWhiteFromFlash)>("readWhiteFromFlash");
+        const auto read_black = board.fn<decltype(readBlackFromFlash)>("readBlackFromFlash");
+        std::pair<Codes, Codes> loaded;
+        run_after_configuration([&] {
+            read_white();
+            read_black();
+            loaded = {board.fw<Codes>("white"), board.fw<Codes>("black")};
+        });
+        return loaded;
+    }
+
+    std::vector<uint8_t> flash_record() { return {board.flash().bytes.begin(), board.flash().bytes.begin() + 32}; }
+
+    Board board;
+};
+
+struct RecordCase {
+    const char *name;
+    Codes white;
+    Codes black;
+};
+
+class RecordValues : public FlashRecord, public ::testing::WithParamInterface<RecordCase> {};
+
+TEST_P(RecordValues, WhatIsWrittenReadsBackUnchanged) {
+    EXPECT_TRUE(write(GetParam().white, GetParam().black));
+    EXPECT_EQ(flash_record(), record_bytes(GetParam().white, GetParam().black));
+    board.power_off();
+    const auto [white, black] = read();
+    EXPECT_EQ(white, GetParam().white);
+    EXPECT_EQ(black, GetParam().black);
+}
+
+INSTANTIATE_TEST_SUITE_P(Values, RecordValues,
+                         ::testing::Values(RecordCase{"all_zero", {}, {}},
+                                           RecordCase{"all_ones",
+                                                      {0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF},
+                                                      {0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF}},
+                                           RecordCase{"mixed",
+                                                      {0x0102, 0xFFFF, 0x0000, 0x8000, 0x7FFF, 0x00FF, 0xFF00, 0x1234},
+                                                      {0x0000, 0xFFFF, 0x0001, 0xFFFE, 0x0FFF, 0xA5A5, 0x5A5A, 0xA1B2}},
+                                           RecordCase{"black_above_white", kOldBlack, kOldWhite}),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+TEST_F(FlashRecord, ValuesAreStoredLittleEndianWhiteThenBlack) {
+    Codes white{};
+    Codes black{};
+    white[0] = 0x0102;
+    black[7] = 0xA1B2;
+    write(white, black);
+
+    EXPECT_EQ(board.flash().bytes[0], 0x02);
+    EXPECT_EQ(board.flash().bytes[1], 0x01);
+    EXPECT_EQ(board.flash().bytes[30], 0xB2);
+    EXPECT_EQ(board.flash().bytes[31], 0xA1);
+}
+
+TEST_F(FlashRecord, AWriteErasesTheRestOfTheSector) {
+    for (size_t i = 32; i < board.flash().bytes.size(); ++i) {
+        board.flash().bytes[i] = static_cast<uint8_t>(i * 7u);
+    }
+    write(kNewWhite, kNewBlack);
+
+    for (size_t i = 32; i < board.flash().bytes.size(); ++i) {
+        ASSERT_EQ(board.flash().bytes[i], 0xFF) << "offset " << i;
+    }
+}
+
+TEST_F(FlashRecord, AnErasedSectorLoadsAllOnesAndKeepsTheByteAtZero) {
+    board.set_sensor({4095, 4095, 4095, 4095, 4095, 4095, 4095, 4095});
+    board.power_on();
+    board.run_for(ms(500));
+
+    EXPECT_EQ(board.fw<Codes>("white"), (Codes{0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF}));
+    EXPECT_EQ(board.fw<Codes>("black"), (Codes{0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF}));
+    EXPECT_EQ(board.read_byte(), 0u);
+    EXPECT_EQ(board.channel_leds(), 0u);
+}
+
+TEST_F(FlashRecord, ARecordWithBlackAboveWhiteLoadsUnchangedAndIsNotRewritten) {
+    store_record(board.flash(), kOldBlack, kOldWhite);
+    const auto [white, black] = read();
+    EXPECT_EQ(white, kOldBlack);
+    EXPECT_EQ(black, kOldWhite);
+
+    board.power_off();
+    board.set_sensor(kIdleSurface);
+    board.power_on();
+    board.run_for(ms(500));
+    EXPECT_EQ(board.read_byte(), kIdleByte);  // the pair is ordered for the thresholds only
+    EXPECT_EQ(flash_record(), record_bytes(kOldBlack, kOldWhite));
+    EXPECT_EQ(board.mcu().flash().commands_started(), 0u);
+}
+
+TEST_F(FlashRecord, InterruptsAreMaskedThroughEveryFlashOperation) {
+    std::vector<bool> masked_at_commands;
+    board.mcu().flash().set_command_listener(
+        [&](FlashCommand, uint32_t, bool, Cycles) { masked_at_commands.push_back(board.cpu().primask()); });
+    std::vector<bool> masked_at_reads;
+    board.mcu().set_access_listener([&](Cycles, uint32_t address, uint32_t, bool is_write) {
+        if (!is_write && address >= FlashSector::kReadView && address < FlashSector::kReadView + 32u) {
+            masked_at_reads.push_back(board.cpu().primask());
+        }
+    });
+    const auto write_record = board.fn<decltype(writeToFlash)>("writeToFlash");
+    const auto read_white = board.fn<decltype(readWhiteFromFlash)>("readWhiteFromFlash");
+    const auto read_black = board.fn<decltype(readBlackFromFlash)>("readBlackFromFlash");
+    volatile uint32_t &tick = board.fw<volatile uint32_t>("Tick");
+    uint32_t ticks_during_write = 0;
+    Cycles write_time = 0;
+    bool masked_after = true;
+
+    run_after_configuration([&] {
+        const uint32_t tick_before = tick;
+        const Cycles start = board.now();
+        write_record();
+        write_time = board.now() - start;
+        ticks_during_write = tick - tick_before;
+        read_white();
+        read_black();
+        masked_after = board.cpu().primask();
+    });
+
+    EXPECT_EQ(masked_at_commands, std::vector<bool>(10, true));  // start and end of erase and 4 programs
+    ASSERT_FALSE(masked_at_reads.empty());
+    EXPECT_EQ(masked_at_reads, std::vector<bool>(masked_at_reads.size(), true));
+    EXPECT_FALSE(masked_after);
+    // SysTick was held off: only the one tick left pending is counted.
+    EXPECT_GT(write_time, ms(4));
+    EXPECT_LE(ticks_during_write, 1u);
+}
+
+// Where the power goes: at the start or the end of the n-th flash command of
+// the write (1 = the erase), or halfway through the erase.
+struct CutCase {
+    const char *name;
+    int command;
+    bool finished;
+    bool mid_erase;
+    // What each of the record's four words holds at the next power-up.
+    enum Word { kOld, kNew, kErased };
+    std::array<Word, 4> words;
+};
+
+class PowerCut : public FlashRecord, public ::testing::WithParamInterface<CutCase> {};
+
+Codes word_values(CutCase::Word word, const Codes &old_values, const Codes &new_values, size_t half) {
+    Codes values{};
+    for (size_t i = 0; i < 4; ++i) {
+        const size_t k = 4 * half + i;
+        values[k] = word == CutCase::kOld ? old_values[k] : word == CutCase::kNew ? new_values[k] : 0xFFFF;
+    }
+    return values;
+}
+
+// The byte the first sensor passes give for `codes` under a record, with the
+// pair of each channel put in order as the sensor initialisation does.
+uint8_t byte_for(const Codes &white, const Codes &black, const Codes &codes) {
+    uint8_t byte = 0;
+    for (size_t i = 0; i < 8; ++i) {
+        const uint32_t w = std::max(white[i], black[i]);
+        const uint32_t b = std::min(white[i], black[i]);
+        if (codes[i] > (2 * w + b) / 3) {
+            byte = static_cast<uint8_t>(byte | (1u << i));
+        }
+    }
+    return byte;
+}
+
+TEST_P(PowerCut, TheNextPowerUpRunsWithTheOldTheNewOrADegradedRecord) {
+    const CutCase &cut = GetParam();
+    store_record(board.flash(), kOldWhite, kOldBlack);
+    if (cut.mid_erase) {
+        board.mcu().flash().set_command_listener([this](FlashCommand command, uint32_t, bool done, Cycles t) {
+            if (command == FlashCommand::kErase && !done) {
+                board.schedule(t + FlashCtl::kEraseCycles / 2, [this](Cycles) { board.power_off(); });
+            }
+        });
+    } else {
+        board.cut_power_at_flash_command(cut.command, cut.finished);
+    }
+    const auto write_record = board.fn<decltype(writeToFlash)>("writeToFlash");
+    board.power_on_running([&] {
+        board.fn<decltype(SYSCFG_DL_init)>("SYSCFG_DL_init")();
+        board.fw<Codes>("white") = kNewWhite;
+        board.fw<Codes>("black") = kNewBlack;
+        write_record();
+    });
+    board.run_for(ms(30));
+    ASSERT_FALSE(board.powered());
+    board.mcu().flash().set_command_listener(nullptr);
+
+    Codes white = word_values(cut.words[0], kOldWhite, kNewWhite, 0);
+    const Codes white_high = word_values(cut.words[1], kOldWhite, kNewWhite, 1);
+    Codes black = word_values(cut.words[2], kOldBlack, kNewBlack, 0);
+    const Codes black_high = word_values(cut.words[3], kOldBlack, kNewBlack, 1);
+    std::copy(white_high.begin() + 4, white_high.end(), white.begin() + 4);
+    std::copy(black_high.begin() + 4, black_high.end(), black.begin() + 4);
+    EXPECT_EQ(flash_record(), record_bytes(white, black));
+
+    board.set_sensor(kProbe);
+    board.power_on();
+    board.run_for(ms(500));
+    EXPECT_FALSE(board.halted()) << board.halt_reason();
+    EXPECT_EQ(board.fw<Key_State>("state").value, KEY_IDLE);
+    EXPECT_EQ(board.read_byte(), byte_for(white, black, kProbe));
+    EXPECT_EQ(board.channel_leds(), byte_for(white, black, kProbe));
+}
+
+using W = CutCase::Word;
+INSTANTIATE_TEST_SUITE_P(
+    Steps, PowerCut,
+    ::testing::Values(CutCase{"erase_start", 1, false, false, {W::kOld, W::kOld, W::kOld, W::kOld}},
+                      CutCase{"erase_half", 1, false, true, {W::kErased, W::kErased, W::kErased, W::kErased}},
+                      CutCase{"erase_end", 1, true, false, {W::kErased, W::kErased, W::kErased, W::kErased}},
+                      CutCase{"white0_start", 2, false, false, {W::kErased, W::kErased, W::kErased, W::kErased}},
+                      CutCase{"white0_end", 2, true, false, {W::kNew, W::kErased, W::kErased, W::kErased}},
+                      CutCase{"white1_start", 3, false, false, {W::kNew, W::kErased, W::kErased, W::kErased}},
+                      CutCase{"white1_end", 3, true, false, {W::kNew, W::kNew, W::kErased, W::kErased}},
+                      CutCase{"black0_start", 4, false, false, {W::kNew, W::kNew, W::kErased, W::kErased}},
+                      CutCase{"black0_end", 4, true, false, {W::kNew, W::kNew, W::kNew, W::kErased}},
+                      CutCase{"black1_start", 5, false, false, {W::kNew, W::kNew, W::kNew, W::kErased}},
+                      CutCase{"black1_end", 5, true, false, {W::kNew, W::kNew, W::kNew, W::kNew}}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+// A write the flash refuses, seen from the calibration procedure.
+struct WriteFaultCase {
+    const char *name;
+    FlashFault fault;
+    bool saved;  // the second try succeeds
+};
+
+class WriteFault : public Calibration, public ::testing::WithParamInterface<WriteFaultCase> {};
+
+TEST_P(WriteFault, AFailedWriteIsTriedOnceMoreAndThenLocksInsteadOfReportingSuccess) {
+    int erases = 0;
+    board.mcu().flash().set_command_listener([&](FlashCommand command, uint32_t, bool done, Cycles) {
+        erases += command == FlashCommand::kErase && !done ? 1 : 0;
+    });
+    board.inject_flash_fault(GetParam().fault);
+    capture_both(kFirstSurface, kSecondSurface);
+    run(ms(1500));
+
+    EXPECT_EQ(erases, 2);
+    EXPECT_EQ(fw_codes("white"), kNewWhite);
+    EXPECT_EQ(fw_codes("black"), kNewBlack);
+    board.set_sensor(kProbe);
+    run(ms(100));
+    EXPECT_EQ(board.read_byte(), 0xFF);  // the new calibration is in force either way
+    if (GetParam().saved) {
+        EXPECT_TRUE(passed_through(KEY_WHITE_DONE));
+        EXPECT_EQ(state(), KEY_IDLE);
+        EXPECT_EQ(flash_record(), record_bytes(kNewWhite, kNewBlack));
+        EXPECT_FALSE(board.err_led());
+        return;
+    }
+    EXPECT_FALSE(passed_through(KEY_WHITE_DONE));
+    EXPECT_EQ(state(), KEY_LOCKED_ERROR);
+    EXPECT_EQ(board.fw<uint8_t>("long_err_flag"), 1u);
+    EXPECT_TRUE(board.err_led());
+    EXPECT_FALSE(board.key_led());
+    EXPECT_NE(flash_record(), record_bytes(kNewWhite, kNewBlack));
+
+    board.key_down();
+    run(seconds(5));
+    board.key_up();
+    run(ms(500));
+    EXPECT_EQ(state(), KEY_LOCKED_ERROR);  // the key is ignored until reset
+}
+
+using K = FlashFault::Kind;
+INSTANTIATE_TEST_SUITE_P(
+    Faults, WriteFault,
+    ::testing::Values(WriteFaultCase{"program_fails_once", FlashFault{K::kFailProgram, 0, 1}, true},
+                      WriteFaultCase{"last_program_fails_once", FlashFault{K::kFailProgram, 3, 1}, true},
+                      WriteFaultCase{"program_always_fails", FlashFault{K::kFailProgram, 0, -1}, false},
+                      WriteFaultCase{"bits_stay_unprogrammed", FlashFault{K::kUnprogrammedBits, 0, -1}, false},
+                      WriteFaultCase{"erase_always_fails", FlashFault{K::kFailErase, 0, -1}, false}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+}  // namespace

@@ -1,0 +1,158 @@
+// Key press detection: the debounced falling edges of KEY that the
+// calibration procedure consumes.
+#include <gtest/gtest.h>
+
+#include "Driver/key.h"
+#include "board.h"
+
+namespace {
+
+using namespace vboard;
+
+class KeyPress : public ::testing::Test {
+protected:
+    volatile uint32_t &tick() { return board.fw<volatile uint32_t>("Tick"); }
+    volatile uint8_t &key_pressed() { return board.fw<volatile uint8_t>("key_pressed"); }
+    volatile uint32_t &last_key_time() { return board.fw<volatile uint32_t>("last_key_time"); }
+    volatile uint32_t &long_pressed_key_time() { return board.fw<volatile uint32_t>("long_pressed_key_time"); }
+
+    void boot() {
+        board.power_on();
+        board.run_for(ms(400));  // start-up is done and the loop runs
+    }
+
+    // Runs until Tick reads `n`, then 100 us into that millisecond, so every
+    // edge made from here is served with Tick == n.
+    void run_to_tick(uint32_t n) {
+        const uint32_t wait = n > tick() ? n - tick() : 0u;
+        ASSERT_TRUE(board.run_until([&] { return tick() >= n; }, ms(wait + 10u), us(50)));
+        ASSERT_EQ(tick(), n);
+        board.run_for(us(100));
+    }
+
+    void press() {
+        board.key_down();
+        board.run_for(us(100));
+    }
+
+    Board board;
+};
+
+struct GapCase {
+    uint32_t gap_ms;  // from the accepted press to the next falling edge
+    bool accepted;
+};
+
+class KeyDebounce : public KeyPress, public ::testing::WithParamInterface<GapCase> {};
+
+TEST_P(KeyDebounce, AnEdgeCountsOnlyTwentyMillisecondsAfterTheLastAcceptedPress) {
+    boot();
+    const uint32_t first = tick() + 2u;
+    run_to_tick(first);
+    press();
+    ASSERT_EQ(key_pressed(), 1u);
+    ASSERT_EQ(last_key_time(), first);
+    board.key_up();
+    board.run_for(us(100));
+    key_pressed() = 0u;  // as if the procedure had consumed it
+
+    if (GetParam().gap_ms > 0u) {
+        run_to_tick(first + GetParam().gap_ms);
+    }
+    press();
+
+    const uint32_t stamp = GetParam().accepted ? first + GetParam().gap_ms : first;
+    EXPECT_EQ(key_pressed(), GetParam().accepted ? 1u : 0u);
+    EXPECT_EQ(last_key_time(), stamp);
+    EXPECT_EQ(long_pressed_key_time(), stamp);
+}
+
+INSTANTIATE_TEST_SUITE_P(Gaps, KeyDebounce,
+                         ::testing::Values(GapCase{0u, false}, GapCase{1u, false}, GapCase{19u, false},
+                                           GapCase{20u, true}, GapCase{21u, true}, GapCase{500u, true}));
+
+TEST_F(KeyPress, AnEdgeServedWithTheKeyAlreadyUpRecordsNothingAndKeepsTheWindow) {
+    boot();
+    const uint32_t first = tick() + 2u;
+    run_to_tick(first);
+    press();
+    board.key_up();
+    key_pressed() = 0u;
+
+    // A glitch: the edge is latched, but the pin is high again when served.
+    run_to_tick(first + 30u);
+    board.key_down();
+    board.key_up();
+    board.run_for(us(100));
+    EXPECT_EQ(key_pressed(), 0u);
+    EXPECT_EQ(last_key_time(), first);
+    EXPECT_EQ(long_pressed_key_time(), first);
+
+    // The window still counts from the accepted press, not from the glitch.
+    run_to_tick(first + 40u);
+    press();
+    EXPECT_EQ(key_pressed(), 1u);
+    EXPECT_EQ(last_key_time(), first + 40u);
+}
+
+TEST_F(KeyPress, ASecondPressBeforeConsumptionKeepsTheFlagAndMovesBothStamps) {
+    boot();
+    const uint32_t first = tick() + 2u;
+    run_to_tick(first);
+    press();
+    board.key_up();
+    run_to_tick(first + 300u);
+    ASSERT_EQ(key_pressed(), 1u);  // the idle procedure does not consume a short press
+
+    press();
+    EXPECT_EQ(key_pressed(), 1u);
+    EXPECT_EQ(last_key_time(), first + 300u);
+    EXPECT_EQ(long_pressed_key_time(), first + 300u);
+}
+
+struct WrapCase {
+    uint32_t tick;
+    bool accepted;
+};
+
+class KeyDebounceWrap : public KeyPress, public ::testing::WithParamInterface<WrapCase> {};
+
+TEST_P(KeyDebounceWrap, TheWindowIsExactAcrossTheWrapOfTick) {
+    const auto handle_edge = board.fn<decltype(Key_HandleEdge)>("Key_HandleEdge");
+    board.key_down();
+    board.power_on_running([&] {
+        tick() = GetParam().tick;
+        last_key_time() = 0xFFFFFFF0u;
+        long_pressed_key_time() = 0xFFFFFFF0u;
+        handle_edge();
+    });
+    board.run_for(us(10));
+    ASSERT_TRUE(board.cpu().body_finished());
+
+    const uint32_t stamp = GetParam().accepted ? GetParam().tick : 0xFFFFFFF0u;
+    EXPECT_EQ(key_pressed(), GetParam().accepted ? 1u : 0u);
+    EXPECT_EQ(last_key_time(), stamp);
+    EXPECT_EQ(long_pressed_key_time(), stamp);
+}
+
+INSTANTIATE_TEST_SUITE_P(Ticks, KeyDebounceWrap,
+                         ::testing::Values(WrapCase{0xFFFFFFFFu, false}, WrapCase{3u, false}, WrapCase{4u, true},
+                                           WrapCase{100u, true}));
+
+TEST_F(KeyPress, AKeyHeldFromPowerUpGivesNoPressUntilPressedAgain) {
+    board.key_down();
+    boot();
+    board.run_for(seconds(5));
+    EXPECT_EQ(key_pressed(), 0u);
+    EXPECT_EQ(board.fw<Key_State>("state").value, KEY_IDLE);
+    EXPECT_FALSE(board.key_led());
+
+    board.key_up();
+    const uint32_t again = tick() + 50u;
+    run_to_tick(again);
+    press();
+    EXPECT_EQ(key_pressed(), 1u);
+    EXPECT_EQ(last_key_time(), again);
+}
+
+}  // namespace

@@ -80,7 +80,7 @@ void shiftOutNextBit() {
         DL_GPIO_clearPins(GPIOA, PIN_DATA_OUT);
     }
     const int8_t next = static_cast<int8_t>(bit + 1);
-    index = next >= FRAME_BITS ? 0 : next;
+    index = next >= FRAME_BITS ? int8_t{0} : next;
 }
 
 }  // namespace

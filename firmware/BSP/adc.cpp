@@ -22,7 +22,7 @@ unsigned int adc_getValue(unsigned int number) {
     __WFI();
 
     uint32_t sum = 0u;
-    for (uint8_t i = 0; i < number; ++i) {
+    for (unsigned i = 0; i < number; ++i) {
         sum += ADC_VALUE[i];
     }
     return sum / number;

@@ -28,19 +28,19 @@ inline void NVIC_DisableIRQ(IRQn_Type irq) {
 // NVIC_IPRn; the system handlers SVCall, PendSV and SysTick use SHPR2/SHPR3.
 inline void NVIC_SetPriority(IRQn_Type irq, uint32_t priority) {
     const uint32_t byte_value = (priority << (8u - mspm0::scs::PRIO_BITS)) & 0xFFu;
-    uint32_t reg = 0;
+    uint32_t priority_reg = 0;
     uint32_t shift = 0;
     if (irq >= 0) {
         const uint32_t n = static_cast<uint32_t>(irq);
-        reg = mspm0::scs::NVIC_IPR0 + 4u * (n / 4u);
+        priority_reg = mspm0::scs::NVIC_IPR0 + 4u * (n / 4u);
         shift = 8u * (n % 4u);
     } else {
         // System handler number 4..15; SHPR2 holds 8..11, SHPR3 holds 12..15.
         const uint32_t handler = static_cast<uint32_t>(irq + 16);
-        reg = handler >= 12u ? mspm0::scs::SCB_SHPR3 : mspm0::scs::SCB_SHPR2;
+        priority_reg = handler >= 12u ? mspm0::scs::SCB_SHPR3 : mspm0::scs::SCB_SHPR2;
         shift = 8u * (handler % 4u);
     }
-    hw_update_field32(reg, 0xFFu << shift, byte_value << shift);
+    hw_update_field32(priority_reg, 0xFFu << shift, byte_value << shift);
 }
 
 // Starts SysTick on the processor clock with its interrupt; 0 on success, 1

@@ -1,0 +1,296 @@
+// The board simulator as a user meets it: the shipped scenarios pass, bad
+// scenarios and options are refused with their position, failures and the
+// output formats say what they must, and the VCD trace carries the host reads.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <regex>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "cli.h"
+#include "runner.h"
+#include "scenario.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using boardsim::run_cli;
+
+const fs::path kExamples = BOARDSIM_EXAMPLES_DIR;
+
+struct CliRun {
+    int status;
+    std::string out;
+    std::string err;
+};
+
+CliRun boardsim(std::vector<std::string> args) {
+    args.insert(args.begin(), "boardsim");
+    std::vector<const char *> argv;
+    for (const std::string &a : args) argv.push_back(a.c_str());
+    std::ostringstream out;
+    std::ostringstream err;
+    const int status = run_cli(static_cast<int>(argv.size()), argv.data(), out, err);
+    return {status, out.str(), err.str()};
+}
+
+std::string write_temp(const std::string &name, const std::string &text) {
+    const fs::path path = fs::path(::testing::TempDir()) / name;
+    std::ofstream(path) << text;
+    return path.string();
+}
+
+std::vector<std::string> lines_of(const std::string &text) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
+}
+
+// --- The shipped scenarios.
+
+// Long runs a user starts by hand (for --stats); every other example runs here.
+const std::set<std::string> kManualExamples = {"idle_10min.yaml"};
+
+const std::vector<std::string> kExampleFiles = {
+    "demo.yaml",
+    "calibration.yaml",
+    "held_too_long.yaml",
+    "error_input_at_capture.yaml",
+    "quality_check_fixture.yaml",
+    "line_following.yaml",
+    "power_cycle.yaml",
+    "flash_faults.yaml",
+};
+
+class ExampleScenario : public ::testing::TestWithParam<std::string> {};
+
+TEST_P(ExampleScenario, RunsWithEveryExpectationHeld) {
+    const CliRun run = boardsim({(kExamples / GetParam()).string(), "--quiet"});
+    EXPECT_EQ(run.status, 0) << run.out << run.err;
+    EXPECT_NE(run.out.find("PASS"), std::string::npos) << run.out;
+}
+
+INSTANTIATE_TEST_SUITE_P(Examples, ExampleScenario, ::testing::ValuesIn(kExampleFiles),
+                         [](const auto &info) { return fs::path(info.param).stem().string(); });
+
+TEST(Examples, EveryScenarioInTheDirectoryIsRunByTheTestsOrListedAsManual) {
+    for (const auto &entry : fs::directory_iterator(kExamples)) {
+        const std::string name = entry.path().filename().string();
+        if (entry.path().extension() != ".yaml" || kManualExamples.count(name) != 0) continue;
+        EXPECT_NE(std::find(kExampleFiles.begin(), kExampleFiles.end(), name), kExampleFiles.end()) << name;
+    }
+}
+
+TEST(Demo, BuiltInDemoIsTheShippedDemoFile) {
+    std::ifstream in(kExamples / "demo.yaml");
+    std::stringstream text;
+    text << in.rdbuf();
+    EXPECT_EQ(text.str(), boardsim::kDemoScenario);
+}
+
+TEST(Demo, RunsWithoutArgumentsAndPassesItsOwnExpectations) {
+    const CliRun run = boardsim({});
+    EXPECT_EQ(run.status, 0) << run.out << run.err;
+    EXPECT_NE(run.out.find("power on, calibration record erased"), std::string::npos);
+    EXPECT_NE(run.out.find("state KEY_WAIT_WHITE -> KEY_WHITE_DONE"), std::string::npos);
+    EXPECT_NE(run.out.find("host read 0xE7 0b11100111"), std::string::npos);
+    EXPECT_NE(run.out.find("LEDs ●●●○○●●● 0xE7"), std::string::npos);
+    EXPECT_NE(run.out.find("flash program 0xF018 passed"), std::string::npos);
+    EXPECT_NE(run.out.find("key LED blinking, period"), std::string::npos);
+}
+
+// --- Refused scenarios: status 2 and file:line:column of the offending node.
+
+struct BadScenario {
+    const char *what;
+    const char *text;
+    int line;
+    int column;
+    const char *message;
+};
+
+const BadScenario kBadScenarios[] = {
+    {"unknown top-level key", "name: x\nstep:\n  - wait: 1ms\n", 2, 1, "unknown key 'step'"},
+    {"unknown step key", "steps:\n  - wait: 1ms\n  - wiat: 1ms\n", 3, 5, "unknown key 'wiat'"},
+    {"duration without unit", "steps:\n  - wait: 250\n", 2, 11, "needs a unit"},
+    {"duration with a wrong unit", "steps:\n  - wait: 2min\n", 2, 11, "must be a duration"},
+    {"sensor of the wrong type", "steps:\n  - sensor: bright\n", 2, 13, "sensor must be"},
+    {"sensor code out of range", "steps:\n  - sensor: {3: 5000}\n", 2, 17, "between 0 and 4095"},
+    {"sensor channel out of range", "steps:\n  - sensor: {8: 100}\n", 2, 14, "between 0 and 7"},
+    {"seven board channels", "board:\n  sensor: [1, 2, 3, 4, 5, 6, 7]\nsteps:\n  - wait: 1ms\n", 2, 11,
+     "list of 8 values"},
+    {"byte out of range", "steps:\n  - expect: {byte: 256}\n", 2, 20, "between 0 and 255"},
+    {"unknown state name", "steps:\n  - expect: {state: KEY_DONE}\n", 2, 21, "calibration state name"},
+    {"two actions in one step", "steps:\n  - wait: 1ms\n    key: down\n", 3, 5, "one action per step"},
+    {"step without an action", "steps:\n  - name: nothing\n", 2, 5, "needs one action"},
+    {"unknown flash fault", "steps:\n  - fault: {flash: melt}\n", 2, 20, "fail-program"},
+    {"unknown pin", "steps:\n  - fault: {pin: PA99, stuck: low}\n", 2, 18, "unknown pin 'PA99'"},
+    {"key in a wrong state", "steps:\n  - key: pressed\n", 2, 10, "down"},
+    {"repeat without steps", "steps:\n  - repeat: {times: 3}\n", 2, 13, "needs 'steps'"},
+    {"missing steps", "name: nothing to do\n", 1, 1, "needs 'steps'"},
+    {"YAML syntax error", "steps:\n  - wait: [1ms\n", 3, 1, ""},
+};
+
+void PrintTo(const BadScenario &bad, std::ostream *os) { *os << bad.what; }
+
+class RefusedScenario : public ::testing::TestWithParam<BadScenario> {};
+
+TEST_P(RefusedScenario, EndsWithStatusTwoAndThePosition) {
+    const BadScenario &bad = GetParam();
+    const std::string path = write_temp("bad.yaml", bad.text);
+    const CliRun run = boardsim({path});
+    EXPECT_EQ(run.status, 2) << run.out;
+    EXPECT_NE(run.err.find(path + ":" + std::to_string(bad.line) + ":" + std::to_string(bad.column) + ": "),
+              std::string::npos)
+        << run.err;
+    EXPECT_NE(run.err.find(bad.message), std::string::npos) << run.err;
+    EXPECT_EQ(run.out, "") << "nothing runs before the whole scenario is valid";
+}
+
+INSTANTIATE_TEST_SUITE_P(BadSnippets, RefusedScenario, ::testing::ValuesIn(kBadScenarios), [](const auto &info) {
+    std::string name = info.param.what;
+    std::replace_if(
+        name.begin(), name.end(), [](char c) { return !std::isalnum(static_cast<unsigned char>(c)); }, '_');
+    return name;
+});
+
+TEST(Options, UnknownOptionsAndMissingFilesEndWithStatusTwo) {
+    EXPECT_EQ(boardsim({"--bogus"}).status, 2);
+    EXPECT_EQ(boardsim({"--seed", "many"}).status, 2);
+    const CliRun missing = boardsim({"/nonexistent/scenario.yaml"});
+    EXPECT_EQ(missing.status, 2);
+    EXPECT_NE(missing.err.find("/nonexistent/scenario.yaml: cannot read"), std::string::npos) << missing.err;
+}
+
+// --- Failures and output formats.
+
+const char *kFailingScenario =
+    "name: wrong byte\n"
+    "steps:\n"
+    "  - wait: 300ms\n"
+    "  - read: {}\n"
+    "  - expect: {byte: 0x55, state: KEY_IDLE}\n"
+    "    name: the byte of an uncalibrated board\n";
+
+TEST(Expectations, AFailedOneEndsWithStatusOneNamingStepTimeExpectedAndActual) {
+    const std::string path = write_temp("failing.yaml", kFailingScenario);
+    const CliRun run = boardsim({path, "--quiet"});
+    EXPECT_EQ(run.status, 1);
+    const auto lines = lines_of(run.out);
+    ASSERT_EQ(lines.size(), 2u) << run.out;  // quiet: the failure and the summary
+    const std::regex failure_at_time(R"(^ *0\.30\d{4} s  FAIL expect byte at )");
+    EXPECT_TRUE(std::regex_search(lines[0], failure_at_time)) << lines[0];
+    EXPECT_NE(lines[0].find(path + ":5 (the byte of an uncalibrated board): expected 0x55, actual 0x00"),
+              std::string::npos)
+        << lines[0];
+    EXPECT_NE(lines[1].find("FAIL wrong byte: 1 of 2 expectation(s) failed"), std::string::npos) << lines[1];
+}
+
+TEST(Output, JsonLinesCarryTimeEventAndFields) {
+    const std::string path = write_temp("failing.yaml", kFailingScenario);
+    const CliRun run = boardsim({path, "--json"});
+    const std::regex object(R"(^\{"t":\d+\.\d{9},"event":"[a-z_]+".*\}$)");
+    bool saw_read = false;
+    for (const std::string &line : lines_of(run.out)) {
+        EXPECT_TRUE(std::regex_match(line, object)) << line;
+        saw_read =
+            saw_read || line.find(R"("event":"read","byte":0,"hex":"0x00","bits":"00000000")") != std::string::npos;
+    }
+    EXPECT_TRUE(saw_read) << run.out;
+    EXPECT_NE(run.out.find(R"("event":"expect","ok":false,"what":"byte","expected":"0x55","actual":"0x00","line":5)"),
+              std::string::npos)
+        << run.out;
+}
+
+TEST(Output, StatsReportSimulatedTimeWallTimeAndRatio) {
+    const std::string path = write_temp("short.yaml", "steps:\n  - wait: 50ms\n");
+    const CliRun run = boardsim({path, "--quiet", "--stats"});
+    EXPECT_EQ(run.status, 0);
+    const std::regex stats(R"(stats: simulated 0\.050 s, wall \d+\.\d{3} s, simulated/wall \d+x)");
+    EXPECT_TRUE(std::regex_search(run.out, stats)) << run.out;
+}
+
+// --- The VCD trace decodes, as a logic analyzer's SPI decoder would, to the
+// bytes the timeline reports.
+
+struct Trace {
+    std::map<std::string, char> ids;                       // signal name -> VCD id
+    std::vector<std::tuple<uint64_t, char, int>> changes;  // time (ns), id, level
+};
+
+Trace parse_vcd(const std::string &path) {
+    Trace trace;
+    std::ifstream in(path);
+    std::string line;
+    uint64_t now = 0;
+    bool header = true;
+    while (std::getline(in, line)) {
+        std::smatch m;
+        if (header && std::regex_match(line, m, std::regex(R"(\$var wire 1 (\S) (\S+) \$end)"))) {
+            trace.ids[m[2]] = m[1].str()[0];
+        } else if (line.rfind("$enddefinitions", 0) == 0) {
+            header = false;
+        } else if (!header && !line.empty() && line[0] == '#') {
+            now = std::stoull(line.substr(1));
+        } else if (!header && line.size() == 2 && (line[0] == '0' || line[0] == '1')) {
+            trace.changes.emplace_back(now, line[1], line[0] - '0');
+        }
+    }
+    return trace;
+}
+
+// SPI mode 1, LSB first, 8-bit words, no chip select: DATA_OUT is sampled
+// at each falling edge of CLK_IN; a clock idle for more than 1 ms starts a
+// new word.
+std::vector<int> decode_spi_mode1(const Trace &trace) {
+    const char clk = trace.ids.at("CLK_IN");
+    const char data = trace.ids.at("DATA_OUT");
+    std::vector<int> words;
+    int data_level = 0;
+    int clk_level = 0;
+    int bits = 0;
+    int word = 0;
+    uint64_t last_edge = 0;
+    for (const auto &[t, id, level] : trace.changes) {
+        if (id == data) data_level = level;
+        if (id != clk || level == clk_level) continue;
+        clk_level = level;
+        if (t - last_edge > 1'000'000) bits = word = 0;
+        last_edge = t;
+        if (level == 0) {
+            word |= data_level << bits;
+            if (++bits == 8) {
+                words.push_back(word);
+                bits = word = 0;
+            }
+        }
+    }
+    return words;
+}
+
+TEST(Vcd, DemoTraceDecodesAsSpiMode1ToTheBytesTheTimelineReports) {
+    const std::string vcd = (fs::path(::testing::TempDir()) / "demo.vcd").string();
+    const CliRun run = boardsim({"--json", "--vcd", vcd});
+    ASSERT_EQ(run.status, 0) << run.err;
+    std::vector<int> reported;
+    const std::regex read(R"("event":"read","byte":(\d+))");
+    for (const std::string &line : lines_of(run.out)) {
+        std::smatch m;
+        if (std::regex_search(line, m, read)) reported.push_back(std::stoi(m[1]));
+    }
+    const Trace trace = parse_vcd(vcd);
+    for (const char *signal :
+         {"LED_0", "LED_7", "LED_KEY", "LED_ERR", "ADDR0", "ADDR1", "ADDR2", "KEY", "ERR_IN", "CLK_IN", "DATA_OUT"}) {
+        EXPECT_EQ(trace.ids.count(signal), 1u) << signal;
+    }
+    ASSERT_GE(reported.size(), 6u);
+    EXPECT_EQ(decode_spi_mode1(trace), reported);
+}
+
+}  // namespace

@@ -1,0 +1,545 @@
+#include "scenario.h"
+
+#include <fmt/format.h>
+#include <yaml-cpp/yaml.h>
+
+#include <charconv>
+#include <fstream>
+#include <functional>
+#include <limits>
+#include <map>
+#include <regex>
+#include <sstream>
+#include <string_view>
+
+#include "signals.h"
+
+namespace boardsim {
+
+ScenarioError::ScenarioError(const std::string &file, SourcePos pos, const std::string &message)
+    : std::runtime_error(pos.line > 0 ? fmt::format("{}:{}:{}: {}", file, pos.line, pos.column, message)
+                                      : fmt::format("{}: {}", file, message)),
+      pos_(pos) {}
+
+const char *led_mode_name(LedMode mode) {
+    switch (mode) {
+        case LedMode::kOn:
+            return "on";
+        case LedMode::kBlinking:
+            return "blinking";
+        case LedMode::kOff:
+        default:
+            return "off";
+    }
+}
+
+std::string state_name(int value) {
+    if (value >= 0 && static_cast<size_t>(value) < kStateNames.size()) {
+        return kStateNames[static_cast<size_t>(value)];
+    }
+    return fmt::format("invalid state {}", value);
+}
+
+namespace {
+
+using Node = YAML::Node;
+using Names = std::initializer_list<std::string_view>;
+
+std::string join(Names names) {
+    std::string out;
+    for (std::string_view n : names) {
+        out += out.empty() ? "" : ", ";
+        out += n;
+    }
+    return out;
+}
+
+// Parsing state shared by every helper: the file name for error positions.
+class Parser {
+public:
+    explicit Parser(std::string file) : file_(std::move(file)) {}
+
+    [[noreturn]] void fail(const YAML::Mark &mark, const std::string &message) const {
+        const SourcePos pos = mark.is_null() ? SourcePos{1, 1} : SourcePos{mark.line + 1, mark.column + 1};
+        throw ScenarioError(file_, pos, message);
+    }
+    [[noreturn]] void fail(const Node &node, const std::string &message) const { fail(node.Mark(), message); }
+
+    const std::string &file() const { return file_; }
+
+private:
+    std::string file_;
+};
+
+// The entries of one mapping, checked against the keys it may hold.
+class Fields {
+public:
+    Fields(const Parser &p, const Node &node, std::string_view what, Names allowed) : p_(p), node_(node) {
+        if (!node.IsMap()) {
+            p.fail(node, fmt::format("{} must be a mapping", what));
+        }
+        for (const auto &entry : node) {
+            const Node &key = entry.first;
+            if (!key.IsScalar()) {
+                p.fail(key, fmt::format("keys of {} must be plain names", what));
+            }
+            const std::string name = key.Scalar();
+            if (std::find(allowed.begin(), allowed.end(), name) == allowed.end()) {
+                p.fail(key, fmt::format("unknown key '{}' in {} (expected one of: {})", name, what, join(allowed)));
+            }
+            if (entries_.count(name) != 0) {
+                p.fail(key, fmt::format("duplicate key '{}' in {}", name, what));
+            }
+            entries_.emplace(name, Entry{key.Mark(), entry.second});
+        }
+    }
+
+    bool has(const std::string &key) const { return entries_.count(key) != 0; }
+    std::optional<Node> get(const std::string &key) const {
+        auto it = entries_.find(key);
+        return it == entries_.end() ? std::nullopt : std::optional<Node>(it->second.value);
+    }
+    Node require(const std::string &key, std::string_view what) const {
+        auto value = get(key);
+        if (!value) {
+            p_.fail(node_, fmt::format("{} needs '{}'", what, key));
+        }
+        return *value;
+    }
+    YAML::Mark key_mark(const std::string &key) const { return entries_.at(key).key_mark; }
+    // Keys present, in file order.
+    std::vector<std::string> keys_in_order() const {
+        std::vector<std::string> keys;
+        for (const auto &entry : node_) {
+            keys.push_back(entry.first.Scalar());
+        }
+        return keys;
+    }
+
+private:
+    struct Entry {
+        YAML::Mark key_mark;
+        Node value;
+    };
+    const Parser &p_;
+    Node node_;
+    std::map<std::string, Entry> entries_;
+};
+
+std::string scalar(const Parser &p, const Node &node, std::string_view what) {
+    if (!node.IsScalar()) {
+        p.fail(node, fmt::format("{} must be a single value", what));
+    }
+    return node.Scalar();
+}
+
+// A decimal, 0x hexadecimal or 0b binary integer.
+std::optional<int64_t> parse_integer(const std::string &text) {
+    std::string_view s = text;
+    bool negative = false;
+    if (!s.empty() && (s.front() == '-' || s.front() == '+')) {
+        negative = s.front() == '-';
+        s.remove_prefix(1);
+    }
+    int base = 10;
+    if (s.size() > 2 && s[0] == '0' && (s[1] == 'x' || s[1] == 'X')) {
+        base = 16;
+        s.remove_prefix(2);
+    } else if (s.size() > 2 && s[0] == '0' && (s[1] == 'b' || s[1] == 'B')) {
+        base = 2;
+        s.remove_prefix(2);
+    }
+    uint64_t value = 0;
+    const auto [end, error] = std::from_chars(s.data(), s.data() + s.size(), value, base);
+    if (s.empty() || error != std::errc() || end != s.data() + s.size() ||
+        value > static_cast<uint64_t>(std::numeric_limits<int64_t>::max())) {
+        return std::nullopt;
+    }
+    return negative ? -static_cast<int64_t>(value) : static_cast<int64_t>(value);
+}
+
+int64_t integer(const Parser &p, const Node &node, std::string_view what, int64_t min, int64_t max) {
+    const std::string text = scalar(p, node, what);
+    const auto value = parse_integer(text);
+    if (!value) {
+        p.fail(node, fmt::format("{} must be an integer, not '{}'", what, text));
+    }
+    if (*value < min || *value > max) {
+        p.fail(node, fmt::format("{} must be between {} and {}, not {}", what, min, max, *value));
+    }
+    return *value;
+}
+
+uint64_t unsigned64(const Parser &p, const Node &node, std::string_view what) {
+    const std::string text = scalar(p, node, what);
+    std::string_view s = text;
+    int base = 10;
+    if (s.size() > 2 && s[0] == '0' && (s[1] == 'x' || s[1] == 'X')) {
+        base = 16;
+        s.remove_prefix(2);
+    }
+    uint64_t value = 0;
+    const auto [end, error] = std::from_chars(s.data(), s.data() + s.size(), value, base);
+    if (s.empty() || error != std::errc() || end != s.data() + s.size()) {
+        p.fail(node, fmt::format("{} must be an unsigned 64-bit integer, not '{}'", what, text));
+    }
+    return value;
+}
+
+// A duration with its unit: 250ms, 1.5s, 100us.
+Cycles duration(const Parser &p, const Node &node, std::string_view what, Cycles max = vboard::seconds(3600 * 1000)) {
+    const std::string text = scalar(p, node, what);
+    static const std::regex pattern(R"(^\s*([0-9]+(\.[0-9]+)?)\s*(us|ms|s)\s*$)");
+    static const std::regex bare(R"(^\s*[0-9]+(\.[0-9]+)?\s*$)");
+    std::smatch m;
+    if (!std::regex_match(text, m, pattern)) {
+        if (std::regex_match(text, bare)) {
+            p.fail(node, fmt::format("{} '{}' needs a unit: us, ms or s", what, text));
+        }
+        p.fail(node, fmt::format("{} must be a duration such as 250ms, 1.5s or 100us, not '{}'", what, text));
+    }
+    const Cycles unit = m[3] == "us" ? vboard::us(1) : m[3] == "ms" ? vboard::ms(1) : vboard::seconds(1);
+    const long double value = std::stold(m[1].str()) * static_cast<long double>(unit);
+    if (value > static_cast<long double>(max)) {
+        p.fail(node, fmt::format("{} must be at most {} s, not {}", what, max / vboard::kCpuHz, text));
+    }
+    return static_cast<Cycles>(value + 0.5L);
+}
+
+// One of a fixed set of words; returns its position in `words`.
+size_t choice(const Parser &p, const Node &node, std::string_view what, Names words) {
+    const std::string text = scalar(p, node, what);
+    size_t i = 0;
+    for (std::string_view w : words) {
+        if (text == w) {
+            return i;
+        }
+        ++i;
+    }
+    p.fail(node, fmt::format("{} must be one of: {} (not '{}')", what, join(words), text));
+}
+
+bool on_off(const Parser &p, const Node &node, std::string_view what) {
+    return choice(p, node, what, {"off", "on", "false", "true"}) % 2 == 1;
+}
+
+Channels channels(const Parser &p, const Node &node, std::string_view what, int64_t max) {
+    if (!node.IsSequence() || node.size() != 8) {
+        p.fail(node, fmt::format("{} must be a list of 8 values, channel 0 first", what));
+    }
+    Channels values{};
+    for (size_t k = 0; k < 8; ++k) {
+        values[k] = static_cast<uint16_t>(integer(p, node[k], fmt::format("{} channel {}", what, k), 0, max));
+    }
+    return values;
+}
+
+uint32_t frequency(const Parser &p, const Node &node, std::string_view what) {
+    const std::string text = scalar(p, node, what);
+    static const std::regex pattern(R"(^\s*([0-9]+(\.[0-9]+)?)\s*(Hz|kHz|MHz)?\s*$)");
+    std::smatch m;
+    if (!std::regex_match(text, m, pattern)) {
+        p.fail(node, fmt::format("{} must be a frequency such as 100kHz or 400000, not '{}'", what, text));
+    }
+    const long double scale = m[3] == "kHz" ? 1e3L : m[3] == "MHz" ? 1e6L : 1.0L;
+    const long double hz = std::stold(m[1].str()) * scale;
+    if (hz < 100.0L || hz > 4e6L) {
+        p.fail(node, fmt::format("{} must be between 100 Hz and 4 MHz, not {}", what, text));
+    }
+    return static_cast<uint32_t>(hz + 0.5L);
+}
+
+FlashRecord flash_record(const Parser &p, const Node &node, std::string_view what) {
+    Fields f(p, node, what, {"white", "black"});
+    return FlashRecord{channels(p, f.require("white", what), "white", 0xFFFF),
+                       channels(p, f.require("black", what), "black", 0xFFFF)};
+}
+
+// `erased`, or the record's white and black values.
+std::optional<FlashRecord> flash_contents(const Parser &p, const Node &node, std::string_view what) {
+    if (node.IsScalar()) {
+        choice(p, node, what, {"erased"});
+        return std::nullopt;
+    }
+    return flash_record(p, node, what);
+}
+
+int state_value(const Parser &p, const Node &node) {
+    const std::string text = scalar(p, node, "state");
+    for (size_t i = 0; i < kStateNames.size(); ++i) {
+        if (text == kStateNames[i]) {
+            return static_cast<int>(i);
+        }
+    }
+    p.fail(node,
+           fmt::format("state must be a calibration state name such as KEY_IDLE or KEY_WAIT_BLACK, not '{}'", text));
+}
+
+std::vector<Step> steps(const Parser &p, const Node &node, std::string_view what);
+
+// --- One parser per step action.
+StepAction wait_step(const Parser &p, const Node &v) { return WaitStep{duration(p, v, "wait")}; }
+
+StepAction sensor_step(const Parser &p, const Node &v) {
+    SensorStep step;
+    if (v.IsSequence()) {
+        const Channels all = channels(p, v, "sensor", 4095);
+        for (size_t k = 0; k < 8; ++k) {
+            step.codes[k] = all[k];
+        }
+        return step;
+    }
+    if (!v.IsMap() || v.size() == 0) {
+        p.fail(v, "sensor must be a list of 8 codes or a map {channel: code}");
+    }
+    for (const auto &entry : v) {
+        const auto channel = static_cast<size_t>(integer(p, entry.first, "sensor channel", 0, 7));
+        if (step.codes[channel]) {
+            p.fail(entry.first, fmt::format("sensor channel {} given twice", channel));
+        }
+        step.codes[channel] = static_cast<uint16_t>(integer(p, entry.second, "sensor code", 0, 4095));
+    }
+    return step;
+}
+
+StepAction key_step(const Parser &p, const Node &v) { return KeyStep{choice(p, v, "key", {"up", "down"}) == 1}; }
+
+StepAction tap_step(const Parser &p, const Node &v) {
+    const Cycles d = duration(p, v, "tap", vboard::seconds(60));
+    if (d == 0) {
+        p.fail(v, "tap must last longer than 0");
+    }
+    return TapStep{d};
+}
+
+StepAction err_in_step(const Parser &p, const Node &v) {
+    return ErrInStep{choice(p, v, "err_in", {"low", "high"}) == 1};
+}
+
+StepAction fixture_step(const Parser &p, const Node &v) { return FixtureStep{on_off(p, v, "fixture")}; }
+
+StepAction power_step(const Parser &p, const Node &v) {
+    return PowerStep{static_cast<PowerStep::Action>(choice(p, v, "power", {"off", "on", "cycle"}))};
+}
+
+StepAction read_step(const Parser &p, const Node &v) {
+    ReadStep step;
+    if (v.IsNull()) {
+        return step;
+    }
+    Fields f(p, v, "read", {"clock", "edges", "pause"});
+    if (auto n = f.get("clock")) step.options.clock_hz = frequency(p, *n, "read clock");
+    if (auto n = f.get("edges")) step.options.edges = static_cast<int>(integer(p, *n, "read edges", 1, 64));
+    if (auto n = f.get("pause")) step.options.pause = duration(p, *n, "read pause", vboard::seconds(10));
+    return step;
+}
+
+StepAction noise_step(const Parser &p, const Node &v) {
+    if (v.IsScalar()) {
+        return NoiseStep{static_cast<uint16_t>(integer(p, v, "noise", 0, 4095)), std::nullopt};
+    }
+    Fields f(p, v, "noise", {"amplitude", "seed"});
+    NoiseStep step{static_cast<uint16_t>(integer(p, f.require("amplitude", "noise"), "noise amplitude", 0, 4095)),
+                   std::nullopt};
+    if (auto n = f.get("seed")) step.seed = unsigned64(p, *n, "noise seed");
+    return step;
+}
+
+LedMode led_mode(const Parser &p, const Node &v, std::string_view what) {
+    return static_cast<LedMode>(choice(p, v, what, {"off", "on", "blinking"}));
+}
+
+StepAction expect_step(const Parser &p, const Node &v) {
+    Fields f(p, v, "expect", {"byte", "leds", "key_led", "err_led", "state", "flash", "halted"});
+    ExpectStep step;
+    if (auto n = f.get("byte")) step.byte = static_cast<uint8_t>(integer(p, *n, "byte", 0, 255));
+    if (auto n = f.get("leds")) step.leds = static_cast<uint8_t>(integer(p, *n, "leds", 0, 255));
+    if (auto n = f.get("key_led")) step.key_led = led_mode(p, *n, "key_led");
+    if (auto n = f.get("err_led")) step.err_led = led_mode(p, *n, "err_led");
+    if (auto n = f.get("state")) step.state = state_value(p, *n);
+    if (auto n = f.get("flash")) {
+        step.check_flash = true;
+        step.flash = flash_contents(p, *n, "flash");
+    }
+    if (auto n = f.get("halted")) step.halted = on_off(p, *n, "halted");
+    if (f.keys_in_order().empty()) {
+        p.fail(v, "expect needs at least one of: byte, leds, key_led, err_led, state, flash, halted");
+    }
+    return step;
+}
+
+StepAction log_step(const Parser &p, const Node &v) { return LogStep{scalar(p, v, "log")}; }
+
+StepAction flash_fault(const Parser &p, const Node &v) {
+    Fields f(p, v, "a flash fault", {"flash", "after", "count", "bits"});
+    const Node kind = f.require("flash", "fault");
+    FlashFaultStep step{static_cast<FlashFaultStep::Kind>(
+        choice(p, kind, "fault flash", {"none", "fail-erase", "fail-program", "unprogrammed-bits"}))};
+    if (step.kind == FlashFaultStep::Kind::kNone && f.keys_in_order().size() > 1) {
+        p.fail(v, "'flash: none' clears every flash fault and takes no other key");
+    }
+    if (auto n = f.get("after")) step.after = static_cast<int>(integer(p, *n, "fault after", 0, 1'000'000));
+    if (auto n = f.get("count")) {
+        step.count =
+            n->IsScalar() && n->Scalar() == "all" ? -1 : static_cast<int>(integer(p, *n, "fault count", 1, 1'000'000));
+    }
+    if (auto n = f.get("bits")) {
+        if (step.kind != FlashFaultStep::Kind::kUnprogrammedBits) {
+            p.fail(f.key_mark("bits"), "bits belongs to 'flash: unprogrammed-bits' only");
+        }
+        step.bits = unsigned64(p, *n, "fault bits");
+        if (step.bits == 0) {
+            p.fail(*n, "fault bits must leave at least one bit unprogrammed");
+        }
+    }
+    return step;
+}
+
+StepAction pin_fault(const Parser &p, const Node &v) {
+    Fields f(p, v, "a pin fault", {"pin", "stuck"});
+    const Node pin = f.require("pin", "a pin fault");
+    const std::string name = scalar(p, pin, "fault pin");
+    const auto number = pin_by_name(name);
+    if (!number) {
+        p.fail(pin,
+               fmt::format("unknown pin '{}' (expected a signal name such as KEY, ERR_IN, CLK_IN or LED_KEY)", name));
+    }
+    const size_t stuck = choice(p, f.require("stuck", "a pin fault"), "fault stuck", {"none", "low", "high"});
+    return PinFaultStep{*number, name, stuck == 0 ? std::nullopt : std::optional<bool>(stuck == 2)};
+}
+
+StepAction power_cut_fault(const Parser &p, const Node &v) {
+    Fields f(p, v, "a power cut", {"power-cut-at-flash-command", "when"});
+    PowerCutStep step{static_cast<int>(integer(p, f.require("power-cut-at-flash-command", "a power cut"),
+                                               "power-cut-at-flash-command", 1, 1'000'000)),
+                      false};
+    if (auto n = f.get("when")) step.finished = choice(p, *n, "when", {"start", "end"}) == 1;
+    return step;
+}
+
+StepAction fault_step(const Parser &p, const Node &v) {
+    if (!v.IsMap()) {
+        p.fail(v, "fault must be a mapping such as {flash: fail-program} or {pin: KEY, stuck: low}");
+    }
+    if (v["flash"]) return flash_fault(p, v);
+    if (v["pin"]) return pin_fault(p, v);
+    if (v["power-cut-at-flash-command"]) return power_cut_fault(p, v);
+    p.fail(v, "fault needs one of: flash, pin, power-cut-at-flash-command");
+}
+
+StepAction repeat_step(const Parser &p, const Node &v) {
+    Fields f(p, v, "repeat", {"times", "steps"});
+    RepeatStep step{static_cast<int>(integer(p, f.require("times", "repeat"), "repeat times", 0, 100'000'000)), {}};
+    step.steps = steps(p, f.require("steps", "repeat"), "repeat steps");
+    return step;
+}
+
+using ActionParser = StepAction (*)(const Parser &, const Node &);
+struct ActionEntry {
+    std::string_view key;
+    ActionParser parse;
+};
+constexpr std::array<ActionEntry, 13> kActions = {{
+    {"wait", wait_step},
+    {"sensor", sensor_step},
+    {"key", key_step},
+    {"tap", tap_step},
+    {"err_in", err_in_step},
+    {"fixture", fixture_step},
+    {"power", power_step},
+    {"read", read_step},
+    {"noise", noise_step},
+    {"expect", expect_step},
+    {"repeat", repeat_step},
+    {"log", log_step},
+    {"fault", fault_step},
+}};
+
+Step step(const Parser &p, const Node &node) {
+    const Names keys = {"wait", "sensor", "key",    "tap",    "err_in", "fixture", "power",
+                        "read", "noise",  "expect", "repeat", "log",    "fault",   "name"};
+    Fields f(p, node, "a step", keys);
+    Step result{{node.Mark().line + 1, node.Mark().column + 1}, {}, WaitStep{0}};
+    if (auto n = f.get("name")) result.name = scalar(p, *n, "step name");
+    const ActionEntry *chosen = nullptr;
+    for (const std::string &key : f.keys_in_order()) {
+        for (const ActionEntry &entry : kActions) {
+            if (entry.key != key) continue;
+            if (chosen != nullptr) {
+                p.fail(f.key_mark(key),
+                       fmt::format("one action per step: '{}' and '{}' must be two steps", chosen->key, key));
+            }
+            chosen = &entry;
+        }
+    }
+    if (chosen == nullptr) {
+        p.fail(node,
+               "a step needs one action: wait, sensor, key, tap, err_in, fixture, power, read, noise, expect, "
+               "repeat, log or fault");
+    }
+    result.action = chosen->parse(p, *f.get(std::string(chosen->key)));
+    return result;
+}
+
+std::vector<Step> steps(const Parser &p, const Node &node, std::string_view what) {
+    if (!node.IsSequence() || node.size() == 0) {
+        p.fail(node, fmt::format("{} must be a non-empty list", what));
+    }
+    std::vector<Step> list;
+    for (const Node &item : node) {
+        list.push_back(step(p, item));
+    }
+    return list;
+}
+
+BoardSetup board(const Parser &p, const Node &node) {
+    Fields f(p, node, "board", {"sensor", "noise", "seed", "flash", "fixture", "err_in"});
+    BoardSetup setup;
+    if (auto n = f.get("sensor")) setup.sensor = channels(p, *n, "sensor", 4095);
+    if (auto n = f.get("noise")) setup.noise = static_cast<uint16_t>(integer(p, *n, "noise", 0, 4095));
+    if (auto n = f.get("seed")) setup.seed = unsigned64(p, *n, "seed");
+    if (auto n = f.get("flash")) setup.flash = flash_contents(p, *n, "flash");
+    if (auto n = f.get("fixture")) setup.fixture = on_off(p, *n, "fixture");
+    if (auto n = f.get("err_in")) setup.err_in = choice(p, *n, "err_in", {"low", "high"}) == 1;
+    return setup;
+}
+
+}  // namespace
+
+Scenario parse_scenario(const std::string &text, const std::string &file) {
+    const Parser p(file);
+    Node root;
+    try {
+        root = YAML::Load(text);
+    } catch (const YAML::ParserException &e) {
+        p.fail(e.mark, e.msg);
+    }
+    if (!root.IsMap()) {
+        p.fail(root, "a scenario is a mapping with 'steps' (and optionally name, version, description, board)");
+    }
+    try {
+        Fields f(p, root, "the scenario", {"name", "version", "description", "board", "steps"});
+        Scenario scenario;
+        scenario.file = file;
+        if (auto n = f.get("name")) scenario.name = scalar(p, *n, "name");
+        if (auto n = f.get("version")) integer(p, *n, "version", 1, 1);
+        if (auto n = f.get("description")) scalar(p, *n, "description");
+        if (auto n = f.get("board")) scenario.board = board(p, *n);
+        scenario.steps = steps(p, f.require("steps", "the scenario"), "steps");
+        return scenario;
+    } catch (const YAML::Exception &e) {
+        p.fail(e.mark, e.msg);
+    }
+}
+
+Scenario load_scenario(const std::string &path) {
+    std::ifstream in(path);
+    if (!in) {
+        throw ScenarioError(path, SourcePos{0, 0}, "cannot read the file");
+    }
+    std::ostringstream text;
+    text << in.rdbuf();
+    return parse_scenario(text.str(), path);
+}
+
+}  // namespace boardsim

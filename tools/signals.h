@@ -1,0 +1,43 @@
+// The board's used pins by signal name, in the order traces list them.
+#pragma once
+#include <array>
+#include <optional>
+#include <string_view>
+
+#include "board_pins.h"
+
+namespace boardsim {
+
+struct Signal {
+    const char *name;
+    int pin;
+};
+
+inline constexpr std::array<Signal, 17> kSignals = {{
+    {"LED_0", vboard::pins::LED[0]},
+    {"LED_1", vboard::pins::LED[1]},
+    {"LED_2", vboard::pins::LED[2]},
+    {"LED_3", vboard::pins::LED[3]},
+    {"LED_4", vboard::pins::LED[4]},
+    {"LED_5", vboard::pins::LED[5]},
+    {"LED_6", vboard::pins::LED[6]},
+    {"LED_7", vboard::pins::LED[7]},
+    {"LED_KEY", vboard::pins::LED_KEY},
+    {"LED_ERR", vboard::pins::LED_ERR},
+    {"ADDR0", vboard::pins::ADDR0},
+    {"ADDR1", vboard::pins::ADDR1},
+    {"ADDR2", vboard::pins::ADDR2},
+    {"KEY", vboard::pins::KEY},
+    {"ERR_IN", vboard::pins::ERR_IN},
+    {"CLK_IN", vboard::pins::CLK_IN},
+    {"DATA_OUT", vboard::pins::DATA_OUT},
+}};
+
+inline std::optional<int> pin_by_name(std::string_view name) {
+    for (const Signal &s : kSignals) {
+        if (name == s.name) return s.pin;
+    }
+    return std::nullopt;
+}
+
+}  // namespace boardsim

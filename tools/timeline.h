@@ -1,0 +1,63 @@
+// The run's events, one line each with its simulated time: readable text, or
+// JSON Lines (one object per event with "t" in simulated seconds, "event" and
+// the event's own fields).
+//
+// Example:
+//   Timeline timeline(std::cout, Timeline::Format::kText, /*quiet=*/false);
+//   timeline.emit(Event{t, "read", "host read 0xE7 0b11100111", {{"byte", 231}}});
+#pragma once
+#include <cstdint>
+#include <functional>
+#include <ostream>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "sim_time.h"
+
+namespace boardsim {
+
+using FieldValue = std::variant<int64_t, double, bool, std::string, std::vector<int64_t>>;
+
+struct Field {
+    std::string key;
+    FieldValue value;
+};
+
+struct Event {
+    vboard::Cycles t = 0;
+    std::string kind;  // the JSON "event"
+    std::string text;  // the readable line, without the time
+    std::vector<Field> fields;
+    bool failure = false;  // shown even when quiet
+    bool summary = false;  // shown even when quiet
+};
+
+class Timeline {
+public:
+    enum class Format { kText, kJson };
+
+    Timeline(std::ostream &out, Format format, bool quiet) : out_(out), format_(format), quiet_(quiet) {}
+
+    void emit(const Event &event);
+    // Every emitted event also goes to `observer` (tests collect them).
+    void set_observer(std::function<void(const Event &)> observer) { observer_ = std::move(observer); }
+
+    static std::string to_json(const Event &event);
+    static std::string to_text(const Event &event);
+
+private:
+    std::ostream &out_;
+    Format format_;
+    bool quiet_;
+    std::function<void(const Event &)> observer_;
+};
+
+// "12.345678 s" style time of the readable timeline.
+std::string format_time(vboard::Cycles t);
+// The eight channel LEDs as a bar, LED_0 first: "●●●○○●●●".
+std::string led_bar(uint8_t leds);
+// "0xE7 0b11100111".
+std::string hex_and_binary(uint8_t byte);
+
+}  // namespace boardsim

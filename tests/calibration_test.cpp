@@ -196,6 +196,52 @@ TEST_F(Calibration, APressReleasedDuringThePauseIsConsumedWithoutACapture) {
     EXPECT_EQ(board.mcu().flash().commands_started(), 0u);
 }
 
+// A key timeline from the first press: it goes down at 0, and at each
+// listed moment it changes level.
+struct LongPressCase {
+    const char *name;
+    std::vector<uint64_t> changes_ms;
+    int state_at_4100ms;
+};
+
+class LongPress : public Calibration, public ::testing::WithParamInterface<LongPressCase> {};
+
+TEST_P(LongPress, TheFourSecondsCountFromTheLastAcceptedPressAndTheKeyMustStillBeDown) {
+    const Cycles start = board.now();
+    board.key_down();
+    bool down = true;
+    for (uint64_t at : GetParam().changes_ms) {
+        down = !down;
+        board.schedule(start + ms(at), [this, down](Cycles) { down ? board.key_down() : board.key_up(); });
+    }
+    run(ms(4100));
+
+    EXPECT_EQ(state(), GetParam().state_at_4100ms);
+    if (state() == KEY_IDLE) {
+        EXPECT_EQ(board.fw<volatile uint8_t>("key_pressed"), 1u);  // left pending
+        EXPECT_FALSE(board.key_led());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Timelines, LongPress,
+                         ::testing::Values(LongPressCase{"held", {}, KEY_LONG_HELD},
+                                           LongPressCase{"released_at_3900ms", {3900}, KEY_IDLE},
+                                           LongPressCase{"bounce_within_20ms", {5, 12}, KEY_LONG_HELD},
+                                           LongPressCase{"pressed_again_at_2000ms", {1000, 2000}, KEY_IDLE}),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+TEST_F(Calibration, AStateOutsideTheTableIsLeftAlone) {
+    board.fw<Key_State>("state").value = 9;
+    board.key_down();
+    run(ms(4500));
+    board.key_up();
+    run(ms(500));
+
+    EXPECT_EQ(state(), 9);
+    EXPECT_EQ(board.read_byte(), 0u);
+    EXPECT_FALSE(board.key_led());
+}
+
 struct AfterSaveCase {
     const char *name;
     Cycles hold;  // how long the press made during the pause after saving lasts

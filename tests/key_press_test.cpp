@@ -2,6 +2,8 @@
 // calibration procedure consumes.
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "Driver/key.h"
 #include "board.h"
 
@@ -69,7 +71,8 @@ TEST_P(KeyDebounce, AnEdgeCountsOnlyTwentyMillisecondsAfterTheLastAcceptedPress)
 
 INSTANTIATE_TEST_SUITE_P(Gaps, KeyDebounce,
                          ::testing::Values(GapCase{0u, false}, GapCase{1u, false}, GapCase{19u, false},
-                                           GapCase{20u, true}, GapCase{21u, true}, GapCase{500u, true}));
+                                           GapCase{20u, true}, GapCase{21u, true}, GapCase{500u, true}),
+                         [](const auto &info) { return "after_" + std::to_string(info.param.gap_ms) + "ms"; });
 
 TEST_F(KeyPress, AnEdgeServedWithTheKeyAlreadyUpRecordsNothingAndKeepsTheWindow) {
     boot();
@@ -137,7 +140,8 @@ TEST_P(KeyDebounceWrap, TheWindowIsExactAcrossTheWrapOfTick) {
 
 INSTANTIATE_TEST_SUITE_P(Ticks, KeyDebounceWrap,
                          ::testing::Values(WrapCase{0xFFFFFFFFu, false}, WrapCase{3u, false}, WrapCase{4u, true},
-                                           WrapCase{100u, true}));
+                                           WrapCase{100u, true}),
+                         [](const auto &info) { return "tick_" + std::to_string(info.param.tick); });
 
 TEST_F(KeyPress, AKeyHeldFromPowerUpGivesNoPressUntilPressedAgain) {
     board.key_down();

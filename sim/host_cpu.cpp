@@ -17,6 +17,12 @@ constexpr const char *kSlotNames[Nvic::kExceptionCount] = {
     "IRQ 24 (I2C0)", "IRQ 25 (I2C1)", "IRQ 26", "IRQ 27", "IRQ 28", "IRQ 29", "IRQ 30", "IRQ 31 (DMA)",
 };
 
+std::string spin_in_handler_reason(Nvic &nvic, FirmwareImage &image) {
+    const int exception = nvic.active_exception();
+    const std::string handler = image.symbol_name(reinterpret_cast<const void *>(image.vector(exception)));
+    return "halted in " + handler + " (" + vector_slot_name(exception) + ")";
+}
+
 }  // namespace
 
 const char *vector_slot_name(int exception) {
@@ -115,7 +121,10 @@ void HostCpu::enter_exception(int exception) {
     abandon_if_unpowered();
     FirmwareImage::Handler handler = image_.vector(exception);
     if (handler == nullptr) {
-        halt(std::string("halted: empty vector slot ") + vector_slot_name(exception));
+        // The firmware's stack is never unwound after a halt: build the
+        // reason in the member, so no temporary is left on it.
+        halt_reason_ = std::string("halted: empty vector slot ") + vector_slot_name(exception);
+        halt(halt_reason_);
     }
     handler();
     mcu_.advance_to(mcu_.now() + costs_.exception_return);
@@ -163,9 +172,8 @@ void HostCpu::wfi() {
 
 void HostCpu::nop() {
     if (mcu_.nvic().in_handler()) {
-        const int exception = mcu_.nvic().active_exception();
-        const std::string handler = image_.symbol_name(reinterpret_cast<const void *>(image_.vector(exception)));
-        halt("halted in " + handler + " (" + vector_slot_name(exception) + ")");
+        halt_reason_ = spin_in_handler_reason(mcu_.nvic(), image_);  // no temporary outlives this line
+        halt(halt_reason_);
     }
     ++platform_calls_;
     // A busy-wait: nothing it looks at changes before the next event.

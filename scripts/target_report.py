@@ -603,7 +603,8 @@ def main():
 
     text = "\n".join(lines) + "\n"
     pathlib.Path(args.output).write_text(text)
-    sys.stdout.write(text)
+    goals = text[text.index("Goals"):]
+    sys.stdout.write(f"{args.output}\n{goals}")
     if flash_end > CALIBRATION_SECTOR or static_ram + STACK_SIZE > SRAM_SIZE:
         return 1
     return 0

@@ -5,7 +5,31 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
 
+# The image first: a host suite reads build/target/firmware.elf.
+echo "== Cortex-M0+ image and its report"
+cmake --preset target >/dev/null
+cmake --build --preset target
+cat build/target/report.txt
+
 echo "== host build and tests"
 cmake --preset host >/dev/null
 cmake --build --preset host
 ctest --preset host
+
+echo "== static analysis of the firmware and platform"
+bash scripts/static_analysis.sh build/host
+
+echo "== fuzzing the calibration sector at power-up (short run)"
+cmake --preset fuzz >/dev/null
+cmake --build --preset fuzz
+mkdir -p build/fuzz/corpus
+if ! build/fuzz/tests/record_fuzzer -runs=2000 -seed=1 build/fuzz/corpus tests/fuzz/corpus >build/fuzz/fuzz.log 2>&1; then
+    cat build/fuzz/fuzz.log
+    exit 1
+fi
+tail -n 1 build/fuzz/fuzz.log
+
+echo "== sanitizer build (AddressSanitizer, UndefinedBehaviorSanitizer) and tests"
+cmake --preset sanitize >/dev/null
+cmake --build --preset sanitize
+ctest --preset sanitize

@@ -4,10 +4,14 @@
 __attribute__((section(".ramfunc"), noinline)) DL_FLASHCTL_COMMAND_STATUS DL_FlashCTL_executeCommandFromRAM(
     const FLASHCTL_Regs *flashctl) {
     using namespace mspm0::flashctl;
-    hw_write32(flashctl->base + CMDEXEC, 1u);
+    // The instance record lives in flash: take its base before the command
+    // starts, or the compiler re-reads it after the CMDEXEC store and the
+    // routine stalls on a flash read until the command has finished.
+    const uint32_t base = flashctl->base;
+    hw_write32(base + CMDEXEC, 1u);
     uint32_t status = 0u;
     do {
-        status = hw_read32(flashctl->base + STATCMD);
+        status = hw_read32(base + STATCMD);
     } while ((status & STATCMD_CMDINPROGRESS) != 0u);
     return (status & STATCMD_CMDPASS) != 0u ? DL_FLASHCTL_COMMAND_STATUS_PASSED : DL_FLASHCTL_COMMAND_STATUS_FAILED;
 }

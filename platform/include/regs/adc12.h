@@ -22,17 +22,22 @@ inline constexpr uint32_t CTL0_SCLKDIV_SHIFT = 24u;  // 26:24
 inline constexpr uint32_t CTL0_SCLKDIV_MASK = 7u << 24;
 
 inline constexpr uint32_t CTL1 = 0x1104u;
-inline constexpr uint32_t CTL1_TRIGSRC = 1u << 0;  // 0 software, 1 event
-inline constexpr uint32_t CTL1_SC = 1u << 8;       // start conversion
+inline constexpr uint32_t CTL1_TRIGSRC = 1u << 0;   // 0 software, 1 event
+inline constexpr uint32_t CTL1_SC = 1u << 8;        // start conversion
 inline constexpr uint32_t CTL1_CONSEQ_SHIFT = 16u;  // 17:16
 inline constexpr uint32_t CTL1_CONSEQ_MASK = 3u << 16;
 inline constexpr uint32_t CTL1_CONSEQ_REPEATSINGLE = 2u << 16;
 inline constexpr uint32_t CTL1_SAMPMODE = 1u << 20;  // 0 sample timer, 1 manual
 
 inline constexpr uint32_t CTL2 = 0x1108u;
-inline constexpr uint32_t CTL2_DF = 1u << 0;            // 1 signed left-aligned
-inline constexpr uint32_t CTL2_RES_SHIFT = 1u;          // 2:1, 0 = 12 bit
+inline constexpr uint32_t CTL2_DF = 1u << 0;    // 1 signed left-aligned
+inline constexpr uint32_t CTL2_RES_SHIFT = 1u;  // 2:1, 0 = 12 bit
 inline constexpr uint32_t CTL2_RES_MASK = 3u << 1;
+// Unconfirmed risk: the register description says hardware clears DMAEN when
+// the DMA reports done (DMASZ reaching 0, i.e. after every 40 samples of the
+// repeating ring) and software must set it again. The firmware sets it once;
+// if the chip really clears it, the ring stops being refilled after its first
+// pass and adc_getValue falls back on its time limit. Check on the first board.
 inline constexpr uint32_t CTL2_DMAEN = 1u << 8;
 inline constexpr uint32_t CTL2_SAMPCNT_SHIFT = 11u;  // 15:11
 inline constexpr uint32_t CTL2_SAMPCNT_MASK = 0x1Fu << 11;
@@ -44,6 +49,8 @@ inline constexpr uint32_t SCOMP0 = 0x1114u;   // 9:0 sample window, sample-clock
 
 inline constexpr uint32_t MEMCTL0 = 0x1180u;  // MEMCTL[k] at 0x1180 + 4k
 inline constexpr uint32_t MEMCTL_CHANSEL_MASK = 0x1Fu;
+// VRSEL is 10:8 in the generic header but 2 bits (9:8) on this part:
+// 0 VDDA/VSSA (the only value used), 1 external, 2 internal reference.
 inline constexpr uint32_t MEMCTL_VRSEL_SHIFT = 8u;
 inline constexpr uint32_t MEMCTL_STIME = 1u << 12;
 inline constexpr uint32_t MEMCTL_AVGEN = 1u << 16;

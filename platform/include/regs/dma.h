@@ -1,5 +1,8 @@
 // DMA register block (mspm0::DMA_BASE). Three channels; channel 0 is the only
-// FULL channel and so the only one with the repeat transfer modes.
+// FULL channel and so the only one with the repeat transfer modes (deduced
+// from the device header's one FULL channel and FULL channels being numbered
+// first; unconfirmed in the L-series manual text). The block has no power or
+// reset registers of its own.
 #pragma once
 #include <cstdint>
 
@@ -17,7 +20,7 @@ inline constexpr uint32_t CHANNEL_STRIDE = 0x10u;
 
 inline constexpr uint32_t DMACTL_DMAREQ = 1u << 0;
 inline constexpr uint32_t DMACTL_DMAEN = 1u << 1;
-inline constexpr uint32_t DMACTL_DMASRCWDTH_SHIFT = 8u;  // 10:8
+inline constexpr uint32_t DMACTL_DMASRCWDTH_SHIFT = 8u;   // 10:8
 inline constexpr uint32_t DMACTL_DMADSTWDTH_SHIFT = 12u;  // 14:12
 inline constexpr uint32_t DMACTL_DMASRCINCR_SHIFT = 16u;  // 19:16
 inline constexpr uint32_t DMACTL_DMADSTINCR_SHIFT = 20u;  // 23:20

@@ -38,8 +38,12 @@ inline constexpr uint32_t CTRCTL_CM_UP = 2u << 4;
 inline constexpr uint32_t CTRCTL_CVAE_SHIFT = 28u;  // 29:28, value on enable
 inline constexpr uint32_t CTRCTL_CVAE_MASK = 3u << 28;
 inline constexpr uint32_t CTRCTL_CVAE_ZERO = 2u << 28;
+// CTRCTL.CLC (9:7), CAC (12:10) and CZC (15:13) stay 0: load, advance and zero
+// conditions come from CCCTL_01[0], whose reset value is taken to mean
+// "advance on every counter clock". Unconfirmed: reset values of the timer
+// registers are not in the facts we have; read CTR on the first board.
 inline constexpr uint32_t LOAD = 0x1808u;
-inline constexpr uint32_t CC_0 = 0x1810u;  // CC_01[0]
+inline constexpr uint32_t CC_0 = 0x1810u;     // CC_01[0]
 inline constexpr uint32_t CCCTL_0 = 0x1830u;  // CCCTL_01[0]
 
 }  // namespace mspm0::timer

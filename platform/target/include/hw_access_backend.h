@@ -1,4 +1,10 @@
 // Target backend of the hardware seam: volatile accesses and core instructions.
+// Each access is one 32-bit load or store of the given address, so the
+// register side effects the platform layer relies on happen exactly once per
+// call: reading GPIO or TIMG IIDX acknowledges the event it returns, writing
+// ICLR clears, DOUTSET/DOUTCLR/DOUTTGL change only the pins written as 1.
+// The inline assembly uses unified syntax (the toolchain file passes
+// -masm-syntax-unified).
 #pragma once
 #include <cstdint>
 
@@ -16,9 +22,11 @@ inline uint32_t hw_primask() {
     __asm volatile("mrs %0, primask" : "=r"(value));
     return value;
 }
-// About four cycles per turn (subs + taken branch with one flash wait state).
+// A turn is subs (1 cycle) plus a taken bne (2 cycles): 3 cycles from
+// zero-wait memory, more with the flash wait state at 32 MHz. Counting the
+// fastest case keeps the delay at least `cycles` long wherever the loop runs.
 inline void hw_delay_cycles(uint32_t cycles) {
-    uint32_t turns = (cycles + 3u) / 4u;
+    uint32_t turns = (cycles + 2u) / 3u;
     if (turns == 0u) {
         return;
     }

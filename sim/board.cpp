@@ -1,5 +1,6 @@
 #include "board.h"
 
+#include <cstring>
 #include <memory>
 #include <stdexcept>
 
@@ -14,19 +15,50 @@ FirmwareImage &Board::image() {
     return image;
 }
 
-Board::Board(CostModel costs) : mcu_(flash_, sensor_), cpu_(mcu_, image(), costs), reader_(mcu_.stimuli(), mcu_.gpio()) {
-    if (g_board_alive) {
-        throw std::logic_error("only one virtual board at a time: the firmware's statics are one set");
+Board::Board(CostModel costs) : Board(BoardOptions{.image_path = {}, .costs = costs, .emulated_costs = {}}) {}
+
+Board::Board(const BoardOptions &options) : mcu_(flash_, sensor_), reader_(mcu_.stimuli(), mcu_.gpio()) {
+    if (!options.image_path.empty()) {
+        emulated_cpu_ = std::make_unique<EmulatedCpu>(mcu_, options.image_path, options.emulated_costs);
+        cpu_ = emulated_cpu_.get();
+    } else {
+        if (g_board_alive) {
+            throw std::logic_error("only one virtual board at a time: the firmware's statics are one set");
+        }
+        host_cpu_ = std::make_unique<HostCpu>(mcu_, image(), options.costs);
+        cpu_ = host_cpu_.get();
+        g_board_alive = true;
     }
-    g_board_alive = true;
     sensor_.bind(mcu_.gpio());
-    mcu_.gpio().set_listener([this](Cycles t, uint32_t old_levels, uint32_t new_levels) {
-        pins_changed(t, old_levels, new_levels);
-    });
+    mcu_.gpio().set_listener(
+        [this](Cycles t, uint32_t old_levels, uint32_t new_levels) { pins_changed(t, old_levels, new_levels); });
     apply_external_drives();
 }
 
-Board::~Board() { g_board_alive = false; }
+Board::~Board() {
+    if (host_cpu_) {
+        g_board_alive = false;
+    }
+}
+
+HostCpu &Board::cpu() {
+    require_host("cpu()");
+    return *host_cpu_;
+}
+
+void Board::require_host(const char *what) const {
+    if (!host_cpu_) {
+        throw std::logic_error(std::string("Board::") + what + " needs the host build; the image runs on the emulator");
+    }
+}
+
+void Board::fw_read(const char *name, void *out, size_t bytes) {
+    if (emulated_cpu_) {
+        emulated_cpu_->read_memory(emulated_cpu_->symbol_address(name), out, bytes);
+    } else {
+        std::memcpy(out, image().lookup(name), bytes);
+    }
+}
 
 void Board::pins_changed(Cycles t, uint32_t old_levels, uint32_t new_levels) {
     if (record_) {
@@ -52,21 +84,30 @@ void Board::apply_external_drives() {
 void Board::power_on() { power_on_running(nullptr); }
 
 void Board::power_on_running(std::function<void()> body) {
-    if (cpu_.powered()) {
+    if (cpu_->powered()) {
+        return;
+    }
+    if (emulated_cpu_) {
+        if (body) {
+            throw std::logic_error("the emulated image always starts at its reset vector");
+        }
+        mcu_.reset();
+        apply_external_drives();
+        emulated_cpu_->power_on();
         return;
     }
     image().restore_statics();
     mcu_.reset();
     apply_external_drives();
-    cpu_.power_on_running(std::move(body));
+    host_cpu_->power_on_running(std::move(body));
 }
 
 void Board::power_off() {
-    if (!cpu_.powered()) {
+    if (!cpu_->powered()) {
         return;
     }
     mcu_.power_cut();
-    cpu_.power_off();
+    cpu_->power_off();
     mcu_.reset();  // outputs stop driving; the flash array keeps its contents
 }
 
@@ -78,7 +119,7 @@ void Board::power_cycle(Cycles off_time) {
 
 void Board::run_until(Cycles t) {
     if (t > now()) {
-        cpu_.run_until(t);
+        cpu_->run_until(t);
     }
 }
 

@@ -9,8 +9,13 @@
 //   board.key_down(); board.run_for(vboard::seconds(5)); board.key_up();
 //   auto byte = board.read_byte();          // a host frame, run to its end
 //
-// Only one Board may exist at a time in a process: the firmware module's
-// statics are one set.
+// Only one Board running the host build may exist at a time in a process: the
+// firmware module's statics are one set. Boards running the Cortex-M0+ image
+// on the instruction emulator (BoardOptions::image_path) carry their own
+// memory and have no such limit:
+//   vboard::BoardOptions options;
+//   options.image_path = "build/target/firmware.elf";
+//   vboard::Board board(options);
 #pragma once
 #include <array>
 #include <cstdint>
@@ -21,6 +26,8 @@
 #include <vector>
 
 #include "board_pins.h"
+#include "cpu.h"
+#include "emulated_cpu.h"
 #include "firmware_image.h"
 #include "flash_ctl.h"
 #include "host_cpu.h"
@@ -45,9 +52,16 @@ struct PinChange {
     uint32_t levels;  // all 32 pin levels after the change
 };
 
+struct BoardOptions {
+    std::string image_path;            // empty: the host build; else the ELF image, run on the instruction emulator
+    CostModel costs;                   // host build
+    EmulatedCostModel emulated_costs;  // image
+};
+
 class Board {
 public:
     explicit Board(CostModel costs = {});
+    explicit Board(const BoardOptions &options);
     ~Board();
     Board(const Board &) = delete;
     Board &operator=(const Board &) = delete;
@@ -59,9 +73,9 @@ public:
     void power_on_running(std::function<void()> body);
     void power_off();
     void power_cycle(Cycles off_time = ms(10));
-    bool powered() const { return cpu_.powered(); }
-    bool halted() const { return cpu_.halted(); }
-    const std::string &halt_reason() const { return cpu_.halt_reason(); }
+    bool powered() const { return cpu_->powered(); }
+    bool halted() const { return cpu_->halted(); }
+    const std::string &halt_reason() const { return cpu_->halt_reason(); }
 
     // --- Time.
     Cycles now() const { return mcu_.now(); }
@@ -112,29 +126,46 @@ public:
     }
 
     // --- Inside looks, for tests and the board simulator.
+    // Host build only: a reference into the firmware module.
     template <typename T>
     T &fw(const char *name) {
+        require_host("fw<T>()");
         return image().symbol<T>(name);
     }
+    // Either front end: a copy of the firmware object `name` as it is now.
+    template <typename T>
+    T fw_value(const char *name) {
+        T value;
+        fw_read(name, &value, sizeof value);
+        return value;
+    }
+    void fw_read(const char *name, void *out, size_t bytes);
     // A firmware function by name: fn<decltype(LED_on)>("LED_on")(LED_KEY).
     template <typename F>
     F *fn(const char *name) {
+        require_host("fn<F>()");
         return reinterpret_cast<F *>(image().lookup(name));
     }
     FlashSector &flash() { return flash_; }
     Mcu &mcu() { return mcu_; }
-    HostCpu &cpu() { return cpu_; }
+    HostCpu &cpu();
+    // The instruction emulator when the board runs the image, else null.
+    EmulatedCpu *emulator() { return emulated_cpu_.get(); }
+    bool emulated() const { return emulated_cpu_ != nullptr; }
     SensorInput &sensor() { return sensor_; }
     static FirmwareImage &image();
 
 private:
     void apply_external_drives();
+    void require_host(const char *what) const;
     void pins_changed(Cycles now, uint32_t old_levels, uint32_t new_levels);
 
     FlashSector flash_;
     SensorInput sensor_;
     Mcu mcu_;
-    HostCpu cpu_;
+    std::unique_ptr<HostCpu> host_cpu_;
+    std::unique_ptr<EmulatedCpu> emulated_cpu_;
+    Cpu *cpu_ = nullptr;
     HostReader reader_;
     bool key_down_ = false;
     bool err_in_ = false;

@@ -16,6 +16,7 @@
 #include <string>
 
 #include "coroutine.h"
+#include "cpu.h"
 #include "firmware_image.h"
 #include "host_port.h"
 #include "mcu.h"
@@ -23,29 +24,29 @@
 namespace vboard {
 
 struct CostModel {
-    Cycles platform_call = 8;       // one DriverLib/CMSIS operation and the code around it
-    Cycles exception_entry = 15;    // stacking and vector fetch, to the handler's first instruction
-    Cycles exception_return = 10;   // unstacking
+    Cycles platform_call = 8;      // one DriverLib/CMSIS operation and the code around it
+    Cycles exception_entry = 15;   // stacking and vector fetch, to the handler's first instruction
+    Cycles exception_return = 10;  // unstacking
 };
 
-class HostCpu final : public HostPort, public RamPort {
+class HostCpu final : public Cpu, public HostPort, public RamPort {
 public:
     HostCpu(Mcu &mcu, FirmwareImage &image, CostModel costs = {});
 
     // Starts the firmware at its reset vector; statics must already be reset.
-    void power_on();
+    void power_on() override;
     // Starts `body` on the firmware's stack instead, as if the reset handler
     // called it: tests use it to drive single firmware functions.
     void power_on_running(std::function<void()> body);
     bool body_finished() const { return coroutine_.finished(); }
-    void power_off();
+    void power_off() override;
 
     // Lets the firmware run until simulated time `t` (or until it halts).
-    void run_until(Cycles t);
+    void run_until(Cycles t) override;
 
-    bool powered() const { return powered_; }
-    bool halted() const { return halted_; }
-    const std::string &halt_reason() const { return halt_reason_; }
+    bool powered() const override { return powered_; }
+    bool halted() const override { return halted_; }
+    const std::string &halt_reason() const override { return halt_reason_; }
     uint64_t exceptions_taken() const { return exceptions_taken_; }
     uint64_t platform_calls() const { return platform_calls_; }
     const CostModel &costs() const { return costs_; }

@@ -1,0 +1,46 @@
+// A 32-bit little-endian ELF executable as the instruction emulator loads it:
+// the loadable segments at their load (physical) addresses, as a programmer
+// writes them into flash, and the symbol table for names in reports and for
+// reading firmware objects by name.
+#pragma once
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace vboard {
+
+struct ElfSegment {
+    uint32_t load_address;       // where the programmer puts the bytes (p_paddr)
+    uint32_t run_address;        // where the code expects them at run time (p_vaddr)
+    std::vector<uint8_t> bytes;  // p_filesz bytes from the file
+};
+
+struct ElfSymbol {
+    std::string name;
+    uint32_t address = 0;  // functions: without the Thumb bit
+    uint32_t size = 0;
+    bool function = false;
+};
+
+class ElfFile {
+public:
+    explicit ElfFile(const std::string &path);
+
+    const std::string &path() const { return path_; }
+    uint32_t entry() const { return entry_; }
+    const std::vector<ElfSegment> &segments() const { return segments_; }
+    const std::vector<ElfSymbol> &symbols() const { return symbols_; }
+
+    std::optional<ElfSymbol> find(const std::string &name) const;
+    // The function whose code contains `address`, if any.
+    const ElfSymbol *function_at(uint32_t address) const;
+
+private:
+    std::string path_;
+    uint32_t entry_ = 0;
+    std::vector<ElfSegment> segments_;
+    std::vector<ElfSymbol> symbols_;
+};
+
+}  // namespace vboard

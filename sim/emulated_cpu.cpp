@@ -1,0 +1,585 @@
+#include "emulated_cpu.h"
+
+#include <unicorn/unicorn.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <stdexcept>
+
+#include "host_cpu.h"  // vector_slot_name
+#include "thumb_timing.h"
+
+namespace vboard {
+
+namespace {
+
+constexpr uint32_t kNoStopAddress = 0x1FFFFFF0u;  // never executed: slices end by uc_emu_stop or WFI
+constexpr int kExceptionExit = 8;                 // the engine's exception number for a branch to EXC_RETURN
+constexpr uint32_t kExcReturnThread = 0xFFFFFFF9u;
+constexpr uint32_t kExcReturnHandler = 0xFFFFFFF1u;
+constexpr uint32_t kFrameRealigned = 1u << 9;
+constexpr uint32_t kThumbState = 1u << 24;
+constexpr uint16_t kWfi = 0xBF30u;
+constexpr uint16_t kWfe = 0xBF20u;
+
+std::string hex(uint32_t value) {
+    char text[16];
+    std::snprintf(text, sizeof text, "0x%08X", value);
+    return text;
+}
+
+void check(uc_err err, const char *what) {
+    if (err != UC_ERR_OK) {
+        throw std::runtime_error(std::string("unicorn: ") + what + ": " + uc_strerror(err));
+    }
+}
+
+const char *const kSpinningHandlers[] = {"Default_Handler", "NMI_Handler", "HardFault_Handler", "SVC_Handler",
+                                         "PendSV_Handler"};
+
+}  // namespace
+
+EmulatedCpu::EmulatedCpu(Mcu &mcu, const std::string &image_path, EmulatedCostModel costs)
+    : mcu_(mcu),
+      elf_(image_path),
+      costs_(costs),
+      flash_image_(kFlashSize, 0xFF),
+      flash_(kFlashSize, 0xFF),
+      sram_(kSramSize, 0),
+      flash_blocks_(kFlashSize / 2),
+      sram_blocks_(kSramSize / 2) {
+    for (const ElfSegment &segment : elf_.segments()) {
+        const uint64_t end = static_cast<uint64_t>(segment.load_address) + segment.bytes.size();
+        if (end > kFlashSize) {
+            throw std::runtime_error(elf_.path() + ": a loadable segment lies outside the 64 KiB flash");
+        }
+        std::copy(segment.bytes.begin(), segment.bytes.end(), flash_image_.begin() + segment.load_address);
+    }
+    for (const ElfSymbol &symbol : elf_.symbols()) {
+        const bool spinner = std::find(std::begin(kSpinningHandlers), std::end(kSpinningHandlers), symbol.name) !=
+                                 std::end(kSpinningHandlers) ||
+                             symbol.name.find("loop_forever") != std::string::npos;
+        if (symbol.function && spinner) {
+            spin_ranges_.emplace_back(symbol.address, symbol.address + std::max<uint32_t>(symbol.size, 2u));
+        }
+    }
+    const auto limit = elf_.find("__StackLimit");
+    const auto top = elf_.find("__StackTop");
+    if (!limit || !top) {
+        throw std::runtime_error(elf_.path() + ": no __StackLimit/__StackTop symbols");
+    }
+    stack_limit_ = limit->address;
+    stack_top_ = top->address;
+    paint_sram();
+    regions_ = {MmioRegion{this, 0x00400000u, 0x00010000u},   // flash read view (the calibration sector's window)
+                MmioRegion{this, 0x40000000u, 0x00600000u},   // peripherals, ADC result alias included
+                MmioRegion{this, 0xE0000000u, 0x00100000u}};  // private peripheral bus: SysTick, NVIC, SCB
+}
+
+EmulatedCpu::~EmulatedCpu() { destroy_engine(); }
+
+std::string EmulatedCpu::default_image_path() {
+    if (const char *env = std::getenv("VBOARD_IMAGE")) {
+        return env;
+    }
+    return VBOARD_DEFAULT_IMAGE;
+}
+
+void EmulatedCpu::create_engine() {
+    check(uc_open(UC_ARCH_ARM, UC_MODE_THUMB, &uc_), "open");
+    // Must come first; UC_MODE_MCLASS would select a Cortex-M33 instead.
+    check(uc_ctl_set_cpu_model(uc_, UC_CPU_ARM_CORTEX_M0), "select Cortex-M0");
+    check(uc_mem_map_ptr(uc_, 0, kFlashSize, UC_PROT_READ | UC_PROT_EXEC, flash_.data()), "map flash");
+    check(uc_mem_map_ptr(uc_, kSramBase, kSramSize, UC_PROT_ALL, sram_.data()), "map SRAM");
+    for (MmioRegion &region : regions_) {
+        check(uc_mmio_map(uc_, region.base, region.size, &EmulatedCpu::mmio_read, &region, &EmulatedCpu::mmio_write,
+                          &region),
+              "map peripherals");
+    }
+    uc_hook hook;
+    check(uc_hook_add(uc_, &hook, UC_HOOK_BLOCK, reinterpret_cast<void *>(&EmulatedCpu::block_hook), this, 1, 0),
+          "block hook");
+    check(uc_hook_add(uc_, &hook, UC_HOOK_INTR, reinterpret_cast<void *>(&EmulatedCpu::interrupt_hook), this, 1, 0),
+          "interrupt hook");
+}
+
+void EmulatedCpu::destroy_engine() {
+    if (uc_ != nullptr) {
+        uc_close(uc_);
+        uc_ = nullptr;
+    }
+}
+
+uint32_t EmulatedCpu::reg(int id) const {
+    uint32_t value = 0;
+    uc_reg_read(uc_, id, &value);
+    return value;
+}
+
+void EmulatedCpu::set_reg(int id, uint32_t value) { uc_reg_write(uc_, id, &value); }
+
+uint32_t EmulatedCpu::pc() const { return uc_ != nullptr ? reg(UC_ARM_REG_PC) & ~1u : 0u; }
+
+bool EmulatedCpu::primask() const { return (reg(UC_ARM_REG_PRIMASK) & 1u) != 0u; }
+
+// The engine derives handler mode from IPSR only when its flags are rebuilt,
+// which a write of APSR_NZCV does; without it a branch to EXC_RETURN would not
+// be recognised as an exception return.
+void EmulatedCpu::set_ipsr(uint32_t ipsr, uint32_t nzcv) {
+    set_reg(UC_ARM_REG_IPSR, ipsr);
+    // Write back what the engine reports, with new flags: the register also
+    // carries the execution state (the Thumb bit), which must stay set.
+    const uint32_t apsr = reg(UC_ARM_REG_APSR_NZCV);
+    set_reg(UC_ARM_REG_APSR_NZCV, (apsr & 0x0FFFFFFFu) | (nzcv & 0xF0000000u));
+}
+
+void EmulatedCpu::power_on() {
+    if (powered_) {
+        return;
+    }
+    destroy_engine();
+    create_engine();
+    flash_ = flash_image_;
+    paint_sram();
+    call_seen_ = false;
+    std::fill(sram_blocks_.begin(), sram_blocks_.end(), BlockInfo{});
+    uint32_t sp;
+    uint32_t reset;
+    std::memcpy(&sp, &flash_[0], 4);
+    std::memcpy(&reset, &flash_[4], 4);
+    set_reg(UC_ARM_REG_SP, sp);
+    set_reg(UC_ARM_REG_PC, reset | 1u);  // every PC write carries the Thumb bit, or the engine leaves Thumb state
+    mcu_.set_ram(this);
+    powered_ = true;
+    halted_ = false;
+    halt_reason_.clear();
+    sleeping_ = false;
+    masked_pending_ = false;
+    branch_pending_ = false;
+    active_.clear();
+    fault_cause_.clear();
+    cpu_time_ = mcu_.now();
+}
+
+void EmulatedCpu::power_off() {
+    if (!powered_) {
+        return;
+    }
+    note_stack();
+    powered_ = false;
+    mcu_.set_ram(nullptr);
+    stop_slice();
+}
+
+void EmulatedCpu::run_until(Cycles t) {
+    stop_at_ = t;
+    Nvic &nvic = mcu_.nvic();
+    while (powered_ && !halted_ && cpu_time_ < t) {
+        if (cpu_time_ > mcu_.now()) {
+            mcu_.advance_to(cpu_time_);
+        }
+        cpu_time_ = std::max(cpu_time_, mcu_.now());
+        if (!powered_) {
+            break;  // a board stimulus cut the power
+        }
+        if (mcu_.take_bus_fault()) {
+            fault(bus_fault_text());
+        }
+        const int exception = nvic.next_to_take(primask());
+        if (exception != 0) {
+            sleeping_ = false;
+            enter_exception(exception);
+            continue;
+        }
+        if (sleeping_) {
+            if (nvic.any_pending_enabled()) {
+                sleeping_ = false;  // with PRIMASK set the core wakes without taking it
+                continue;
+            }
+            cpu_time_ = std::min(mcu_.next_event(), t);
+            continue;
+        }
+        run_slice();
+        if (powered_ && !halted_) {
+            check_spin();
+        }
+    }
+    mcu_.advance_to(std::max(t, mcu_.now()));
+    if (!powered_ || halted_) {
+        cpu_time_ = mcu_.now();
+    }
+}
+
+void EmulatedCpu::run_slice() {
+    deadline_ = std::max(std::min(mcu_.next_event(), stop_at_), cpu_time_ + 1);
+    masked_pending_ = primask() && mcu_.nvic().next_to_take(false) != 0;
+    stop_requested_ = false;
+    running_ = true;
+    const uint32_t pc = reg(UC_ARM_REG_PC);
+    const uc_err err = uc_emu_start(uc_, pc | 1u, kNoStopAddress, 0, 0);
+    running_ = false;
+    if (!powered_) {
+        return;
+    }
+    if (err != UC_ERR_OK) {
+        // An access the bus refuses, an undefined instruction: a HardFault;
+        // inside the HardFault handler itself, a lockup.
+        if (!active_.empty() && active_.back().number == Nvic::kHardFault) {
+            halt(std::string("halted: lockup in HardFault (") + uc_strerror(err) + ")");
+            return;
+        }
+        branch_pending_ = false;
+        fault(std::string(uc_strerror(err)) + " at " + hex(reg(UC_ARM_REG_PC)));
+        return;
+    }
+    if (!stop_requested_) {
+        // The engine ends a run by itself after a WFI (or WFE), with PC after it.
+        const uint32_t after = reg(UC_ARM_REG_PC);
+        uint16_t previous = 0;
+        read_memory(after - 2u, &previous, 2);
+        if (previous == kWfi || previous == kWfe) {
+            sleeping_ = true;
+        } else {
+            halt("halted: the engine stopped at an unexpected address");
+        }
+    }
+}
+
+void EmulatedCpu::fault(const std::string &cause) {
+    if (fault_cause_.empty()) {
+        fault_cause_ = cause;
+    }
+    mcu_.nvic().pend(Nvic::kHardFault);
+}
+
+std::string EmulatedCpu::bus_fault_text() const {
+    return "a bus error at " + hex(mcu_.bus_fault_address()) + " (instruction block at " + hex(reg(UC_ARM_REG_PC)) +
+           ")";
+}
+
+// Stops are made only in the block hook, where the engine ends the run before
+// the block executes and leaves PC at its start. A stop asked for inside an
+// MMIO callback would abandon the block midway and restart it from its first
+// instruction, repeating the access; one asked for in the interrupt hook is
+// lost when the engine finishes its exception handling. Everywhere else the
+// deadline is pulled in, and the next block boundary stops.
+void EmulatedCpu::stop_slice() { deadline_ = 0; }
+
+void EmulatedCpu::check_spin() {
+    if (active_.empty()) {
+        return;
+    }
+    const uint32_t pc = reg(UC_ARM_REG_PC) & ~1u;
+    for (const auto &[begin, end] : spin_ranges_) {
+        if (pc >= begin && pc < end) {
+            const int exception = active_.back().number;
+            halt("halted in " + handler_name(exception) + " (" + vector_slot_name(exception) + ")" +
+                 (fault_cause_.empty() ? "" : " after " + fault_cause_));
+            return;
+        }
+    }
+}
+
+std::string EmulatedCpu::handler_name(int exception) const {
+    uint32_t vector = 0;
+    read_memory(static_cast<uint32_t>(exception) * 4u, &vector, 4);
+    vector &= ~1u;
+    // Unused slots are aliases of Default_Handler; name it, not an alias.
+    if (const auto fallback = elf_.find("Default_Handler"); fallback && fallback->address == vector) {
+        return fallback->name;
+    }
+    const ElfSymbol *symbol = elf_.function_at(vector);
+    return symbol != nullptr ? symbol->name : "?";
+}
+
+void EmulatedCpu::halt(const std::string &reason) {
+    halted_ = true;
+    halt_reason_ = reason;
+    note_stack();
+    stop_slice();
+}
+
+void EmulatedCpu::enter_exception(int exception) {
+    uint32_t vector = 0;
+    read_memory(static_cast<uint32_t>(exception) * 4u, &vector, 4);
+    if ((vector & 1u) == 0u) {
+        halt(std::string("halted: empty vector slot ") + vector_slot_name(exception));
+        return;
+    }
+    const uint32_t sp = reg(UC_ARM_REG_SP);
+    const bool realign = (sp & 4u) != 0u;
+    const uint32_t frame = (sp - 32u) & ~7u;
+    if (frame < kSramBase || frame + 32u > kSramBase + kSramSize) {
+        halt("halted: lockup, the exception frame lies outside SRAM (stack overflow)");
+        return;
+    }
+    const uint32_t xpsr = reg(UC_ARM_REG_XPSR);
+    const uint32_t ipsr = active_.empty() ? 0u : static_cast<uint32_t>(active_.back().number);
+    const uint32_t words[8] = {
+        reg(UC_ARM_REG_R0),       reg(UC_ARM_REG_R1),
+        reg(UC_ARM_REG_R2),       reg(UC_ARM_REG_R3),
+        reg(UC_ARM_REG_R12),      reg(UC_ARM_REG_LR),
+        reg(UC_ARM_REG_PC) & ~1u, (xpsr & 0xF0000000u) | kThumbState | ipsr | (realign ? kFrameRealigned : 0u)};
+    std::memcpy(&sram_[frame - kSramBase], words, sizeof words);
+    mcu_.nvic().activate(exception);
+    ++exceptions_taken_;
+    active_.push_back(ActiveException{exception, cpu_time_});
+    set_reg(UC_ARM_REG_SP, frame);
+    set_reg(UC_ARM_REG_LR, ipsr == 0u ? kExcReturnThread : kExcReturnHandler);
+    set_ipsr(static_cast<uint32_t>(exception), xpsr);
+    set_reg(UC_ARM_REG_PC, vector | 1u);
+    branch_pending_ = false;
+    cpu_time_ += costs_.exception_entry + costs_.flash_wait;  // the vector fetch waits for flash
+}
+
+void EmulatedCpu::on_exception_return() {
+    const uint32_t exc_return = reg(UC_ARM_REG_PC) | 1u;
+    const uint32_t sp = reg(UC_ARM_REG_SP);
+    if (active_.empty() || (exc_return != kExcReturnThread && exc_return != kExcReturnHandler) || sp < kSramBase ||
+        sp + 32u > kSramBase + kSramSize) {
+        halt("halted: lockup, an exception return the core cannot perform");
+        return;
+    }
+    uint32_t words[8];
+    std::memcpy(words, &sram_[sp - kSramBase], sizeof words);
+    const int ids[6] = {UC_ARM_REG_R0, UC_ARM_REG_R1, UC_ARM_REG_R2, UC_ARM_REG_R3, UC_ARM_REG_R12, UC_ARM_REG_LR};
+    for (int i = 0; i < 6; ++i) {
+        set_reg(ids[i], words[i]);
+    }
+    const uint32_t xpsr = words[7];
+    set_reg(UC_ARM_REG_SP, sp + 32u + ((xpsr & kFrameRealigned) != 0u ? 4u : 0u));
+    const ActiveException done = active_.back();
+    active_.pop_back();
+    mcu_.nvic().deactivate(done.number);
+    cpu_time_ += costs_.exception_return + costs_.flash_wait;
+    ExceptionStats &stats = exception_stats_[done.number];
+    const Cycles duration = cpu_time_ - done.entered;
+    ++stats.count;
+    stats.total += duration;
+    stats.longest = std::max(stats.longest, duration);
+    set_ipsr(xpsr & 0x3Fu, xpsr);
+    set_reg(UC_ARM_REG_PC, words[6] | 1u);
+    branch_pending_ = false;
+    stop_slice();  // a pending exception may tail-chain
+}
+
+const EmulatedCpu::BlockInfo &EmulatedCpu::block_info(uint32_t address, uint32_t size) {
+    static BlockInfo scratch;
+    BlockInfo *info = &scratch;
+    if (address < kFlashSize) {
+        info = &flash_blocks_[address / 2u];
+    } else if (address >= kSramBase && address < kSramBase + kSramSize) {
+        info = &sram_blocks_[(address - kSramBase) / 2u];
+    }
+    if (info->size == size && info != &scratch) {
+        return *info;
+    }
+    BlockInfo decoded;
+    decoded.size = static_cast<uint16_t>(size);
+    for (uint32_t offset = 0; offset < size;) {
+        uint16_t halfwords[2] = {0, 0};
+        read_memory(address + offset, &halfwords[0], 2);
+        if (thumb_is_32bit(halfwords[0])) {
+            read_memory(address + offset + 2u, &halfwords[1], 2);
+        }
+        const InstructionCost cost = thumb_cost(halfwords[0], halfwords[1], address + offset, costs_.flash_wait);
+        decoded.cycles = static_cast<uint16_t>(decoded.cycles + cost.cycles);
+        ++decoded.instructions;
+        offset += cost.length;
+        if (offset >= size && cost.conditional_branch) {
+            decoded.conditional = true;
+            decoded.taken_extra = cost.taken_extra;
+        }
+    }
+    *info = decoded;
+    return *info;
+}
+
+void EmulatedCpu::on_block(uint32_t address, uint32_t size) {
+    if (branch_pending_) {
+        branch_pending_ = false;
+        if (address != fallthrough_) {
+            cpu_time_ += taken_extra_;
+        }
+    }
+    if (cpu_time_ >= deadline_ || !powered_ || halted_ || (masked_pending_ && !primask())) {
+        stop_requested_ = true;
+        uc_emu_stop(uc_);
+        return;
+    }
+    const BlockInfo &info = block_info(address, size);
+    if (address == watch_address_) {
+        if (call_seen_) {
+            longest_interval_ = std::max(longest_interval_, cpu_time_ - last_call_);
+        }
+        call_seen_ = true;
+        last_call_ = cpu_time_;
+        ++watched_calls_;
+    }
+    cpu_time_ += info.cycles;
+    instructions_ += info.instructions;
+    if (info.conditional) {
+        branch_pending_ = true;
+        fallthrough_ = address + size;
+        taken_extra_ = info.taken_extra;
+    }
+}
+
+void EmulatedCpu::block_hook(uc_struct *, uint64_t address, uint32_t size, void *self) {
+    static_cast<EmulatedCpu *>(self)->on_block(static_cast<uint32_t>(address), size);
+}
+
+void EmulatedCpu::interrupt_hook(uc_struct *, uint32_t number, void *self) {
+    auto *cpu = static_cast<EmulatedCpu *>(self);
+    if (static_cast<int>(number) == kExceptionExit) {
+        cpu->on_exception_return();
+    } else {
+        // Undefined instructions, SVC, BKPT and the like: the core escalates
+        // them to HardFault, taken at the end of this slice.
+        cpu->fault("exception " + std::to_string(number) + " raised by the instruction at " +
+                   hex(cpu->reg(UC_ARM_REG_PC)));
+        cpu->stop_slice();
+    }
+}
+
+uint64_t EmulatedCpu::mmio_read(uc_struct *, uint64_t offset, unsigned size, void *region) {
+    auto *r = static_cast<MmioRegion *>(region);
+    return r->cpu->peripheral_read(r->base + static_cast<uint32_t>(offset), size);
+}
+
+void EmulatedCpu::mmio_write(uc_struct *, uint64_t offset, unsigned size, uint64_t value, void *region) {
+    auto *r = static_cast<MmioRegion *>(region);
+    r->cpu->peripheral_write(r->base + static_cast<uint32_t>(offset), size, static_cast<uint32_t>(value));
+}
+
+uint32_t EmulatedCpu::peripheral_read(uint32_t address, unsigned size) {
+    if (cpu_time_ > mcu_.now()) {
+        mcu_.advance_to(cpu_time_);
+    }
+    const unsigned shift = 8u * (address & 3u);
+    const uint32_t word = mcu_.read32(address & ~3u);
+    after_access();
+    return size >= 4u ? word : (word >> shift) & ((1u << (8u * size)) - 1u);
+}
+
+void EmulatedCpu::peripheral_write(uint32_t address, unsigned size, uint32_t value) {
+    if (cpu_time_ > mcu_.now()) {
+        mcu_.advance_to(cpu_time_);
+    }
+    if (!powered_) {
+        stop_slice();
+        return;
+    }
+    // Registers take whole words; a narrower store puts its bytes in their lanes.
+    mcu_.write32(address & ~3u, size >= 4u ? value : value << (8u * (address & 3u)));
+    after_access();
+}
+
+void EmulatedCpu::after_access() {
+    if (!powered_) {
+        stop_slice();
+        return;
+    }
+    if (mcu_.take_bus_fault()) {
+        fault(bus_fault_text());
+        stop_slice();
+        return;
+    }
+    if (deadline_ != 0) {
+        deadline_ = std::max(std::min(mcu_.next_event(), stop_at_), cpu_time_ + 1);
+    }
+    const bool masked = primask();
+    if (mcu_.nvic().next_to_take(masked) != 0) {
+        stop_slice();
+    } else {
+        masked_pending_ = masked && mcu_.nvic().next_to_take(false) != 0;
+    }
+}
+
+uint8_t *EmulatedCpu::host_pointer(uint32_t address, size_t bytes) {
+    return const_cast<uint8_t *>(static_cast<const EmulatedCpu *>(this)->host_pointer(address, bytes));
+}
+
+const uint8_t *EmulatedCpu::host_pointer(uint32_t address, size_t bytes) const {
+    if (address < kFlashSize && bytes <= kFlashSize - address) {
+        return &flash_[address];
+    }
+    if (address >= kSramBase && address - kSramBase < kSramSize && bytes <= kSramSize - (address - kSramBase)) {
+        return &sram_[address - kSramBase];
+    }
+    return nullptr;
+}
+
+void EmulatedCpu::read_memory(uint32_t address, void *out, size_t bytes) const {
+    const uint8_t *p = host_pointer(address, bytes);
+    if (p == nullptr) {
+        throw std::out_of_range("no emulated memory at this address");
+    }
+    std::memcpy(out, p, bytes);
+}
+
+void EmulatedCpu::write_memory(uint32_t address, const void *data, size_t bytes) {
+    if (address < kSramBase) {
+        throw std::out_of_range("flash changes only through its controller");
+    }
+    uint8_t *p = host_pointer(address, bytes);
+    if (p == nullptr) {
+        throw std::out_of_range("no emulated memory at this address");
+    }
+    std::memcpy(p, data, bytes);
+}
+
+uint32_t EmulatedCpu::symbol_address(const char *name) const {
+    const auto symbol = elf_.find(name);
+    if (!symbol) {
+        throw std::runtime_error(std::string("image has no symbol ") + name);
+    }
+    return symbol->address;
+}
+
+uint32_t EmulatedCpu::ram_read(uint32_t address, unsigned bytes) {
+    const uint8_t *p = host_pointer(address, bytes);
+    uint32_t value = 0;
+    if (p != nullptr && address >= kSramBase) {
+        std::memcpy(&value, p, bytes);
+    }
+    return value;
+}
+
+void EmulatedCpu::ram_write(uint32_t address, uint32_t value, unsigned bytes) {
+    uint8_t *p = host_pointer(address, bytes);
+    if (p != nullptr && address >= kSramBase) {
+        std::memcpy(p, &value, bytes);
+    }
+}
+
+// The whole SRAM: start-up code overwrites the variables, and the stack's
+// deepest point is where the paint ends.
+void EmulatedCpu::paint_sram() {
+    for (uint32_t offset = 0; offset < kSramSize; offset += 4) {
+        std::memcpy(&sram_[offset], &kStackPaint, 4);
+    }
+}
+
+void EmulatedCpu::note_stack() { deepest_stack_ = std::max(deepest_stack_, stack_used()); }
+
+uint32_t EmulatedCpu::stack_used() const {
+    uint32_t address = stack_limit_;
+    for (; address < stack_top_; address += 4) {
+        uint32_t word;
+        std::memcpy(&word, &sram_[address - kSramBase], 4);
+        if (word != kStackPaint) {
+            break;
+        }
+    }
+    return std::max(deepest_stack_, stack_top_ - address);
+}
+
+void EmulatedCpu::watch_calls(const char *name) {
+    watch_address_ = symbol_address(name) & ~1u;
+    call_seen_ = false;
+}
+
+}  // namespace vboard

@@ -1,0 +1,190 @@
+// Instruction emulator front end: runs the Cortex-M0+ image (firmware.elf)
+// on the virtual MCU with the unicorn engine.
+//
+// Flash and SRAM are plain engine memory backed by buffers of this class; the
+// peripheral ranges, the flash read view and the core's system control space
+// are MMIO that goes to Mcu::read32/write32, so both front ends share one set
+// of models. The engine has no NVIC: this class takes exceptions from the
+// Mcu's interrupt controller on block boundaries, stacks the 8-word frame,
+// and unstacks it when the handler branches to EXC_RETURN. PRIMASK lives in
+// the engine (CPSID/CPSIE execute there).
+//
+// Time: every translated block is charged its static Cortex-M0+ cost (see
+// thumb_timing.h) when it starts; a slice of emulation ends at the block
+// boundary where the next MCU event is due, after a WFI, or when an access
+// made an interrupt takeable. A peripheral access happens at the time reached
+// by the end of its block, so latencies measured here are upper bounds by at
+// most the instructions that follow the access in its block.
+//
+// A handler that spins in one of the image's endless-loop handlers (a fault,
+// an interrupt nobody serves) halts the CPU; so does a lockup.
+#pragma once
+#include <array>
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "cpu.h"
+#include "elf_file.h"
+#include "mcu.h"
+
+struct uc_struct;
+
+namespace vboard {
+
+struct EmulatedCostModel {
+    unsigned flash_wait = 1;       // wait states of a flash access at 32 MHz
+    Cycles exception_entry = 15;   // stacking and vector fetch, zero wait states
+    Cycles exception_return = 10;  // unstacking after the branch to EXC_RETURN
+};
+
+// Durations measured on the emulated image.
+struct ExceptionStats {
+    uint64_t count = 0;
+    Cycles longest = 0;  // from the exception's entry to the end of its return
+    Cycles total = 0;
+};
+
+class EmulatedCpu final : public Cpu, public RamPort {
+public:
+    static constexpr uint32_t kSramBase = 0x20000000u;
+    static constexpr uint32_t kSramSize = 0x1000u;
+    static constexpr uint32_t kFlashSize = 0x10000u;
+    static constexpr uint32_t kStackPaint = 0xDEADBEEFu;
+
+    EmulatedCpu(Mcu &mcu, const std::string &image_path, EmulatedCostModel costs = {});
+
+    // The image of the target build: $VBOARD_IMAGE, else build/target/firmware.elf
+    // of this source tree.
+    static std::string default_image_path();
+    ~EmulatedCpu() override;
+    EmulatedCpu(const EmulatedCpu &) = delete;
+    EmulatedCpu &operator=(const EmulatedCpu &) = delete;
+
+    void power_on() override;
+    void power_off() override;
+    void run_until(Cycles t) override;
+    bool powered() const override { return powered_; }
+    bool halted() const override { return halted_; }
+    const std::string &halt_reason() const override { return halt_reason_; }
+
+    const ElfFile &elf() const { return elf_; }
+    // Bytes of flash or SRAM as the image sees them now.
+    void read_memory(uint32_t address, void *out, size_t bytes) const;
+    void write_memory(uint32_t address, const void *data, size_t bytes);
+    // A firmware object by its symbol name: its address, or throws.
+    uint32_t symbol_address(const char *name) const;
+
+    // RamPort: DMA writes into the emulated SRAM.
+    uint32_t ram_read(uint32_t address, unsigned bytes) override;
+    void ram_write(uint32_t address, uint32_t value, unsigned bytes) override;
+
+    // --- Measurements since construction (not reset by power cycles).
+    uint64_t instructions() const { return instructions_; }
+    uint64_t exceptions_taken() const { return exceptions_taken_; }
+    const std::map<int, ExceptionStats> &exception_stats() const { return exception_stats_; }
+    // Deepest stack use seen at any power-off or on request, from the paint
+    // left below the lowest word the stack ever reached.
+    uint32_t stack_used() const;
+    uint32_t stack_size() const { return stack_top_ - stack_limit_; }
+    // Calls of the function `name` measure the time from one call to the next
+    // (a main-loop pass when it is called once per pass).
+    void watch_calls(const char *name);
+    Cycles longest_call_interval() const { return longest_interval_; }
+    uint64_t watched_calls() const { return watched_calls_; }
+    // CPU time charged so far; the MCU's time trails it by less than one block.
+    Cycles cpu_time() const { return cpu_time_; }
+    // The address of the next instruction to run.
+    uint32_t pc() const;
+
+private:
+    struct BlockInfo {
+        uint16_t size = 0;  // 0: not decoded yet
+        uint16_t cycles = 0;
+        uint8_t instructions = 0;
+        uint8_t taken_extra = 0;
+        bool conditional = false;
+    };
+    struct MmioRegion {
+        EmulatedCpu *cpu;
+        uint32_t base;
+        uint32_t size;
+    };
+    struct ActiveException {
+        int number;
+        Cycles entered;
+    };
+
+    static void block_hook(uc_struct *uc, uint64_t address, uint32_t size, void *self);
+    static void interrupt_hook(uc_struct *uc, uint32_t number, void *self);
+    static uint64_t mmio_read(uc_struct *uc, uint64_t offset, unsigned size, void *region);
+    static void mmio_write(uc_struct *uc, uint64_t offset, unsigned size, uint64_t value, void *region);
+
+    void create_engine();
+    void destroy_engine();
+    void on_block(uint32_t address, uint32_t size);
+    void on_exception_return();
+    uint32_t peripheral_read(uint32_t address, unsigned size);
+    void peripheral_write(uint32_t address, unsigned size, uint32_t value);
+    void after_access();
+    const BlockInfo &block_info(uint32_t address, uint32_t size);
+    void enter_exception(int exception);
+    void stop_slice();
+    void run_slice();
+    void check_spin();
+    void halt(const std::string &reason);
+    void fault(const std::string &cause);
+    std::string bus_fault_text() const;
+    bool primask() const;
+    uint32_t reg(int id) const;
+    void set_reg(int id, uint32_t value);
+    void set_ipsr(uint32_t ipsr, uint32_t nzcv);
+    uint8_t *host_pointer(uint32_t address, size_t bytes);
+    const uint8_t *host_pointer(uint32_t address, size_t bytes) const;
+    std::string handler_name(int exception) const;
+    void note_stack();
+    void paint_sram();
+
+    Mcu &mcu_;
+    ElfFile elf_;
+    EmulatedCostModel costs_;
+    uc_struct *uc_ = nullptr;
+    std::vector<uint8_t> flash_image_;
+    std::vector<uint8_t> flash_;
+    std::vector<uint8_t> sram_;
+    std::vector<BlockInfo> flash_blocks_;
+    std::vector<BlockInfo> sram_blocks_;
+    std::vector<std::pair<uint32_t, uint32_t>> spin_ranges_;  // the endless-loop handlers
+    std::array<MmioRegion, 3> regions_;
+    std::vector<ActiveException> active_;
+    std::map<int, ExceptionStats> exception_stats_;
+    uint32_t stack_limit_ = 0;
+    uint32_t stack_top_ = 0;
+    uint32_t deepest_stack_ = 0;
+
+    bool powered_ = false;
+    bool halted_ = false;
+    std::string halt_reason_;
+    std::string fault_cause_;  // what raised the first HardFault since power-up
+    bool running_ = false;     // inside uc_emu_start
+    bool stop_requested_ = false;
+    bool sleeping_ = false;        // after a WFI, until an interrupt is pending
+    bool masked_pending_ = false;  // an interrupt waits for PRIMASK to clear
+    bool branch_pending_ = false;
+    uint32_t fallthrough_ = 0;
+    uint8_t taken_extra_ = 0;
+    Cycles cpu_time_ = 0;
+    Cycles deadline_ = 0;
+    Cycles stop_at_ = 0;
+    uint64_t instructions_ = 0;
+    uint64_t exceptions_taken_ = 0;
+
+    uint32_t watch_address_ = 0xFFFFFFFFu;
+    Cycles last_call_ = 0;
+    bool call_seen_ = false;
+    Cycles longest_interval_ = 0;
+    uint64_t watched_calls_ = 0;
+};
+
+}  // namespace vboard

@@ -1,0 +1,181 @@
+// The Cortex-M0+ image of the target build, run instruction by instruction on
+// the virtual board, against the host build of the same sources: one script
+// drives both boards side by side, and at every check point the image must
+// show what the host build shows.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <ostream>
+
+#include "board.h"
+
+namespace {
+
+using namespace vboard;
+using Codes = std::array<uint16_t, 8>;
+
+constexpr Codes kStoredWhite = {3000, 3000, 3000, 3000, 3000, 3000, 3000, 3000};
+constexpr Codes kStoredBlack = {400, 400, 400, 400, 400, 400, 400, 400};
+constexpr Codes kStripes = {3500, 500, 3500, 500, 3500, 500, 3500, 500};
+constexpr Codes kFirstSurface = {400, 410, 420, 2100, 440, 450, 460, 470};
+constexpr Codes kSecondSurface = {2000, 2020, 2040, 380, 2080, 2100, 2120, 2140};
+constexpr Codes kProbe = {1800, 1800, 1800, 1800, 1800, 1800, 1800, 1800};
+constexpr int kIdle = 0;
+
+struct Snapshot {
+    uint8_t byte = 0;
+    uint8_t leds = 0;
+    bool key_led = false;
+    bool err_led = false;
+    int state = -1;
+    Codes white{};
+    Codes black{};
+    std::array<uint8_t, 32> record{};
+    bool operator==(const Snapshot &) const = default;
+};
+
+std::ostream &operator<<(std::ostream &out, const Snapshot &s) {
+    out << "byte " << int{s.byte} << ", leds " << int{s.leds} << ", key led " << s.key_led << ", err led " << s.err_led
+        << ", state " << s.state << ", white[0] " << s.white[0] << ", black[0] " << s.black[0] << ", record[0..1] "
+        << int{s.record[0]} << " " << int{s.record[1]};
+    return out;
+}
+
+void store_record(Board &board, const Codes &white, const Codes &black) {
+    auto &bytes = board.flash().bytes;
+    for (size_t k = 0; k < 8; ++k) {
+        bytes[2 * k] = static_cast<uint8_t>(white[k]);
+        bytes[2 * k + 1] = static_cast<uint8_t>(white[k] >> 8);
+        bytes[16 + 2 * k] = static_cast<uint8_t>(black[k]);
+        bytes[16 + 2 * k + 1] = static_cast<uint8_t>(black[k] >> 8);
+    }
+}
+
+class EmulatedImage : public ::testing::Test {
+protected:
+    void SetUp() override {
+        const std::string path = EmulatedCpu::default_image_path();
+        if (!std::filesystem::exists(path)) {
+            GTEST_SKIP() << "no image at " << path
+                         << "; build it first: cmake --preset target && cmake --build --preset target";
+        }
+        host_ = std::make_unique<Board>();
+        BoardOptions options;
+        options.image_path = path;
+        image_ = std::make_unique<Board>(options);
+        both([](Board &b) { store_record(b, kStoredWhite, kStoredBlack); });
+    }
+
+    void both(const std::function<void(Board &)> &step) {
+        step(*host_);
+        step(*image_);
+    }
+    void run(Cycles d) {
+        both([d](Board &b) { b.run_for(d); });
+    }
+    void press(Cycles hold) {
+        both([](Board &b) { b.key_down(); });
+        run(hold);
+        both([](Board &b) { b.key_up(); });
+    }
+    void surface(const Codes &codes) {
+        both([&codes](Board &b) { b.set_sensor(codes); });
+    }
+
+    static Snapshot snapshot(Board &b) {
+        Snapshot s;
+        s.leds = b.channel_leds();
+        s.state = b.fw_value<int>("state");
+        // While the key LED blinks its phase is not comparable: where a timed
+        // state ends in the same millisecond as a blink step, which of the two
+        // a main-loop pass sees first depends on the pass's length, and that
+        // differs between the builds. Steady, it must agree.
+        s.key_led = s.state == kIdle && b.key_led();
+        s.err_led = b.err_led();
+        s.white = b.fw_value<Codes>("white");
+        s.black = b.fw_value<Codes>("black");
+        std::copy_n(b.flash().bytes.begin(), s.record.size(), s.record.begin());
+        s.byte = b.read_byte();  // last: the frame takes simulated time
+        return s;
+    }
+
+    // Both boards at the same point; returns what the image shows.
+    Snapshot expect_same(const char *where) {
+        const Snapshot host = snapshot(*host_);
+        const Snapshot image = snapshot(*image_);
+        EXPECT_EQ(image, host) << "at " << where;
+        EXPECT_FALSE(image_->halted()) << image_->halt_reason();
+        return image;
+    }
+
+    std::unique_ptr<Board> host_;
+    std::unique_ptr<Board> image_;
+};
+
+TEST_F(EmulatedImage, BootsAndServesTheLineByteAsTheHostBuildDoes) {
+    surface(kStripes);
+    both([](Board &b) { b.power_on(); });
+    run(ms(600));
+    const Snapshot booted = expect_same("boot");
+    EXPECT_EQ(booted.state, kIdle);
+    EXPECT_EQ(booted.white, kStoredWhite);
+    EXPECT_EQ(booted.byte, 0x55);
+    EXPECT_EQ(booted.leds, 0x55);
+
+    surface(kProbe);
+    run(ms(100));
+    EXPECT_EQ(expect_same("mid-grey surface").byte, 0x55);  // between the thresholds each bit holds
+}
+
+TEST_F(EmulatedImage, AFullCalibrationSavesTheSameRecordAndItIsLiveAfterAPowerCycle) {
+    surface(kStripes);
+    both([](Board &b) { b.power_on(); });
+    run(ms(600));
+    expect_same("boot");
+
+    press(ms(4500));
+    run(ms(1500));
+    const Snapshot waiting = expect_same("long press");
+    EXPECT_EQ(waiting.byte, 0u);
+
+    surface(kFirstSurface);
+    press(ms(100));
+    run(ms(1600));
+    expect_same("first surface captured");
+
+    surface(kSecondSurface);
+    press(ms(100));
+    run(ms(1600));
+    const Snapshot saved = expect_same("second surface captured and saved");
+    EXPECT_EQ(saved.state, kIdle);
+    EXPECT_NE(saved.record, (std::array<uint8_t, 32>{}));
+    EXPECT_NE(saved.white, kStoredWhite);
+
+    surface(kProbe);
+    run(ms(100));
+    const Snapshot probed = expect_same("probe after calibration");
+    EXPECT_EQ(probed.byte, 0xFF);
+
+    both([](Board &b) { b.power_cycle(); });
+    run(ms(400));
+    const Snapshot restarted = expect_same("after a power cycle");
+    EXPECT_EQ(restarted.white, saved.white);
+    EXPECT_EQ(restarted.byte, 0xFF);
+}
+
+TEST_F(EmulatedImage, NeverUsesMoreThanItsStack) {
+    surface(kStripes);
+    both([](Board &b) { b.power_on(); });
+    run(ms(600));
+    for (int frame = 0; frame < 20; ++frame) {
+        both([](Board &b) { b.read_byte(ReadOptions{.clock_hz = 400'000, .edges = 8, .pause = ms(2)}); });
+    }
+    const EmulatedCpu &cpu = *image_->emulator();
+    EXPECT_GT(cpu.stack_used(), 0u);
+    EXPECT_LT(cpu.stack_used(), cpu.stack_size());
+}
+
+}  // namespace

@@ -1,0 +1,219 @@
+// Clocked serial output as a host sees it: SPI mode 1, least significant bit
+// first, frames delimited by a pause, read while the main loop runs.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "board.h"
+#include "regs/gpio.h"
+#include "regs/memory_map.h"
+#include "regs/timer.h"
+#include "sensor_surface.h"
+
+namespace {
+
+using namespace vboard;
+using namespace vboard::testing;
+
+using Bits = std::vector<int>;
+
+Bits bitsOf(uint8_t byte, int first = 0, int count = 8) {
+    Bits bits;
+    for (int i = 0; i < count; ++i) {
+        bits.push_back((byte >> ((first + i) % 8)) & 1);
+    }
+    return bits;
+}
+
+ReadOptions frame(int edges, Cycles pause = ms(2), uint32_t clock_hz = 100'000) {
+    ReadOptions options;
+    options.edges = edges;
+    options.pause = pause;
+    options.clock_hz = clock_hz;
+    return options;
+}
+
+constexpr uint32_t kTimerIidx = mspm0::TIMG0_BASE + mspm0::timer::IIDX;
+constexpr uint32_t kPortIidx = mspm0::GPIOA_BASE + mspm0::gpio::IIDX;
+
+// A running board whose loop publishes what the sensor shows. Every clock
+// edge ends the acquisition's sleeps early, and a reading taken after too
+// short a sleep averages in entries the DMA has not rewritten yet; codes far
+// outside a 10/200 calibration keep such readings on their side of the band,
+// so that the published byte stays the one shown.
+class SerialOutput : public ::testing::Test {
+protected:
+    void SetUp() override {
+        storeCalibration(board, all(200), all(10));
+        show(0xB4);
+    }
+    void show(uint8_t byte) {
+        for (int k = 0; k < 8; ++k) {
+            board.set_sensor(k, ((byte >> k) & 1u) ? 4095 : 10);
+        }
+    }
+    void bootToLoop() {
+        board.power_on();
+        ASSERT_TRUE(acquisitions.run_to_pass(2));
+        ASSERT_EQ(reg(), 0xB4);
+    }
+    unsigned char &reg() { return board.fw<unsigned char>("reg"); }
+    volatile int8_t &index() { return board.fw<volatile int8_t>("index"); }
+
+    Board board;
+    AcquisitionCounter acquisitions{board};
+};
+
+TEST_F(SerialOutput, AFrameAfterAPauseCarriesTheByteLeastSignificantBitFirst) {
+    bootToLoop();
+    EXPECT_EQ(board.read_frame(frame(8)).bits, (Bits{0, 0, 1, 0, 1, 1, 0, 1}));
+}
+
+TEST_F(SerialOutput, TwelveEdgesWithoutAPauseStartTheByteAgainAfterBit7) {
+    bootToLoop();
+    EXPECT_EQ(board.read_frame(frame(12)).bits, (Bits{0, 0, 1, 0, 1, 1, 0, 1, 0, 0, 1, 0}));
+}
+
+struct PauseRow {
+    Cycles pause;  // from the end of a three-edge burst
+    int first_bit;
+};
+
+TEST_F(SerialOutput, APauseOfMoreThanOneMillisecondResynchronisesAShorterOneDoesNot) {
+    bootToLoop();
+    const PauseRow rows[] = {{us(500), 3}, {us(950), 3}, {us(1100), 0}, {ms(5), 0}};
+    for (const PauseRow &row : rows) {
+        SCOPED_TRACE(::testing::Message() << "pause " << to_ms(row.pause) << " ms");
+        board.read_frame(frame(3));
+        EXPECT_EQ(board.read_frame(frame(8, row.pause)).bits, bitsOf(0xB4, row.first_bit));
+    }
+}
+
+TEST_F(SerialOutput, AByteChangedBetweenTheFourthAndFifthEdgeTakesEffectMidFrame) {
+    show(0x00);
+    board.power_on();
+    ASSERT_TRUE(acquisitions.run_to_pass(3));  // reg was just published and holds until the pass ends
+    ASSERT_EQ(reg(), 0x00);
+    const ReadOptions options = frame(8);
+    const Cycles period = kCpuHz / options.clock_hz;
+    const Cycles first_edge = board.now() + options.pause;
+    board.schedule(first_edge + 3 * period + 3 * period / 4, [this](Cycles) { reg() = 0xFF; });
+    ReadResult result;
+    board.host().read(board.now(), options, [&](const ReadResult &r) { result = r; });
+    board.run_until(first_edge + 8 * period);
+    EXPECT_EQ(result.bits, (Bits{0, 0, 0, 0, 1, 1, 1, 1}));
+
+    ASSERT_TRUE(acquisitions.run_to_next_pass());
+    EXPECT_EQ(reg(), 0x00);  // the loop publishes its own byte again
+}
+
+TEST_F(SerialOutput, AClockRunningSinceBeforeStartUpGetsALeadingZeroThenTheByteOverAndOver) {
+    std::vector<int> sent;  // DATA_OUT per served edge, from the clock branch's port writes
+    board.mcu().set_access_listener([&](Cycles, uint32_t address, uint32_t value, bool is_write) {
+        if (is_write && value == (1u << pins::DATA_OUT)) {
+            if (address == mspm0::GPIOA_BASE + mspm0::gpio::DOUTSET31_0) sent.push_back(1);
+            if (address == mspm0::GPIOA_BASE + mspm0::gpio::DOUTCLR31_0) sent.push_back(0);
+        }
+    });
+    board.flash().bytes.fill(0xFF);  // erased calibration: the loop publishes 0, from about 300 ms on
+    board.power_on();
+    reg() = 0xB4;  // as if published before the port interrupt is enabled
+    ReadResult result;
+    const ReadOptions options = frame(2400, 0, 10'000);  // 240 ms without a pause
+    board.host().read(board.now(), options, [&](const ReadResult &r) { result = r; });
+    board.run_for(ms(241));
+    ASSERT_EQ(result.bits.size(), 2400u);
+
+    ASSERT_GT(sent.size(), 300u);
+    Bits expected{0};
+    while (expected.size() < sent.size()) {
+        const Bits byte = bitsOf(0xB4);
+        expected.insert(expected.end(), byte.begin(), byte.end());
+    }
+    expected.resize(sent.size());
+    EXPECT_EQ(sent, expected);
+    // Every edge after the first one served reached the host as sent.
+    const Bits tail(result.bits.end() - static_cast<long>(sent.size() - 1), result.bits.end());
+    EXPECT_EQ(tail, Bits(sent.begin() + 1, sent.end()));
+}
+
+TEST_F(SerialOutput, ATimeOutWhileIdleLeavesDataOutAndRestartsAtBitZeroOncePerMillisecond) {
+    bootToLoop();
+    const ReadResult result = board.read_frame(frame(8));  // bit 7 of 0xB4 leaves DATA_OUT high
+    ASSERT_TRUE(board.pin(pins::DATA_OUT));
+    std::vector<Cycles> timeouts;
+    board.mcu().set_access_listener([&](Cycles t, uint32_t address, uint32_t, bool is_write) {
+        if (!is_write && address == kTimerIidx) timeouts.push_back(t);
+    });
+    index() = 5;
+    const auto ticks = board.fw<volatile uint32_t>("Reg_tick");
+
+    board.run_for(ms(10));
+    EXPECT_EQ(index(), 0);
+    EXPECT_TRUE(board.pin(pins::DATA_OUT));
+    EXPECT_EQ(board.fw<volatile uint32_t>("Reg_tick") - ticks, 10u);
+    ASSERT_EQ(timeouts.size(), 10u);
+    const Cycles last_edge = result.finished - (kCpuHz / 100'000) / 2;
+    EXPECT_GE(timeouts[0] - last_edge, ms(1));
+    EXPECT_LT(timeouts[0] - last_edge, ms(1) + us(3));
+}
+
+TEST_F(SerialOutput, AnInterruptOfAnotherPinChangesNothing) {
+    bootToLoop();
+    board.read_frame(frame(3));  // DATA_OUT shows bit 2 (1); bit 3 is next
+    const bool data_out = board.pin(pins::DATA_OUT);
+    std::vector<uint32_t> pending;
+    board.mcu().set_access_listener([&](Cycles, uint32_t address, uint32_t value, bool is_write) {
+        if (!is_write && address == kPortIidx) pending.push_back(value);
+    });
+
+    constexpr uint32_t kErrIn = 1u << pins::ERR_IN;
+    board.mcu().write32(mspm0::GPIOA_BASE + mspm0::gpio::IMASK, board.mcu().gpio().interrupt_mask() | kErrIn);
+    board.mcu().write32(mspm0::GPIOA_BASE + mspm0::gpio::ISET, kErrIn);
+    board.run_for(us(50));
+
+    EXPECT_EQ(pending, (std::vector<uint32_t>{pins::ERR_IN + 1u}));  // served once
+    EXPECT_EQ(index(), 3);
+    EXPECT_EQ(board.pin(pins::DATA_OUT), data_out);
+    EXPECT_EQ(reg(), 0xB4);
+    EXPECT_EQ(board.fw<volatile uint8_t>("key_pressed"), 0u);
+    EXPECT_FALSE(board.halted()) << board.halt_reason();
+    // The frame carries on where it was.
+    EXPECT_EQ(board.read_frame(frame(5, us(100))).bits, bitsOf(0xB4, 3, 5));
+}
+
+// The loop sleeps and senses while the host clocks.
+TEST_F(SerialOutput, EveryPublishedByteReadsCorrectlyAtTenHundredAndTwoHundredKilohertz) {
+    bootToLoop();
+    for (uint8_t byte : {0x00, 0xFF, 0xB4, 0x55, 0xAA, 0x81, 0x7E, 0x01, 0x80}) {
+        SCOPED_TRACE(::testing::Message() << "byte 0x" << std::hex << int{byte});
+        show(byte);
+        ASSERT_TRUE(board.run_until([&] { return reg() == byte; }, ms(100)));
+        for (uint32_t hz : {10'000u, 100'000u, 200'000u}) {
+            for (int f = 0; f < 4; ++f) {
+                SCOPED_TRACE(::testing::Message() << std::dec << hz << " Hz, frame " << f);
+                EXPECT_EQ(board.read_byte(frame(8, us(1500) + us(97) * f, hz)), byte);
+            }
+        }
+    }
+}
+
+// The slowest path to DATA_OUT: a first edge right after a time-out, whose
+// handler the port interrupt must wait for at the same priority.
+TEST_F(SerialOutput, AFirstEdgeJustAfterATimeOutStillReadsCorrectlyAtTwoHundredKilohertz) {
+    show(0x55);  // every bit differs from the one before
+    Cycles restarted = 0;
+    board.mcu().set_access_listener([&](Cycles t, uint32_t address, uint32_t, bool is_write) {
+        if (is_write && address == mspm0::TIMG0_BASE + mspm0::timer::CTR) restarted = t;
+    });
+    board.power_on();
+    ASSERT_TRUE(acquisitions.run_to_pass(2));
+    for (Cycles after = 1; after <= 48; ++after) {
+        SCOPED_TRACE(::testing::Message() << "first edge " << after << " cycles after the time-out");
+        board.read_frame(frame(8, us(1500), 200'000));
+        const Cycles timeout = restarted + 31999;  // the count restarts at 0 and raises LOAD at 31999
+        EXPECT_EQ(board.read_byte(frame(8, timeout + after - board.now(), 200'000)), 0x55);
+    }
+}
+
+}  // namespace

@@ -25,6 +25,7 @@ struct Options {
     bool quiet = false;
     bool stats = false;
     std::optional<uint64_t> seed;
+    std::string image;
 };
 
 void report_stats(Timeline &timeline, Cycles simulated, double wall_s) {
@@ -50,6 +51,9 @@ int run_cli(int argc, const char *const *argv, std::ostream &out, std::ostream &
     app.add_flag("--quiet", o.quiet, "print only failures and the summary");
     app.add_flag("--stats", o.stats, "print simulated time, wall time and their ratio");
     app.add_option("--seed", o.seed, "seed of the sensor noise (overrides the scenario's)");
+    app.add_option("--image", o.image,
+                   "run this Cortex-M0+ image (build/target/firmware.elf) on the instruction emulator "
+                   "instead of the host build");
     try {
         app.parse(argc, argv);
     } catch (const CLI::CallForHelp &e) {
@@ -79,7 +83,7 @@ int run_cli(int argc, const char *const *argv, std::ostream &out, std::ostream &
     }
 
     Timeline timeline(out, o.json ? Timeline::Format::kJson : Timeline::Format::kText, o.quiet);
-    RunOptions run_options{o.seed, o.vcd.empty() ? nullptr : &vcd};
+    RunOptions run_options{o.seed, o.vcd.empty() ? nullptr : &vcd, o.image};
     try {
         const auto started = std::chrono::steady_clock::now();
         const RunResult result = run_scenario(*scenario, timeline, run_options);

@@ -113,8 +113,7 @@ private:
 class Run {
 public:
     Run(const Scenario &scenario, Timeline &timeline, const RunOptions &options)
-        : scenario_(scenario), timeline_(timeline), options_(options) {
-        state_ = &board_.fw<int>("state");
+        : scenario_(scenario), timeline_(timeline), options_(options), board_(board_options(options)) {
         board_.record_pins(false);  // long runs would keep every edge; the watches keep what they need
         board_.on_pin_change(
             [this](Cycles t, uint32_t old_levels, uint32_t new_levels) { pins_changed(t, old_levels, new_levels); });
@@ -136,6 +135,14 @@ public:
     }
 
 private:
+    static vboard::BoardOptions board_options(const RunOptions &options) {
+        vboard::BoardOptions board;
+        board.image_path = options.image;
+        return board;
+    }
+    // The firmware's calibration state, read on either front end.
+    int state() { return board_.fw_value<int>("state"); }
+
     // --- Setting up and powering.
     void set_up(const BoardSetup &setup) {
         board_.set_sensor(setup.sensor);
@@ -195,7 +202,7 @@ private:
 
     void check_state(Cycles t) {
         if (!board_.powered() || board_.halted()) return;
-        const int value = *state_;
+        const int value = state();
         if (value == last_state_) return;
         pending_.push_back(Event{t,
                                  "state",
@@ -436,7 +443,7 @@ private:
         if (s.key_led) check("key_led", led_mode_name(*s.key_led), led_mode_name(key_led_.mode(now, board_.key_led())));
         if (s.err_led) check("err_led", led_mode_name(*s.err_led), led_mode_name(err_led_.mode(now, board_.err_led())));
         if (s.state) {
-            check("state", state_name(*s.state), board_.powered() ? state_name(*state_) : std::string("no power"));
+            check("state", state_name(*s.state), board_.powered() ? state_name(state()) : std::string("no power"));
         }
         if (s.check_flash) check("flash", record_text(s.flash), record_text(stored_record(board_.flash())));
         if (s.halted) check("halted", *s.halted ? "true" : "false", board_.halted() ? "true" : "false");
@@ -512,7 +519,6 @@ private:
     std::vector<Event> pending_;
     RunResult result_;
     const Step *current_ = nullptr;
-    const int *state_ = nullptr;  // the firmware's calibration state; its address survives power cycles
     int last_state_ = 0;
     uint8_t shown_leds_ = 0;
     Cycles leds_changed_at_ = 0;

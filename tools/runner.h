@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <optional>
 #include <ostream>
+#include <string>
 
 #include "scenario.h"
 #include "timeline.h"
@@ -16,6 +17,7 @@ namespace boardsim {
 struct RunOptions {
     std::optional<uint64_t> seed;  // overrides the scenario's noise seed
     std::ostream *vcd = nullptr;   // value-change dump of the used pins
+    std::string image;             // a Cortex-M0+ image to run on the instruction emulator; empty: the host build
 };
 
 struct RunResult {

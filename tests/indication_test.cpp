@@ -152,6 +152,8 @@ struct Blinker {
     int pin;
 };
 
+void PrintTo(const Blinker &blinker, std::ostream *os) { *os << blinker.name << " blinker"; }
+
 const Blinker kBlinkers[] = {
     {"key", "LED_KEY_Blink_SetInterval", "LED_KEY_Blink_Start", "LED_KEY_Blink_Update", "keyBlinkCtrl", pins::LED_KEY},
     {"error", "LED_ERR_Blink_SetInterval", "LED_ERR_Blink_Start", "LED_ERR_Blink_Update", "errBlinkCtrl",

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstring>
+#include <filesystem>
 
 #include "Driver/No_Mcu_Vexa_Grayscale_Sensor.h"
 #include "Driver/key.h"
@@ -263,6 +264,51 @@ TEST_F(SensorPass, OnlyIdleAndLockedErrorStatesThatStayPutRunSensorPasses) {
         EXPECT_EQ(board.fw<unsigned char>("reg"), digtal());
         EXPECT_EQ(board.channel_leds(), digtal());
     }
+}
+
+// The image's doubles are the runtime's software routines (conversion,
+// division, multiplication, comparison, truncation); the host's are the FPU's.
+// Both round to nearest, so the record must come out bit for bit the same.
+TEST(TargetArithmetic, TheImagesSoftwareDoublesGiveTheHostsThresholdsFactorsAndNormalizedValues) {
+    const std::string path = EmulatedCpu::default_image_path();
+    if (!std::filesystem::exists(path)) {
+        GTEST_SKIP() << "no image at " << path
+                     << "; build it first: cmake --preset target && cmake --build --preset target";
+    }
+    // Channel k calibrated as row k of the worked values, and read where they bite.
+    const std::array<uint16_t, 8> readings = {1650, 3000, 1999, 149, 116, 4095, 5, 4095};
+    const Channels normalized = {2048, 4096, 4091, 4095, 4096, 0, 0, 0};
+    Channels white, black;
+    for (size_t k = 0; k < 8; ++k) {
+        white[k] = kInitRows[k].white;
+        black[k] = kInitRows[k].black;
+    }
+    auto firstPass = [&](Board &board) {
+        storeCalibration(board, white, black);
+        board.set_sensor(readings);
+        AcquisitionCounter acquisitions(board);
+        board.power_on();
+        EXPECT_TRUE(acquisitions.run_to_pass(2));
+        return board.fw_value<No_MCU_Sensor>("sensor");
+    };
+    BoardOptions options;
+    options.image_path = path;
+    Board image(options);
+    const No_MCU_Sensor target = firstPass(image);
+    const No_MCU_Sensor host = firstPass(*std::make_unique<Board>());
+
+    EXPECT_EQ(std::memcmp(target.Gray_white, host.Gray_white, 2 * sizeof host.Gray_white), 0);  // both thresholds
+    EXPECT_EQ(std::memcmp(target.Normal_factor, host.Normal_factor, sizeof host.Normal_factor), 0);
+    EXPECT_EQ(std::memcmp(target.Normal_value, host.Normal_value, sizeof host.Normal_value), 0);
+    for (size_t k = 0; k < 8; ++k) {
+        SCOPED_TRACE(::testing::Message() << "channel " << k);
+        EXPECT_EQ(target.Gray_white[k], kInitRows[k].gray_white);
+        EXPECT_EQ(target.Gray_black[k], kInitRows[k].gray_black);
+        EXPECT_EQ(target.Normal_factor[k], kInitRows[k].factor);
+        EXPECT_EQ(target.Analog_value[k], readings[k]);
+        EXPECT_EQ(target.Normal_value[k], normalized[k]);
+    }
+    EXPECT_EQ(image.fw_value<Channels>("white")[1], 3000);  // exchanged in the caller's array there too
 }
 
 }  // namespace

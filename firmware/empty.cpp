@@ -29,8 +29,7 @@ constexpr uint32_t STARTUP_SETTLE_MS = 100u;
 constexpr int8_t FRAME_BITS = 8;
 
 bool sensorRunsIn(int calibration_state) {
-    return calibration_state == KEY_IDLE || calibration_state == KEY_LOCKED_ERROR ||
-           calibration_state == KEY_LONG_HELD;
+    return calibration_state == KEY_IDLE || calibration_state == KEY_LOCKED_ERROR || calibration_state == KEY_LONG_HELD;
 }
 
 void startAcquisition() {
@@ -73,7 +72,9 @@ void loopPass() {
 void shiftOutNextBit() {
     DL_Timer_setTimerCount(TIMG0, 0);
     const int8_t bit = index;
-    const bool high = bit >= 0 && ((reg.Digital >> bit) & 1u) != 0u;
+    // As unsigned, -1 (no bit yet: send 0) falls out with the same compare as 8 and above.
+    const auto position = static_cast<uint8_t>(bit);
+    const bool high = position < FRAME_BITS && ((reg.Digital >> position) & 1u) != 0u;
     if (high) {
         DL_GPIO_setPins(GPIOA, PIN_DATA_OUT);
     } else {
@@ -95,16 +96,14 @@ void UpdateRegister(DigitalRegister *target, unsigned char new_value) {
 
 // One pending pin interrupt per entry; the port raises the interrupt again
 // while others remain pending.
+// The clock is tested first: it is the edge whose latency bounds the host's
+// clock rate, and the key branch, called last, needs no saved registers here.
 void GROUP1_IRQHandler(void) {
-    switch (DL_GPIO_getPendingInterrupt(GPIOA)) {
-        case DL_GPIO_IIDX_DIO22:
-            Key_HandleEdge();
-            break;
-        case DL_GPIO_IIDX_DIO3:
-            shiftOutNextBit();
-            break;
-        default:
-            break;
+    const DL_GPIO_IIDX pending = DL_GPIO_getPendingInterrupt(GPIOA);
+    if (pending == DL_GPIO_IIDX_DIO3) {
+        shiftOutNextBit();
+    } else if (pending == DL_GPIO_IIDX_DIO22) {
+        Key_HandleEdge();
     }
 }
 

@@ -105,18 +105,18 @@ ElfFile::ElfFile(const std::string &path) : path_(path) {
             }
             const bool function = type == kSttFunc;
             const uint32_t value = r.u32(sym + 4);
+            by_name_.emplace(text, symbols_.size());
             symbols_.push_back(ElfSymbol{text, function ? (value & ~1u) : value, r.u32(sym + 8), function});
         }
     }
 }
 
 std::optional<ElfSymbol> ElfFile::find(const std::string &name) const {
-    for (const ElfSymbol &symbol : symbols_) {
-        if (symbol.name == name) {
-            return symbol;
-        }
+    const auto it = by_name_.find(name);
+    if (it == by_name_.end()) {
+        return std::nullopt;
     }
-    return std::nullopt;
+    return symbols_[it->second];
 }
 
 const ElfSymbol *ElfFile::function_at(uint32_t address) const {

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace vboard {
@@ -41,6 +42,7 @@ private:
     uint32_t entry_ = 0;
     std::vector<ElfSegment> segments_;
     std::vector<ElfSymbol> symbols_;
+    std::unordered_map<std::string, size_t> by_name_;  // first symbol of each name
 };
 
 }  // namespace vboard

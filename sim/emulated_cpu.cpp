@@ -325,7 +325,10 @@ void EmulatedCpu::enter_exception(int exception) {
     std::memcpy(&sram_[frame - kSramBase], words, sizeof words);
     mcu_.nvic().activate(exception);
     ++exceptions_taken_;
-    active_.push_back(ActiveException{exception, cpu_time_});
+    active_.push_back(ActiveException{exception, cpu_time_, 0});
+    if (entry_listener_) {
+        entry_listener_(exception, cpu_time_);
+    }
     set_reg(UC_ARM_REG_SP, frame);
     set_reg(UC_ARM_REG_LR, ipsr == 0u ? kExcReturnThread : kExcReturnHandler);
     set_ipsr(static_cast<uint32_t>(exception), xpsr);
@@ -359,6 +362,10 @@ void EmulatedCpu::on_exception_return() {
     ++stats.count;
     stats.total += duration;
     stats.longest = std::max(stats.longest, duration);
+    stats.longest_own = std::max(stats.longest_own, duration - done.nested);
+    if (!active_.empty()) {
+        active_.back().nested += duration;
+    }
     set_ipsr(xpsr & 0x3Fu, xpsr);
     set_reg(UC_ARM_REG_PC, words[6] | 1u);
     branch_pending_ = false;
@@ -490,6 +497,9 @@ void EmulatedCpu::after_access() {
     if (deadline_ != 0) {
         deadline_ = std::max(std::min(mcu_.next_event(), stop_at_), cpu_time_ + 1);
     }
+    if (!mcu_.nvic().any_pending_enabled()) {
+        return;  // the common case, without a register read from the engine
+    }
     const bool masked = primask();
     if (mcu_.nvic().next_to_take(masked) != 0) {
         stop_slice();
@@ -580,6 +590,8 @@ uint32_t EmulatedCpu::stack_used() const {
 void EmulatedCpu::watch_calls(const char *name) {
     watch_address_ = symbol_address(name) & ~1u;
     call_seen_ = false;
+    longest_interval_ = 0;
+    watched_calls_ = 0;
 }
 
 }  // namespace vboard

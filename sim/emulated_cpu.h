@@ -21,6 +21,7 @@
 #pragma once
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -44,6 +45,7 @@ struct ExceptionStats {
     uint64_t count = 0;
     Cycles longest = 0;  // from the exception's entry to the end of its return
     Cycles total = 0;
+    Cycles longest_own = 0;  // the same without the handlers that preempted it
 };
 
 class EmulatedCpu final : public Cpu, public RamPort {
@@ -89,12 +91,14 @@ public:
     uint32_t stack_used() const;
     uint32_t stack_size() const { return stack_top_ - stack_limit_; }
     // Calls of the function `name` measure the time from one call to the next
-    // (a main-loop pass when it is called once per pass).
+    // (a main-loop pass when it is called once per pass); starts afresh.
     void watch_calls(const char *name);
     Cycles longest_call_interval() const { return longest_interval_; }
     uint64_t watched_calls() const { return watched_calls_; }
     // CPU time charged so far; the MCU's time trails it by less than one block.
     Cycles cpu_time() const { return cpu_time_; }
+    // Told of every exception entry: its number and the time the entry began.
+    void on_exception_entry(std::function<void(int, Cycles)> listener) { entry_listener_ = std::move(listener); }
     // The address of the next instruction to run.
     uint32_t pc() const;
 
@@ -114,6 +118,7 @@ private:
     struct ActiveException {
         int number;
         Cycles entered;
+        Cycles nested = 0;  // time spent in handlers that preempted this one
     };
 
     static void block_hook(uc_struct *uc, uint64_t address, uint32_t size, void *self);
@@ -180,6 +185,7 @@ private:
     uint64_t instructions_ = 0;
     uint64_t exceptions_taken_ = 0;
 
+    std::function<void(int, Cycles)> entry_listener_;
     uint32_t watch_address_ = 0xFFFFFFFFu;
     Cycles last_call_ = 0;
     bool call_seen_ = false;

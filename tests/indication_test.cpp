@@ -252,4 +252,35 @@ TEST_F(LedDriver, StoppingTheKeyBlinkerLeavesItsLedOffForGood) {
     });
 }
 
+// The port interrupt drives DATA_OUT at any moment, so a read-modify-write
+// of the output latch anywhere could undo it.
+TEST(PortOutputs, NoCodePathRewritesTheWholeOutputLatch) {
+    Board board;
+    int latch_writes = 0;
+    board.mcu().set_access_listener([&](Cycles, uint32_t address, uint32_t, bool is_write) {
+        if (is_write && address == mspm0::GPIOA_BASE + mspm0::gpio::DOUT31_0) ++latch_writes;
+    });
+    board.set_fixture(true);  // the quality check's pattern
+    board.power_on();
+    board.run_for(ms(1500));
+    board.set_fixture(false);
+    board.run_for(ms(1500));
+    board.key_down();  // a long press, then the two captures
+    board.run_for(ms(4500));
+    board.key_up();
+    for (int capture = 0; capture < 2; ++capture) {
+        board.run_for(ms(1500));
+        board.key_down();
+        board.run_for(ms(200));
+        board.key_up();
+    }
+    board.set_err_in(true);
+    for (int frame = 0; frame < 20; ++frame) {
+        board.read_byte();
+    }
+    board.run_for(ms(3000));
+    EXPECT_FALSE(board.halted()) << board.halt_reason();
+    EXPECT_EQ(latch_writes, 0);
+}
+
 }  // namespace

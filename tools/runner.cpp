@@ -114,6 +114,7 @@ class Run {
 public:
     Run(const Scenario &scenario, Timeline &timeline, const RunOptions &options)
         : scenario_(scenario), timeline_(timeline), options_(options), board_(board_options(options)) {
+        if (!board_.emulated()) host_state_ = &board_.fw<int>("state");
         board_.record_pins(false);  // long runs would keep every edge; the watches keep what they need
         board_.on_pin_change(
             [this](Cycles t, uint32_t old_levels, uint32_t new_levels) { pins_changed(t, old_levels, new_levels); });
@@ -126,6 +127,7 @@ public:
         power_on();
         flush();
         run_steps(scenario_.steps);
+        finish_frame();
         flush();
         if (vcd_) vcd_->finish(board_.now());
         result_.simulated = board_.now();
@@ -140,8 +142,10 @@ private:
         board.image_path = options.image;
         return board;
     }
-    // The firmware's calibration state, read on either front end.
-    int state() { return board_.fw_value<int>("state"); }
+    // The firmware's calibration state, read on either front end. It is read
+    // at every pin change, so the host build's is read in place rather than
+    // looked up by name each time; its address survives power cycles.
+    int state() { return host_state_ != nullptr ? *host_state_ : board_.fw_value<int>("state"); }
 
     // --- Setting up and powering.
     void set_up(const BoardSetup &setup) {
@@ -316,6 +320,9 @@ private:
         for (const Step &step : steps) {
             if (result_.halted) return;
             current_ = &step;
+            if (!std::holds_alternative<WaitStep>(step.action) && !std::holds_alternative<ReadStep>(step.action)) {
+                finish_frame();
+            }
             std::visit([this](const auto &action) { apply(action); }, step.action);
             flush();
         }
@@ -323,12 +330,19 @@ private:
 
     void run_to(Cycles end) {
         while (!result_.halted && board_.now() < end) {
-            board_.run_until(std::min(end, board_.now() + kSlice));
+            // A remainder shorter than half a slice joins the slice before it.
+            const Cycles left = end - board_.now();
+            board_.run_until(left < kSlice + kSlice / 2 ? end : board_.now() + kSlice);
             after_slice();
         }
     }
 
-    void apply(const WaitStep &s) { run_to(board_.now() + s.duration); }
+    // A host frame runs on into a following wait, which starts when the frame
+    // ends: a host polling with read and wait then costs one run per period,
+    // not two.
+    void finish_frame() { run_to(frame_end_); }
+
+    void apply(const WaitStep &s) { run_to(std::max(board_.now(), frame_end_) + s.duration); }
 
     void apply(const SensorStep &s) {
         std::vector<int64_t> codes;
@@ -367,6 +381,7 @@ private:
     }
 
     void apply(const ReadStep &s) {
+        finish_frame();
         const Cycles period = vboard::kCpuHz / s.options.clock_hz;
         const Cycles end = board_.now() + s.options.pause + period * static_cast<Cycles>(s.options.edges) + 1;
         board_.host().read(board_.now(), s.options, [this](const vboard::ReadResult &r) {
@@ -380,7 +395,7 @@ private:
                                       {"bits", fmt::format("{:08b}", byte)},
                                       {"started", static_cast<double>(vboard::to_ns(r.started)) / 1e9}}});
         });
-        run_to(end);
+        frame_end_ = end;
     }
 
     void apply(const NoiseStep &s) {
@@ -519,6 +534,8 @@ private:
     std::vector<Event> pending_;
     RunResult result_;
     const Step *current_ = nullptr;
+    Cycles frame_end_ = 0;  // end of the host frame in flight
+    const int *host_state_ = nullptr;
     int last_state_ = 0;
     uint8_t shown_leds_ = 0;
     Cycles leds_changed_at_ = 0;

@@ -21,13 +21,32 @@ namespace reliability {
 using namespace vboard;
 using Channels = std::array<uint16_t, 8>;
 
+// Under AddressSanitizer the same runs cost several times more: the
+// sanitizer build checks memory on the same paths with a tenth of the count.
+#if defined(__SANITIZE_ADDRESS__)
+inline constexpr bool kSanitized = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+inline constexpr bool kSanitized = true;
+#else
+inline constexpr bool kSanitized = false;
+#endif
+#else
+inline constexpr bool kSanitized = false;
+#endif
+
 // The default suite runs scaled-down figures; VBOARD_FULL=1 (the tests with
 // the `long` label) runs the full ones.
 inline bool full_run() {
     const char *full = std::getenv("VBOARD_FULL");
     return full != nullptr && full[0] == '1';
 }
-inline uint64_t scaled(uint64_t full, uint64_t short_run) { return full_run() ? full : short_run; }
+inline uint64_t scaled(uint64_t full, uint64_t short_run) {
+    if (full_run()) {
+        return full;
+    }
+    return kSanitized ? std::max<uint64_t>(1, short_run / 10) : short_run;
+}
 
 // LED_0..7, LED_KEY, LED_ERR, ADDR0..2 and DATA_OUT: the only pins the MCU may drive.
 inline constexpr uint32_t kOutputPins = 0x7FFD0u;

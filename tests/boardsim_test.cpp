@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "board.h"
 #include "cli.h"
 #include "runner.h"
 #include "scenario.h"
@@ -214,6 +215,24 @@ TEST(Output, StatsReportSimulatedTimeWallTimeAndRatio) {
     EXPECT_EQ(run.status, 0);
     const std::regex stats(R"(stats: simulated 0\.050 s, wall \d+\.\d{3} s, simulated/wall \d+x)");
     EXPECT_TRUE(std::regex_search(run.out, stats)) << run.out;
+}
+
+TEST(Halt, AHaltedFirmwareEndsTheRunWithStatusOneAndItsReason) {
+    const boardsim::Scenario scenario =
+        boardsim::parse_scenario("name: halts\nsteps:\n  - wait: 1s\n  - expect: {state: KEY_IDLE}\n", "halts.yaml");
+    std::ostringstream out;
+    boardsim::Timeline timeline(out, boardsim::Timeline::Format::kText, /*quiet=*/true);
+    boardsim::RunOptions options;
+    options.on_board = [](vboard::Board &board) {
+        board.schedule(vboard::ms(500),
+                       [&board](vboard::Cycles) { board.mcu().nvic().pend(vboard::Nvic::kHardFault); });
+    };
+    const boardsim::RunResult result = boardsim::run_scenario(scenario, timeline, options);
+    EXPECT_EQ(result.status, 1);
+    EXPECT_TRUE(result.halted);
+    EXPECT_LT(result.simulated, vboard::ms(600)) << "the run ends at the halt, not after the steps";
+    EXPECT_NE(out.str().find("FAIL firmware halted"), std::string::npos) << out.str();
+    EXPECT_NE(out.str().find("HardFault_Handler"), std::string::npos) << out.str();
 }
 
 // --- The VCD trace decodes, as a logic analyzer's SPI decoder would, to the

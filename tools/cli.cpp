@@ -83,7 +83,10 @@ int run_cli(int argc, const char *const *argv, std::ostream &out, std::ostream &
     }
 
     Timeline timeline(out, o.json ? Timeline::Format::kJson : Timeline::Format::kText, o.quiet);
-    RunOptions run_options{o.seed, o.vcd.empty() ? nullptr : &vcd, o.image};
+    RunOptions run_options;
+    run_options.seed = o.seed;
+    run_options.vcd = o.vcd.empty() ? nullptr : &vcd;
+    run_options.image = o.image;
     try {
         const auto started = std::chrono::steady_clock::now();
         const RunResult result = run_scenario(*scenario, timeline, run_options);

@@ -124,6 +124,7 @@ public:
 
     RunResult run() {
         set_up(scenario_.board);
+        if (options_.on_board) options_.on_board(board_);
         power_on();
         flush();
         run_steps(scenario_.steps);

@@ -5,6 +5,7 @@
 // Only one run may be in progress in a process (it owns the one Board).
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -12,12 +13,19 @@
 #include "scenario.h"
 #include "timeline.h"
 
+namespace vboard {
+class Board;
+}
+
 namespace boardsim {
 
 struct RunOptions {
     std::optional<uint64_t> seed;  // overrides the scenario's noise seed
     std::ostream *vcd = nullptr;   // value-change dump of the used pins
     std::string image;             // a Cortex-M0+ image to run on the instruction emulator; empty: the host build
+    // Called with the board once it is set up, before the first power-up:
+    // tests schedule board events through it that no scenario step makes.
+    std::function<void(vboard::Board &)> on_board;
 };
 
 struct RunResult {

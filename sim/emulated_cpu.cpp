@@ -11,6 +11,12 @@
 #include "host_cpu.h"  // vector_slot_name
 #include "thumb_timing.h"
 
+// unicorn 2.0.1 loses one small allocation of its translation-block
+// invalidation (tb_invalidate_phys_page_fast) per engine; the leak checker of
+// sanitizer builds would fail every run of the image on it. Only leaks whose
+// allocation lies in the engine's library are suppressed.
+extern "C" __attribute__((used)) const char *__lsan_default_suppressions() { return "leak:libunicorn.so\n"; }
+
 namespace vboard {
 
 namespace {

@@ -38,6 +38,10 @@ std::vector<std::string> example_files() {
 class ExampleOnTheImage : public ::testing::TestWithParam<std::string> {};
 
 TEST_P(ExampleOnTheImage, HoldsEveryExpectation) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "minutes under the sanitizers; the emulator is checked there by emulated_image_test, and every "
+                    "example runs on the image in the optimised build";
+#endif
     const std::string image = vboard::EmulatedCpu::default_image_path();
     if (!fs::exists(image)) {
         GTEST_SKIP() << "no image at " << image

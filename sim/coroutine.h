@@ -42,9 +42,10 @@ private:
     bool started_ = false;
     bool finished_ = false;
     bool running_ = false;
-    void *fake_stack_ = nullptr;
-    const void *caller_stack_bottom_ = nullptr;
-    size_t caller_stack_size_ = 0;
+    // AddressSanitizer's view of the two stacks; unused in other builds.
+    [[maybe_unused]] void *fake_stack_ = nullptr;
+    [[maybe_unused]] const void *caller_stack_bottom_ = nullptr;
+    [[maybe_unused]] size_t caller_stack_size_ = 0;
 };
 
 }  // namespace vboard

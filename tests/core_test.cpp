@@ -319,3 +319,29 @@ TEST(PowerUp, EveryPowerUpStartsFromResetValues) {
 }
 
 }  // namespace
+
+namespace {
+
+// A host that reads back to back wakes the processor at every clock edge; the
+// readings, and so the published byte, must not suffer from it.
+TEST(Acquisition, HostClockingDoesNotDisturbTheReadings) {
+    Board board;
+    for (int k = 0; k < 8; ++k) {
+        const uint16_t white = 3000, black = 300;
+        board.flash().bytes[static_cast<size_t>(2 * k)] = white & 0xFF;
+        board.flash().bytes[static_cast<size_t>(2 * k + 1)] = white >> 8;
+        board.flash().bytes[static_cast<size_t>(16 + 2 * k)] = black & 0xFF;
+        board.flash().bytes[static_cast<size_t>(16 + 2 * k + 1)] = black >> 8;
+    }
+    board.set_sensor({3000, 3000, 3000, 300, 300, 3000, 3000, 3000});
+    board.power_on();
+    board.run_for(ms(400));
+    int wrong = 0;
+    for (int frame = 0; frame < 300; ++frame) {
+        const uint8_t byte = board.read_byte(ReadOptions{100'000, 8, us(1500)});
+        wrong += byte != 0xE7 ? 1 : 0;
+    }
+    EXPECT_EQ(wrong, 0) << "frames read wrong out of 300";
+}
+
+}  // namespace

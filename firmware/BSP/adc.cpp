@@ -7,6 +7,20 @@ extern "C" {
 
 volatile uint16_t ADC_VALUE[ADC_VALUE_COUNT];
 
+namespace {
+
+// True when none of the first `number` entries is still at its cleared 0.
+bool allRewritten(unsigned int number) {
+    for (unsigned i = 0; i < number; ++i) {
+        if (ADC_VALUE[i] == 0u) {
+            return false;
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
 unsigned int adc_getValue(unsigned int number) {
     for (unsigned i = 0; i < ADC_VALUE_COUNT; ++i) {
         ADC_VALUE[i] = 0u;
@@ -20,6 +34,12 @@ unsigned int adc_getValue(unsigned int number) {
     }
     // One more sleep lets the DMA rewrite the entries before its position at the clear.
     __WFI();
+    // A host clock edge can end that sleep long before the DMA has gone round
+    // the ring (about 0.2 ms); entries it has not rewritten would count as 0.
+    // Keep sleeping, within the same time limit, until all are rewritten.
+    while (!allRewritten(number) && Tick - start < ADC_FILL_WAIT_LIMIT_MS) {
+        __WFI();
+    }
 
     uint32_t sum = 0u;
     for (unsigned i = 0; i < number; ++i) {

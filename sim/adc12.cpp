@@ -56,6 +56,16 @@ void Adc12::sync(Cycles now) {
         dma_.skip(static_cast<uint32_t>(skipped % block));
         done_ += skipped;
     }
+    if (input_.steady() && due - done_ > 1) {
+        // One conversion gives the code of them all; the DMA moves it as often.
+        convert_one(done_);
+        const uint64_t rest = due - done_ - 1;
+        if ((ctl2_ & CTL2_DMAEN) != 0 && (dma_imask_ & INT_MEMRESIFG0) != 0) {
+            dma_.trigger(mspm0::dma::TRIGGER_ADC0, rest);
+        }
+        done_ = due;
+        return;
+    }
     while (done_ < due) {
         convert_one(done_);
         ++done_;

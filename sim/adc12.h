@@ -20,6 +20,9 @@ class AnalogInput {
 public:
     // 12-bit code of ADC input `channel` for conversion number `index`.
     virtual uint16_t convert(uint32_t channel, uint64_t index) = 0;
+    // True when every conversion between two syncs gives the same code (no
+    // noise): nothing it depends on changes without a sync first.
+    virtual bool steady() const { return false; }
 
 protected:
     ~AnalogInput() = default;

@@ -76,46 +76,53 @@ void Dma::skip(uint32_t transfers) {
     if (start_size_ == 0) {
         return;
     }
-    const uint32_t steps = transfers % start_size_;
-    const uint32_t src_incr = (ctl_ >> DMACTL_DMASRCINCR_SHIFT) & 0xFu;
-    const uint32_t dst_incr = (ctl_ >> DMACTL_DMADSTINCR_SHIFT) & 0xFu;
-    const unsigned src_bytes = element_bytes(ctl_ >> DMACTL_DMASRCWDTH_SHIFT);
-    const unsigned dst_bytes = element_bytes(ctl_ >> DMACTL_DMADSTWDTH_SHIFT);
-    for (uint32_t i = 0; i < steps; ++i) {
-        src_ += src_incr == INCR_INCREMENT ? src_bytes : (src_incr == INCR_DECREMENT ? -src_bytes : 0u);
-        dest_ += dst_incr == INCR_INCREMENT ? dst_bytes : (dst_incr == INCR_DECREMENT ? -dst_bytes : 0u);
-        if (--size_ == 0) {
-            restore_block();
+    // Jump straight to the element `transfers` further on in the repeating block.
+    const uint32_t position = (start_size_ - size_ + transfers % start_size_) % start_size_;
+    const auto offset = [position](uint32_t increment, unsigned bytes) -> uint32_t {
+        if (increment == INCR_INCREMENT) {
+            return position * bytes;
         }
-    }
+        return increment == INCR_DECREMENT ? 0u - position * bytes : 0u;
+    };
+    src_ =
+        start_src_ + offset((ctl_ >> DMACTL_DMASRCINCR_SHIFT) & 0xFu, element_bytes(ctl_ >> DMACTL_DMASRCWDTH_SHIFT));
+    dest_ =
+        start_dest_ + offset((ctl_ >> DMACTL_DMADSTINCR_SHIFT) & 0xFu, element_bytes(ctl_ >> DMACTL_DMADSTWDTH_SHIFT));
+    size_ = start_size_ - position;
 }
 
-void Dma::trigger(uint32_t trigger) {
-    if (!enabled() || (tctl_ & DMATCTL_DMATINT) != 0 || (tctl_ & DMATCTL_DMATSEL_MASK) != trigger || size_ == 0) {
+void Dma::trigger(uint32_t trigger, uint64_t times) {
+    if (!enabled() || (tctl_ & DMATCTL_DMATINT) != 0 || (tctl_ & DMATCTL_DMATSEL_MASK) != trigger) {
         return;
     }
     const unsigned src_bytes = element_bytes(ctl_ >> DMACTL_DMASRCWDTH_SHIFT);
     const unsigned dst_bytes = element_bytes(ctl_ >> DMACTL_DMADSTWDTH_SHIFT);
-    bus_.bus_write(dest_, bus_.bus_read(src_, src_bytes), dst_bytes);
-
     const uint32_t src_incr = (ctl_ >> DMACTL_DMASRCINCR_SHIFT) & 0xFu;
     const uint32_t dst_incr = (ctl_ >> DMACTL_DMADSTINCR_SHIFT) & 0xFu;
-    if (src_incr == INCR_INCREMENT) {
-        src_ += src_bytes;
-    } else if (src_incr == INCR_DECREMENT) {
-        src_ -= src_bytes;
-    }
-    if (dst_incr == INCR_INCREMENT) {
-        dest_ += dst_bytes;
-    } else if (dst_incr == INCR_DECREMENT) {
-        dest_ -= dst_bytes;
-    }
-    if (--size_ == 0) {
-        const uint32_t mode = (ctl_ >> DMACTL_DMATM_SHIFT) & 3u;
-        if (mode == TM_RPTSNGL || mode == TM_RPTBLCK) {
-            restore_block();
-        } else {
-            ctl_ &= ~DMACTL_DMAEN;
+    const uint32_t mode = (ctl_ >> DMACTL_DMATM_SHIFT) & 3u;
+    const bool fixed_source = src_incr == INCR_UNCHANGED;
+    uint32_t value = fixed_source ? bus_.bus_read(src_, src_bytes) : 0u;
+    for (uint64_t i = 0; i < times && size_ != 0; ++i) {
+        if (!fixed_source) {
+            value = bus_.bus_read(src_, src_bytes);
+        }
+        bus_.bus_write(dest_, value, dst_bytes);
+        if (src_incr == INCR_INCREMENT) {
+            src_ += src_bytes;
+        } else if (src_incr == INCR_DECREMENT) {
+            src_ -= src_bytes;
+        }
+        if (dst_incr == INCR_INCREMENT) {
+            dest_ += dst_bytes;
+        } else if (dst_incr == INCR_DECREMENT) {
+            dest_ -= dst_bytes;
+        }
+        if (--size_ == 0) {
+            if (mode == TM_RPTSNGL || mode == TM_RPTBLCK) {
+                restore_block();
+            } else {
+                ctl_ &= ~DMACTL_DMAEN;
+            }
         }
     }
 }

@@ -17,8 +17,9 @@ public:
     uint32_t read(uint32_t address) const;
     void write(uint32_t address, uint32_t value);
 
-    // A peripheral raised DMA trigger `trigger`.
-    void trigger(uint32_t trigger);
+    // A peripheral raised DMA trigger `trigger` (`times` times in a row, with
+    // a source that does not change in between).
+    void trigger(uint32_t trigger, uint64_t times = 1);
     // Moves the channel on by `transfers` elements of a repeating block
     // without transferring them (they would be overwritten within the block).
     void skip(uint32_t transfers);

@@ -1,6 +1,7 @@
 #include "host_cpu.h"
 
 #include <cstdio>
+#include <cstring>
 
 #include "regs/memory_map.h"
 
@@ -9,12 +10,22 @@ namespace vboard {
 namespace {
 
 constexpr const char *kSlotNames[Nvic::kExceptionCount] = {
-    "initial SP", "Reset", "NMI", "HardFault", "reserved 4", "reserved 5", "reserved 6", "reserved 7",
-    "reserved 8", "reserved 9", "reserved 10", "SVCall", "reserved 12", "reserved 13", "PendSV", "SysTick",
-    "IRQ 0 (GROUP0)", "IRQ 1 (GROUP1: GPIOA)", "IRQ 2 (TIMG1)", "IRQ 3", "IRQ 4 (ADC0)", "IRQ 5", "IRQ 6", "IRQ 7",
-    "IRQ 8", "IRQ 9 (SPI0)", "IRQ 10", "IRQ 11", "IRQ 12", "IRQ 13 (UART1)", "IRQ 14", "IRQ 15 (UART0)",
-    "IRQ 16 (TIMG0)", "IRQ 17", "IRQ 18 (TIMG2)", "IRQ 19", "IRQ 20 (TIMG4)", "IRQ 21", "IRQ 22", "IRQ 23",
-    "IRQ 24 (I2C0)", "IRQ 25 (I2C1)", "IRQ 26", "IRQ 27", "IRQ 28", "IRQ 29", "IRQ 30", "IRQ 31 (DMA)",
+    "initial SP",     "Reset",          "NMI",
+    "HardFault",      "reserved 4",     "reserved 5",
+    "reserved 6",     "reserved 7",     "reserved 8",
+    "reserved 9",     "reserved 10",    "SVCall",
+    "reserved 12",    "reserved 13",    "PendSV",
+    "SysTick",        "IRQ 0 (GROUP0)", "IRQ 1 (GROUP1: GPIOA)",
+    "IRQ 2 (TIMG1)",  "IRQ 3",          "IRQ 4 (ADC0)",
+    "IRQ 5",          "IRQ 6",          "IRQ 7",
+    "IRQ 8",          "IRQ 9 (SPI0)",   "IRQ 10",
+    "IRQ 11",         "IRQ 12",         "IRQ 13 (UART1)",
+    "IRQ 14",         "IRQ 15 (UART0)", "IRQ 16 (TIMG0)",
+    "IRQ 17",         "IRQ 18 (TIMG2)", "IRQ 19",
+    "IRQ 20 (TIMG4)", "IRQ 21",         "IRQ 22",
+    "IRQ 23",         "IRQ 24 (I2C0)",  "IRQ 25 (I2C1)",
+    "IRQ 26",         "IRQ 27",         "IRQ 28",
+    "IRQ 29",         "IRQ 30",         "IRQ 31 (DMA)",
 };
 
 std::string spin_in_handler_reason(Nvic &nvic, FirmwareImage &image) {
@@ -229,8 +240,17 @@ uint32_t HostCpu::ram_read(uint32_t address, unsigned bytes) {
 
 void HostCpu::ram_write(uint32_t address, uint32_t value, unsigned bytes) {
     uint8_t *p = ram_pointer(address, bytes);
-    for (unsigned b = 0; p != nullptr && b < bytes; ++b) {
-        p[b] = static_cast<uint8_t>(value >> (8u * b));
+    if (p == nullptr) {
+        return;
+    }
+    // Little-endian host, as the target; fixed sizes keep the copies inline.
+    if (bytes == 2) {
+        const auto half = static_cast<uint16_t>(value);
+        std::memcpy(p, &half, 2);
+    } else if (bytes == 4) {
+        std::memcpy(p, &value, 4);
+    } else {
+        *p = static_cast<uint8_t>(value);
     }
 }
 

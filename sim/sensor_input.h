@@ -27,6 +27,7 @@ public:
     int selected_channel() const;
 
     uint16_t convert(uint32_t adc_channel, uint64_t index) override;
+    bool steady() const override { return noise_ == 0; }
 
 private:
     const GpioPort *gpio_ = nullptr;

@@ -20,6 +20,7 @@ void Adc12::reset() {
     converting_ = false;
     start_ = 0;
     done_ = 0;
+    next_due_ = 0;
 }
 
 bool Adc12::owns(uint32_t address) const {
@@ -42,10 +43,12 @@ void Adc12::convert_one(uint64_t index) {
 }
 
 void Adc12::sync(Cycles now) {
-    if (!converting_ || now <= start_) {
-        return;
+    if (!converting_ || now < next_due_) {
+        return;  // the common case: called at every step of time, nothing finished yet
     }
-    const uint64_t due = (now - start_) / conversion_period();
+    const Cycles period = conversion_period();
+    const uint64_t due = (now - start_) / period;
+    next_due_ = start_ + (due + 1) * period;
     if (due <= done_) {
         return;
     }
@@ -105,6 +108,7 @@ uint32_t Adc12::read(uint32_t address, Cycles now) {
 
 void Adc12::write(uint32_t address, uint32_t value, Cycles now) {
     sync(now);
+    next_due_ = 0;  // the period may change: work the next time out afresh
     switch (address - ADC0_BASE) {
         case gprcm::RSTCTL:
             if ((value & gprcm::KEY_MASK) == gprcm::RSTCTL_KEY && (value & gprcm::RSTCTL_RESETASSERT) != 0) {
@@ -129,6 +133,7 @@ void Adc12::write(uint32_t address, uint32_t value, Cycles now) {
                 converting_ = true;
                 start_ = now;
                 done_ = 0;
+                next_due_ = 0;
             }
             break;
         }

@@ -63,6 +63,7 @@ private:
     bool converting_ = false;
     Cycles start_ = 0;
     uint64_t done_ = 0;
+    Cycles next_due_ = 0;  // completion time of conversion done_ + 1 (0: unknown)
 };
 
 }  // namespace vboard

@@ -1,5 +1,6 @@
 #include "board.h"
 
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <stdexcept>
@@ -15,7 +16,15 @@ FirmwareImage &Board::image() {
     return image;
 }
 
-Board::Board(CostModel costs) : Board(BoardOptions{.image_path = {}, .costs = costs, .emulated_costs = {}}) {}
+namespace {
+std::string image_from_environment() {
+    const char *path = std::getenv("VBOARD_RUN_IMAGE");
+    return path != nullptr ? path : "";
+}
+}  // namespace
+
+Board::Board(CostModel costs)
+    : Board(BoardOptions{.image_path = image_from_environment(), .costs = costs, .emulated_costs = {}}) {}
 
 Board::Board(const BoardOptions &options) : mcu_(flash_, sensor_), reader_(mcu_.stimuli(), mcu_.gpio()) {
     if (!options.image_path.empty()) {
@@ -50,6 +59,13 @@ void Board::require_host(const char *what) const {
     if (!host_cpu_) {
         throw std::logic_error(std::string("Board::") + what + " needs the host build; the image runs on the emulator");
     }
+}
+
+void *Board::fw_address(const char *name) {
+    if (emulated_cpu_) {
+        return emulated_cpu_->host_address(emulated_cpu_->symbol_address(name));
+    }
+    return image().lookup(name);
 }
 
 void Board::fw_read(const char *name, void *out, size_t bytes) {

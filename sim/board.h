@@ -60,6 +60,8 @@ struct BoardOptions {
 
 class Board {
 public:
+    // With $VBOARD_RUN_IMAGE set to an ELF path, this board runs that image on
+    // the instruction emulator instead: whole suites can be run against it.
     explicit Board(CostModel costs = {});
     explicit Board(const BoardOptions &options);
     ~Board();
@@ -126,12 +128,14 @@ public:
     }
 
     // --- Inside looks, for tests and the board simulator.
-    // Host build only: a reference into the firmware module.
+    // A reference to the firmware object `name`: into the firmware module, or
+    // into the emulated SRAM (and flash) of the image, live on both. On the
+    // image, T must have the layout the 32-bit target gives it.
     template <typename T>
     T &fw(const char *name) {
-        require_host("fw<T>()");
-        return image().symbol<T>(name);
+        return *static_cast<T *>(fw_address(name));
     }
+    void *fw_address(const char *name);
     // Either front end: a copy of the firmware object `name` as it is now.
     template <typename T>
     T fw_value(const char *name) {

@@ -547,6 +547,14 @@ void EmulatedCpu::write_memory(uint32_t address, const void *data, size_t bytes)
     std::memcpy(p, data, bytes);
 }
 
+void *EmulatedCpu::host_address(uint32_t address) {
+    uint8_t *p = host_pointer(address, 1);
+    if (p == nullptr) {
+        throw std::out_of_range("no emulated memory at this address");
+    }
+    return p;
+}
+
 uint32_t EmulatedCpu::symbol_address(const char *name) const {
     const auto symbol = elf_.find(name);
     if (!symbol) {

@@ -77,6 +77,9 @@ public:
     void write_memory(uint32_t address, const void *data, size_t bytes);
     // A firmware object by its symbol name: its address, or throws.
     uint32_t symbol_address(const char *name) const;
+    // Where the emulated byte at `address` lives in this process (flash or
+    // SRAM); stable for the life of this object. Throws for other addresses.
+    void *host_address(uint32_t address);
 
     // RamPort: DMA writes into the emulated SRAM.
     uint32_t ram_read(uint32_t address, unsigned bytes) override;

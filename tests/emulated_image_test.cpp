@@ -178,4 +178,21 @@ TEST_F(EmulatedImage, NeverUsesMoreThanItsStack) {
     EXPECT_LT(cpu.stack_used(), cpu.stack_size());
 }
 
+TEST_F(EmulatedImage, AnInterruptNobodyServesHaltsInDefaultHandlerOnBothBuilds) {
+    constexpr int kTimg1 = 2;  // enabled here, served by no handler of the firmware
+    surface(kStripes);
+    both([](Board &b) { b.power_on(); });
+    run(ms(400));
+    both([](Board &b) {
+        b.mcu().write32(0xE000E100u, 1u << kTimg1);  // NVIC_ISER
+        b.mcu().nvic().set_line(kTimg1, true);
+    });
+    run(ms(5));
+
+    EXPECT_TRUE(host_->halted());
+    ASSERT_TRUE(image_->halted());
+    EXPECT_NE(image_->halt_reason().find("Default_Handler"), std::string::npos) << image_->halt_reason();
+    EXPECT_NE(image_->halt_reason().find("IRQ 2"), std::string::npos) << image_->halt_reason();
+}
+
 }  // namespace

@@ -3,6 +3,7 @@
 #include <benchmark/benchmark.h>
 
 #include "board.h"
+#include "sensor_surface.h"
 
 namespace {
 
@@ -11,13 +12,8 @@ using namespace vboard;
 // A calibrated board over a line, running sensor passes with nothing else going on.
 void BM_IdleLoop(benchmark::State &state) {
     Board board;
-    for (int k = 0; k < 8; ++k) {
-        const uint16_t white = 3000, black = 300;
-        board.flash().bytes[static_cast<size_t>(2 * k)] = white & 0xFF;
-        board.flash().bytes[static_cast<size_t>(2 * k + 1)] = white >> 8;
-        board.flash().bytes[static_cast<size_t>(16 + 2 * k)] = black & 0xFF;
-        board.flash().bytes[static_cast<size_t>(16 + 2 * k + 1)] = black >> 8;
-    }
+    vboard::testing::storeCalibration(board, vboard::testing::all(vboard::testing::kWhite),
+                                      vboard::testing::all(vboard::testing::kBlack));
     board.set_sensor({3000, 3000, 3000, 300, 300, 3000, 3000, 3000});
     board.record_pins(false);
     board.power_on();

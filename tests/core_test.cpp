@@ -14,6 +14,7 @@
 #include "regs/gpio.h"
 #include "regs/memory_map.h"
 #include "regs/scs.h"
+#include "sensor_surface.h"
 #include "ti_msp_dl_config.h"
 
 namespace {
@@ -326,13 +327,8 @@ namespace {
 // readings, and so the published byte, must not suffer from it.
 TEST(Acquisition, HostClockingDoesNotDisturbTheReadings) {
     Board board;
-    for (int k = 0; k < 8; ++k) {
-        const uint16_t white = 3000, black = 300;
-        board.flash().bytes[static_cast<size_t>(2 * k)] = white & 0xFF;
-        board.flash().bytes[static_cast<size_t>(2 * k + 1)] = white >> 8;
-        board.flash().bytes[static_cast<size_t>(16 + 2 * k)] = black & 0xFF;
-        board.flash().bytes[static_cast<size_t>(16 + 2 * k + 1)] = black >> 8;
-    }
+    vboard::testing::storeCalibration(board, vboard::testing::all(vboard::testing::kWhite),
+                                      vboard::testing::all(vboard::testing::kBlack));
     board.set_sensor({3000, 3000, 3000, 300, 300, 3000, 3000, 3000});
     board.power_on();
     board.run_for(ms(400));

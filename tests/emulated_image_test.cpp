@@ -11,6 +11,7 @@
 #include <ostream>
 
 #include "board.h"
+#include "sensor_surface.h"
 
 namespace {
 
@@ -44,16 +45,6 @@ std::ostream &operator<<(std::ostream &out, const Snapshot &s) {
     return out;
 }
 
-void store_record(Board &board, const Codes &white, const Codes &black) {
-    auto &bytes = board.flash().bytes;
-    for (size_t k = 0; k < 8; ++k) {
-        bytes[2 * k] = static_cast<uint8_t>(white[k]);
-        bytes[2 * k + 1] = static_cast<uint8_t>(white[k] >> 8);
-        bytes[16 + 2 * k] = static_cast<uint8_t>(black[k]);
-        bytes[16 + 2 * k + 1] = static_cast<uint8_t>(black[k] >> 8);
-    }
-}
-
 class EmulatedImage : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -66,7 +57,7 @@ protected:
         BoardOptions options;
         options.image_path = path;
         image_ = std::make_unique<Board>(options);
-        both([](Board &b) { store_record(b, kStoredWhite, kStoredBlack); });
+        both([](Board &b) { vboard::testing::storeCalibration(b, kStoredWhite, kStoredBlack); });
     }
 
     void both(const std::function<void(Board &)> &step) {

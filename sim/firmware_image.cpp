@@ -91,16 +91,6 @@ std::string FirmwareImage::symbol_name(const void *address) const {
     return "?";
 }
 
-bool FirmwareImage::contains_writable(const void *address, size_t bytes) const {
-    const auto *p = static_cast<const uint8_t *>(address);
-    for (const Segment &segment : segments_) {
-        if (p >= segment.start && p + bytes <= segment.start + segment.image.size()) {
-            return true;
-        }
-    }
-    return false;
-}
-
 const uint8_t *FirmwareImage::writable_end(const void *address) const {
     const auto *p = static_cast<const uint8_t *>(address);
     for (const Segment &segment : segments_) {

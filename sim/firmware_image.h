@@ -38,7 +38,6 @@ public:
         return *static_cast<T *>(lookup(name));
     }
     void *lookup(const char *name) const;
-    bool contains_writable(const void *address, size_t bytes) const;
     // End of the writable segment holding `address`, or null when none does.
     const uint8_t *writable_end(const void *address) const;
 

@@ -115,6 +115,17 @@ void FlashCtl::start(Cycles now) {
     if (listener_) {
         listener_(running_, cmdaddr_, false, now);
     }
+    notify(FlashEvent{.phase = FlashEvent::Phase::kStarted,
+                      .command = running_,
+                      .address = cmdaddr_,
+                      .time = now,
+                      .takes = busy_until_ - now});
+}
+
+void FlashCtl::notify(const FlashEvent &event) const {
+    for (const Observer &observer : observers_) {
+        observer(event);
+    }
 }
 
 void FlashCtl::apply_erase(uint32_t words) {
@@ -150,20 +161,38 @@ void FlashCtl::on_event(Cycles now) {
     if (listener_) {
         listener_(running_, cmdaddr_, true, now);
     }
+    notify(FlashEvent{.phase = FlashEvent::Phase::kFinished,
+                      .command = running_,
+                      .address = cmdaddr_,
+                      .time = now,
+                      .passed = (statcmd_ & STATCMD_CMDPASS) != 0u,
+                      .takes = now - started_at_});
 }
 
 void FlashCtl::power_cut(Cycles now) {
-    if (!busy() || !command_ok_ || outcome_.skip_effect) {
+    if (!busy()) {
         return;
     }
     const Cycles total = busy_until_ - started_at_;
     const Cycles elapsed = now - started_at_;
-    if (running_ == FlashCommand::kErase) {
-        apply_erase(static_cast<uint32_t>((FlashSector::kSize / WORD_BYTES) * elapsed / total));
-    } else if (elapsed * 2u >= total) {
-        apply_program();  // a word past half its programming time counts as written
+    uint32_t done = 0;
+    if (command_ok_ && !outcome_.skip_effect) {
+        if (running_ == FlashCommand::kErase) {
+            done = static_cast<uint32_t>((FlashSector::kSize / WORD_BYTES) * elapsed / total) * WORD_BYTES;
+            apply_erase(done / WORD_BYTES);
+        } else if (elapsed * 2u >= total) {
+            apply_program();  // a word past half its programming time counts as written
+            done = WORD_BYTES;
+        }
     }
     busy_until_ = kNever;
+    notify(FlashEvent{.phase = FlashEvent::Phase::kCut,
+                      .command = running_,
+                      .address = cmdaddr_,
+                      .time = now,
+                      .ran = elapsed,
+                      .takes = total,
+                      .bytes_done = done});
 }
 
 }  // namespace vboard

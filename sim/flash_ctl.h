@@ -10,6 +10,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <vector>
 
 #include "event_source.h"
 
@@ -24,6 +25,19 @@ struct FlashSector {
 };
 
 enum class FlashCommand : uint8_t { kErase, kProgram };
+
+// What a command did, as everyone following the controller sees it.
+struct FlashEvent {
+    enum class Phase : uint8_t { kStarted, kFinished, kCut };
+    Phase phase = Phase::kStarted;
+    FlashCommand command = FlashCommand::kErase;
+    uint32_t address = 0;
+    Cycles time = 0;
+    bool passed = false;      // kFinished: STATCMD reports the command passed
+    Cycles ran = 0;           // kCut: how long it had run when power went
+    Cycles takes = 0;         // its full duration
+    uint32_t bytes_done = 0;  // kCut: bytes it had changed (an erase goes in address order from the sector start)
+};
 
 // What an injected fault makes of one command.
 struct FlashOutcome {
@@ -40,6 +54,7 @@ public:
 
     using FaultHook = std::function<FlashOutcome(FlashCommand, uint32_t address)>;
     using CommandListener = std::function<void(FlashCommand, uint32_t address, bool finished, Cycles now)>;
+    using Observer = std::function<void(const FlashEvent &)>;
 
     explicit FlashCtl(FlashSector &sector) : sector_(sector) {}
     void reset();
@@ -58,6 +73,9 @@ public:
 
     void set_fault_hook(FaultHook hook) { fault_hook_ = std::move(hook); }
     void set_command_listener(CommandListener listener) { listener_ = std::move(listener); }
+    // Any number of observers see every start, completion and power cut, in
+    // the order they subscribed; none displaces another.
+    void add_observer(Observer observer) { observers_.push_back(std::move(observer)); }
     uint32_t commands_started() const { return commands_; }
 
 private:
@@ -65,11 +83,13 @@ private:
     void start(Cycles now);
     void apply_erase(uint32_t words);
     void apply_program();
+    void notify(const FlashEvent &event) const;
     bool sector_unprotected() const;
 
     FlashSector &sector_;
     FaultHook fault_hook_;
     CommandListener listener_;
+    std::vector<Observer> observers_;
     uint32_t cmdtype_ = 0;
     uint32_t cmdaddr_ = 0;
     uint32_t cmdbyten_ = 0;

@@ -200,8 +200,8 @@ TEST(Output, JsonLinesCarryTimeEventAndFields) {
     bool saw_read = false;
     for (const std::string &line : lines_of(run.out)) {
         EXPECT_TRUE(std::regex_match(line, object)) << line;
-        saw_read =
-            saw_read || line.find(R"("event":"read","byte":0,"hex":"0x00","edges":8,"wire":"00000000")") != std::string::npos;
+        saw_read = saw_read || line.find(R"("event":"read","byte":0,"hex":"0x00","edges":8,"wire":"00000000")") !=
+                                   std::string::npos;
     }
     EXPECT_TRUE(saw_read) << run.out;
     EXPECT_NE(run.out.find(R"("event":"expect","ok":false,"what":"byte","expected":"0x55","actual":"0x00","line":5)"),

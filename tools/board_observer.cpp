@@ -290,8 +290,8 @@ void BoardObserver::flash_event(const vboard::FlashEvent &event) {
     using Phase = vboard::FlashEvent::Phase;
     if (event.phase == Phase::kStarted) return;
     const bool erase = event.command == vboard::FlashCommand::kErase;
-    const std::string what =
-        erase ? fmt::format("flash erase sector 0x{:04X}", event.address) : fmt::format("flash program 0x{:04X}", event.address);
+    const std::string what = erase ? fmt::format("flash erase sector 0x{:04X}", event.address)
+                                   : fmt::format("flash program 0x{:04X}", event.address);
     std::vector<Field> fields = {{"command", erase ? "erase" : "program"}, {"address", int64_t{event.address}}};
     std::string text;
     if (event.phase == Phase::kCut) {

@@ -59,17 +59,17 @@ private:
     const char *label_;
     LedMode mode_ = LedMode::kOff;  // as reported
     bool level_ = false;
-    std::deque<Cycles> changes_;                   // the last few, glitches removed
+    std::deque<Cycles> changes_;                    // the last few, glitches removed
     std::vector<std::pair<Cycles, bool>> pending_;  // changes not yet judged as a blink or not
     Cycles shown_half_ = 0;                         // the blink's reported half period
 };
 
 // A host frame as the board served it.
 struct ObservedRead {
-    bool powered = true;             // the board had power for the whole frame
-    std::vector<int> bits;           // DATA_OUT at each falling edge, first first
-    std::optional<uint8_t> byte;     // a frame of exactly 8 edges
-    int unserved = 0;                // edges sampled before the firmware served them
+    bool powered = true;          // the board had power for the whole frame
+    std::vector<int> bits;        // DATA_OUT at each falling edge, first first
+    std::optional<uint8_t> byte;  // a frame of exactly 8 edges
+    int unserved = 0;             // edges sampled before the firmware served them
 };
 
 class BoardObserver {

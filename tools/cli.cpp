@@ -40,7 +40,7 @@ struct Options {
     uint64_t max_steps = Limits{}.steps;
     int max_depth = Limits{}.depth;
     double max_time_s = static_cast<double>(Limits{}.time / vboard::kCpuHz);
-    uint64_t max_trace_mb = Limits{}.trace_bytes >> 20;
+    uint64_t max_trace_size = Limits{}.trace_bytes;
 };
 
 void report_stats(Timeline &timeline, Cycles simulated, double wall_s, double cpu_s) {
@@ -106,8 +106,9 @@ int run_cli(int argc, const char *const *argv, std::ostream &out, std::ostream &
                    "run this Cortex-M0+ image (build/target/firmware.elf) on the instruction emulator "
                    "instead of the host build");
     app.add_flag("--version", o.version, "print the version and exit");
-    app.add_option("--max-file-size", o.max_file_size, "largest scenario file, in bytes")
+    app.add_option("--max-file-size", o.max_file_size, "largest scenario file, in bytes (suffixes KB, MB: 1024s)")
         ->capture_default_str()
+        ->transform(CLI::AsSizeValue(false))
         ->check(CLI::Range(uint64_t{1}, uint64_t{1} << 30));
     app.add_option("--max-steps", o.max_steps, "most steps a scenario may run, repeats and YAML aliases expanded")
         ->capture_default_str()
@@ -118,9 +119,10 @@ int run_cli(int argc, const char *const *argv, std::ostream &out, std::ostream &
     app.add_option("--max-time", o.max_time_s, "most simulated time a scenario may run, in seconds")
         ->capture_default_str()
         ->check(CLI::Range(0.001, 1e7));
-    app.add_option("--max-trace-size", o.max_trace_mb, "largest --vcd file, in MiB")
+    app.add_option("--max-trace-size", o.max_trace_size, "largest --vcd file, in bytes (suffixes KB, MB, GB: 1024s)")
         ->capture_default_str()
-        ->check(CLI::Range(uint64_t{1}, uint64_t{1} << 20));
+        ->transform(CLI::AsSizeValue(false))
+        ->check(CLI::Range(uint64_t{1}, uint64_t{1} << 40));
     try {
         app.parse(argc, argv);
     } catch (const CLI::CallForHelp &e) {
@@ -141,7 +143,7 @@ int run_cli(int argc, const char *const *argv, std::ostream &out, std::ostream &
     limits.steps = o.max_steps;
     limits.depth = o.max_depth;
     limits.time = static_cast<Cycles>(o.max_time_s * static_cast<double>(vboard::kCpuHz));
-    limits.trace_bytes = o.max_trace_mb << 20;
+    limits.trace_bytes = o.max_trace_size;
 
     std::optional<uint64_t> seed;
     if (o.seed) {
@@ -149,12 +151,6 @@ int run_cli(int argc, const char *const *argv, std::ostream &out, std::ostream &
         if (!seed) {
             err << "boardsim: --seed must be an integer from 0 to 2^64-1 (decimal or 0x hex), not '" << *o.seed
                 << "'\n";
-            return kStatusBadInput;
-        }
-    }
-    if (o.image) {
-        if (const auto problem = image_problem(*o.image)) {
-            err << "boardsim: --image " << *o.image << ": " << *problem << "\n";
             return kStatusBadInput;
         }
     }
@@ -168,6 +164,13 @@ int run_cli(int argc, const char *const *argv, std::ostream &out, std::ostream &
                 err << "boardsim: --vcd " << *o.vcd << " is an input of this run; the trace would overwrite it\n";
                 return kStatusBadInput;
             }
+        }
+    }
+
+    if (o.image) {
+        if (const auto problem = image_problem(*o.image)) {
+            err << "boardsim: --image " << *o.image << ": " << *problem << "\n";
+            return kStatusBadInput;
         }
     }
 

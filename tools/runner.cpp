@@ -35,9 +35,9 @@ public:
           options_(options),
           log_(timeline),
           board_(board_options(options)),
-          vcd_(options.vcd != nullptr ? std::optional<VcdWriter>(std::in_place, *options.vcd,
-                                                                 options.limits.trace_bytes)
-                                      : std::nullopt),
+          vcd_(options.vcd != nullptr
+                   ? std::optional<VcdWriter>(std::in_place, *options.vcd, options.limits.trace_bytes)
+                   : std::nullopt),
           observer_(board_, log_, vcd_ ? &*vcd_ : nullptr) {
         board_.record_pins(false);  // long runs would keep every edge; the observer keeps what it needs
     }
@@ -75,8 +75,8 @@ private:
         board_.set_fixture(setup.fixture);
         board_.set_err_in(setup.err_in);
         if (vcd_) vcd_->begin(observer_.trace_word(), "boardsim " + valid_utf8(scenario_.name));
-        std::string text = fmt::format("board: sensor {}, noise ±{} (seed {})", channel_text(setup.sensor),
-                                       setup.noise, seed);
+        std::string text =
+            fmt::format("board: sensor {}, noise ±{} (seed {})", channel_text(setup.sensor), setup.noise, seed);
         if (setup.fixture) text += ", quality-check fixture fitted";
         if (setup.err_in) text += ", ERR_IN high";
         observer_.note("board", text,
@@ -218,9 +218,9 @@ private:
         board_.set_stuck(s.pin, s.level);
         observer_.input_changed();
         const char *level = !s.level ? "none" : (*s.level ? "high" : "low");
-        observer_.note("fault",
-                       s.level ? fmt::format("fault: {} stuck {}", s.pin_name, level) : "fault: " + s.pin_name + " free",
-                       {{"pin", s.pin_name}, {"stuck", level}});
+        observer_.note(
+            "fault", s.level ? fmt::format("fault: {} stuck {}", s.pin_name, level) : "fault: " + s.pin_name + " free",
+            {{"pin", s.pin_name}, {"stuck", level}});
     }
 
     void apply(const PowerCutStep &s) {
@@ -255,9 +255,9 @@ private:
         }
         if (s.check_flash) {
             const StoredRecord stored = read_record(board_.flash());
-            check("flash", record_values_text(s.flash),
-                  record_values_text(stored.state == RecordState::kErased ? std::nullopt
-                                                                          : std::optional(stored.values)));
+            check(
+                "flash", record_values_text(s.flash),
+                record_values_text(stored.state == RecordState::kErased ? std::nullopt : std::optional(stored.values)));
         }
         if (s.halted) check("halted", *s.halted ? "true" : "false", board_.halted() ? "true" : "false");
     }

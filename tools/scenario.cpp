@@ -399,8 +399,9 @@ StepAction flash_fault(const Parser &p, const Node &v) {
             n->IsScalar() && n->Scalar() == "all" ? -1 : static_cast<int>(integer(p, *n, "fault count", 1, 1'000'000));
     }
     if (step.kind == FlashFaultStep::Kind::kUnprogrammedBits && !f.has("bits")) {
-        p.fail(v, "'flash: unprogrammed-bits' needs 'bits': the bits of the 64-bit word left at 1, e.g. "
-                  "bits: 0x0000000100000001");
+        p.fail(v,
+               "'flash: unprogrammed-bits' needs 'bits': the bits of the 64-bit word left at 1, e.g. "
+               "bits: 0x0000000100000001");
     }
     if (auto n = f.get("bits")) {
         if (step.kind != FlashFaultStep::Kind::kUnprogrammedBits) {
@@ -588,9 +589,9 @@ Scenario load_scenario(const std::string &path, const Limits &limits) {
     }
     text.resize(static_cast<size_t>(in.gcount()));
     if (text.size() > limits.file_bytes) {
-        throw ScenarioError(path, SourcePos{0, 0},
-                            fmt::format("the file is larger than {} bytes (--max-file-size raises the limit)",
-                                        limits.file_bytes));
+        throw ScenarioError(
+            path, SourcePos{0, 0},
+            fmt::format("the file is larger than {} bytes (--max-file-size raises the limit)", limits.file_bytes));
     }
     return parse_scenario(text, path, limits);
 }

@@ -41,11 +41,11 @@ private:
 // How much a scenario may ask for. Each bound is a command-line option; a
 // scenario beyond one is refused before anything runs, naming the option.
 struct Limits {
-    uint64_t file_bytes = 1u << 20;                   // --max-file-size: bytes of the scenario file
-    uint64_t steps = 1'000'000;                       // --max-steps: steps run, every repeat and YAML alias expanded
-    int depth = 16;                                   // --max-depth: repeats nested inside repeats
-    Cycles time = vboard::seconds(3600);              // --max-time: simulated time of all steps
-    uint64_t trace_bytes = uint64_t{1} << 30;         // --max-trace-size: bytes of the --vcd file
+    uint64_t file_bytes = 1u << 20;            // --max-file-size: bytes of the scenario file
+    uint64_t steps = 1'000'000;                // --max-steps: steps run, every repeat and YAML alias expanded
+    int depth = 16;                            // --max-depth: repeats nested inside repeats
+    Cycles time = vboard::seconds(3600);       // --max-time: simulated time of all steps
+    uint64_t trace_bytes = uint64_t{1} << 30;  // --max-trace-size: bytes of the --vcd file
 };
 
 using Channels = std::array<uint16_t, 8>;

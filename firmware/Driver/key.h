@@ -6,15 +6,15 @@ extern "C" {
 
 // The calibration states, by value: the firmware's enum and every tool that
 // names a state are built from this one list.
-#define KEY_STATE_LIST(X)                                                                                  \
-    X(KEY_IDLE, 0, "waiting for a long press")                                                             \
-    X(KEY_LONG_HELD, 1, "long press recognised, key still held")                                           \
-    X(KEY_WAIT_BLACK, 2, "waiting for the press that captures the first surface")                          \
-    X(KEY_BLACK_DONE, 3, "1000 ms pause after the first capture")                                          \
-    X(KEY_WAIT_WHITE, 4, "waiting for the press that captures the second surface")                         \
-    X(KEY_WHITE_DONE, 5, "1000 ms pause after saving")                                                     \
-    X(KEY_HELD_TOO_LONG, 6, "passing state on the way to KEY_LOCKED_ERROR")                                \
-    X(KEY_CAPTURE_ERROR, 7, "ERR_IN was high at a capture; final until reset")                             \
+#define KEY_STATE_LIST(X)                                                          \
+    X(KEY_IDLE, 0, "waiting for a long press")                                     \
+    X(KEY_LONG_HELD, 1, "long press recognised, key still held")                   \
+    X(KEY_WAIT_BLACK, 2, "waiting for the press that captures the first surface")  \
+    X(KEY_BLACK_DONE, 3, "1000 ms pause after the first capture")                  \
+    X(KEY_WAIT_WHITE, 4, "waiting for the press that captures the second surface") \
+    X(KEY_WHITE_DONE, 5, "1000 ms pause after saving")                             \
+    X(KEY_HELD_TOO_LONG, 6, "passing state on the way to KEY_LOCKED_ERROR")        \
+    X(KEY_CAPTURE_ERROR, 7, "ERR_IN was high at a capture; final until reset")     \
     X(KEY_LOCKED_ERROR, 8, "held too long, or the calibration could not be saved; final until reset")
 
 #define KEY_STATE_ENUMERATOR(name, value, meaning) name = value,
@@ -29,9 +29,9 @@ extern Key_State state;
 extern uint8_t long_err_flag;  // set on the way into KEY_LOCKED_ERROR, never cleared
 
 // Press events, written by the key branch of the GPIO interrupt.
-extern volatile uint8_t key_pressed;              // 1 while a press is not consumed
-extern volatile uint32_t last_key_time;           // Tick of the last accepted press (debounce)
-extern volatile uint32_t long_pressed_key_time;   // Tick of the last accepted press (long press)
+extern volatile uint8_t key_pressed;             // 1 while a press is not consumed
+extern volatile uint32_t last_key_time;          // Tick of the last accepted press (debounce)
+extern volatile uint32_t long_pressed_key_time;  // Tick of the last accepted press (long press)
 
 // The key branch of GROUP1_IRQHandler, for each acknowledged falling edge of KEY.
 void Key_HandleEdge(void);

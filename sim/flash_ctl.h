@@ -41,9 +41,9 @@ struct FlashEvent {
 
 // What an injected fault makes of one command.
 struct FlashOutcome {
-    bool report_failed = false;  // STATCMD says FAILED
-    uint64_t keep_bits_set = 0;  // program: these bits stay 1 (not programmed)
-    bool skip_effect = false;    // the array is left untouched
+    bool report_failed = false;     // STATCMD says FAILED
+    uint64_t keep_bits_set = 0;     // program: these bits stay 1 (not programmed)
+    bool skip_effect = false;       // the array is left untouched
 };
 
 class FlashCtl final : public EventSource {

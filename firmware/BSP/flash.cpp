@@ -29,9 +29,8 @@ void readHalf(uint32_t view, unsigned short *values) {
 
 bool programWord(uint32_t address, uint32_t unprotect_address, const unsigned short *values) {
     DL_FlashCTL_unprotectSector(FLASHCTL, unprotect_address, DL_FLASHCTL_REGION_SELECT_MAIN);
-    const bool started =
-        DL_FlashCTL_programMemoryFromRAM64(FLASHCTL, address, reinterpret_cast<const uint32_t *>(values)) ==
-        DL_FLASHCTL_COMMAND_STATUS_PASSED;
+    const bool started = DL_FlashCTL_programMemoryFromRAM64(FLASHCTL, address, reinterpret_cast<const uint32_t *>(values)) ==
+                         DL_FLASHCTL_COMMAND_STATUS_PASSED;
     const bool done = DL_FlashCTL_waitForCmdDone(FLASHCTL);
     return started && done;
 }

@@ -3,7 +3,7 @@
 #pragma once
 #include <cstdint>
 
-inline constexpr uint32_t CALIBRATION_RECORD_ADDRESS = 0xF000u;        // as the controller addresses it
+inline constexpr uint32_t CALIBRATION_RECORD_ADDRESS = 0xF000u;       // as the controller addresses it
 inline constexpr uint32_t CALIBRATION_RECORD_READ_VIEW = 0x0040F000u;  // memory-mapped read view
 inline constexpr uint32_t CALIBRATION_RECORD_BYTES = 32u;
 inline constexpr uint32_t CALIBRATION_RECORD_CHANNELS = 8u;

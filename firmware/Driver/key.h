@@ -29,9 +29,9 @@ extern Key_State state;
 extern uint8_t long_err_flag;  // set on the way into KEY_LOCKED_ERROR, never cleared
 
 // Press events, written by the key branch of the GPIO interrupt.
-extern volatile uint8_t key_pressed;             // 1 while a press is not consumed
-extern volatile uint32_t last_key_time;          // Tick of the last accepted press (debounce)
-extern volatile uint32_t long_pressed_key_time;  // Tick of the last accepted press (long press)
+extern volatile uint8_t key_pressed;              // 1 while a press is not consumed
+extern volatile uint32_t last_key_time;           // Tick of the last accepted press (debounce)
+extern volatile uint32_t long_pressed_key_time;   // Tick of the last accepted press (long press)
 
 // The key branch of GROUP1_IRQHandler, for each acknowledged falling edge of KEY.
 void Key_HandleEdge(void);

@@ -12,6 +12,8 @@
 
 namespace vboard {
 
+class Cpuss;
+
 // What the board does to a pin from outside.
 enum class Drive : uint8_t { kNone, kLow, kHigh };
 
@@ -55,6 +57,9 @@ public:
     // observers learn when the firmware served a pin, not only when it moved.
     using OutputObserver = std::function<void(Cycles now, uint32_t pins)>;
     void add_output_observer(OutputObserver observer) { output_observers_.push_back(std::move(observer)); }
+    // The port's interrupt goes through interrupt group 1 of the CPUSS; without
+    // one it drives the NVIC line itself.
+    void set_group(Cpuss *group) { group_ = group; }
 
 private:
     uint32_t compute_levels() const;
@@ -64,6 +69,7 @@ private:
     uint32_t take_pending_index();
 
     Nvic &nvic_;
+    Cpuss *group_ = nullptr;
     LevelListener listener_;
     std::vector<OutputObserver> output_observers_;
     uint32_t dout_ = 0;

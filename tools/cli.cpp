@@ -10,11 +10,14 @@
 #include <filesystem>
 #include <fstream>
 #include <optional>
+#include <set>
+#include <utility>
 
 #include "elf_file.h"
 #include "runner.h"
 #include "scenario.h"
 #include "timeline.h"
+#include "unimplemented.h"
 
 namespace boardsim {
 
@@ -200,6 +203,19 @@ int run_cli(int argc, const char *const *argv, std::ostream &out, std::ostream &
     run_options.image = o.image.value_or("");
     run_options.limits = limits;
     int status = kStatusFailed;
+    // A register no model implements reads 0 and takes no writes; say so, once per address.
+    std::set<std::pair<uint32_t, bool>> warned;
+    const vboard::UnimplementedHandler previous =
+        vboard::set_unimplemented_handler([&err, &warned](const vboard::UnimplementedAccess &access) {
+            if (warned.insert({access.address, access.is_write}).second) {
+                err << fmt::format("boardsim: warning: {} of unimplemented register 0x{:08X}\n",
+                                   access.is_write ? "write" : "read", access.address);
+            }
+        });
+    struct Restore {
+        const vboard::UnimplementedHandler &handler;
+        ~Restore() { vboard::set_unimplemented_handler(handler); }
+    } restore{previous};
     try {
         const auto started = std::chrono::steady_clock::now();
         const std::clock_t cpu_started = std::clock();

@@ -205,6 +205,8 @@ struct SeedCase {
     bool accepted;
 };
 
+void PrintTo(const SeedCase &c, std::ostream *os) { *os << c.seed; }
+
 class Seed : public ::testing::TestWithParam<SeedCase> {};
 
 TEST_P(Seed, TheCommandLineAndTheScenarioTakeTheSameSeeds) {

@@ -73,6 +73,8 @@ struct PulseCase {
     std::vector<std::string> reported;
 };
 
+void PrintTo(const PulseCase &c, std::ostream *os) { *os << c.name; }
+
 class LedBlinkRule : public ::testing::TestWithParam<PulseCase> {};
 
 TEST_P(LedBlinkRule, BlinkingNeedsThreeChangesWithinASecondOfEachOther) {
@@ -143,6 +145,8 @@ struct CutCase {
     const char *cut_command;  // nullptr: no command was running
     const char *record;       // at the next power-up
 };
+
+void PrintTo(const CutCase &c, std::ostream *os) { *os << c.name; }
 
 class FlashCut : public ::testing::TestWithParam<CutCase> {};
 
@@ -294,6 +298,8 @@ struct EdgesCase {
     const char *wire;  // 0xE7 shifted out bit 0 first, index wrapping after 8
 };
 
+void PrintTo(const EdgesCase &c, std::ostream *os) { *os << c.edges << " edges"; }
+
 class FrameLength : public ::testing::TestWithParam<EdgesCase> {};
 
 TEST_P(FrameLength, AFrameOfOtherThanEightEdgesShowsTheBitsInWireOrderAndNoByte) {
@@ -342,6 +348,8 @@ struct ClockCase {
     const char *clock;
     bool warned;
 };
+
+void PrintTo(const ClockCase &c, std::ostream *os) { *os << c.clock; }
 
 class ServedClock : public ::testing::TestWithParam<ClockCase> {};
 

@@ -7,8 +7,8 @@
 // `kRevision`), then writes them in time order, so a reader sorting by time
 // sees the order the board lived.
 #pragma once
-#include <algorithm>
-#include <vector>
+#include <deque>
+#include <iterator>
 
 #include "timeline.h"
 
@@ -18,22 +18,25 @@ class EventLog {
 public:
     explicit EventLog(Timeline &timeline) : timeline_(timeline) {}
 
-    void add(Event event) { pending_.push_back(std::move(event)); }
+    // Events come nearly in time order: each finds its place from the back.
+    void add(Event event) {
+        auto at = pending_.end();
+        while (at != pending_.begin() && std::prev(at)->t > event.t) --at;
+        pending_.insert(at, std::move(event));
+    }
 
     // Writes every event stamped at or before `t`.
     void release_until(vboard::Cycles t) {
-        std::stable_sort(pending_.begin(), pending_.end(), [](const Event &a, const Event &b) { return a.t < b.t; });
-        const auto end = std::find_if(pending_.begin(), pending_.end(), [t](const Event &e) { return e.t > t; });
-        for (auto it = pending_.begin(); it != end; ++it) {
-            timeline_.emit(*it);
+        while (!pending_.empty() && pending_.front().t <= t) {
+            timeline_.emit(pending_.front());
+            pending_.pop_front();
         }
-        pending_.erase(pending_.begin(), end);
     }
     void release_all() { release_until(~vboard::Cycles{0}); }
 
 private:
     Timeline &timeline_;
-    std::vector<Event> pending_;
+    std::deque<Event> pending_;
 };
 
 }  // namespace boardsim

@@ -277,8 +277,10 @@ void Board::flash_event(const FlashEvent &event) {
     const std::string cause = done ? "cut as a flash command completed" : "cut as a flash command started";
     // Cut at the next scheduler step, outside the controller's own call.
     schedule(event.time, [this, cause](Cycles) {
-        pending_cause_ = cause;
-        power_off();
+        if (powered()) {
+            pending_cause_ = cause;
+            power_off();
+        }
     });
 }
 

@@ -17,7 +17,7 @@
 
 namespace {
 
-const std::filesystem::path kElfPath = EmulatedCpu::default_image_path();
+const std::filesystem::path kElfPath = vboard::EmulatedCpu::default_image_path();
 
 constexpr uint32_t kRecordSector = 0xF000u;
 constexpr uint32_t kRecordSectorEnd = 0xF400u;

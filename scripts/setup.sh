@@ -6,6 +6,7 @@ packages=(
     cmake ninja-build g++ make
     libgtest-dev libgmock-dev libbenchmark-dev
     libyaml-cpp-dev libcli11-dev libfmt-dev
+    gdb-multiarch sigrok-cli
     gcc-arm-none-eabi libnewlib-arm-none-eabi libstdc++-arm-none-eabi-newlib binutils-arm-none-eabi
     clang libclang-rt-14-dev clang-tidy cppcheck clang-format
     libunicorn-dev

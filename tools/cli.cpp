@@ -7,8 +7,12 @@
 #include <fstream>
 #include <optional>
 
+#include "board.h"
+#include "emulated_debug.h"
+#include "gdb_socket.h"
 #include "runner.h"
 #include "scenario.h"
+#include "signals.h"
 #include "timeline.h"
 
 namespace boardsim {
@@ -26,6 +30,7 @@ struct Options {
     bool stats = false;
     std::optional<uint64_t> seed;
     std::string image;
+    std::optional<uint16_t> gdb_port;
 };
 
 void report_stats(Timeline &timeline, Cycles simulated, double wall_s) {
@@ -37,6 +42,36 @@ void report_stats(Timeline &timeline, Cycles simulated, double wall_s) {
             {{"simulated_s", sim_s}, {"wall_s", wall_s}, {"ratio", ratio}}};
     e.summary = true;
     timeline.emit(e);
+}
+
+// The monitor commands only the board knows: its pins and the calibration.
+std::optional<std::string> board_monitor(vboard::Board &board, const std::string &line) {
+    const std::string command = line.substr(0, line.find(' '));
+    if (command == "pins") {
+        const auto &gpio = board.mcu().gpio();
+        std::string text;
+        for (const Signal &s : kSignals) {
+            const bool output = ((gpio.output_enable() >> s.pin) & 1u) != 0u;
+            text += fmt::format("{:<9} {} {}\n", s.name, board.pin(s.pin) ? 1 : 0, output ? "out" : "in");
+        }
+        return text;
+    }
+    if (command == "calibration") {
+        std::string text = "state " + (board.powered() ? state_name(board.fw_value<int>("state")) : "(no power)");
+        const auto &bytes = board.flash().bytes;
+        if (std::all_of(bytes.begin(), bytes.begin() + 32, [](uint8_t b) { return b == 0xFF; })) {
+            return text + ", record in flash: erased\n";
+        }
+        std::vector<unsigned> white;
+        std::vector<unsigned> black;
+        for (size_t k = 0; k < 8; ++k) {
+            white.push_back(bytes[2 * k] | bytes[2 * k + 1] << 8);
+            black.push_back(bytes[16 + 2 * k] | bytes[16 + 2 * k + 1] << 8);
+        }
+        return text + fmt::format(", record in flash: white [{}] black [{}]\n", fmt::join(white, ", "),
+                                  fmt::join(black, ", "));
+    }
+    return std::nullopt;
 }
 
 }  // namespace
@@ -54,6 +89,10 @@ int run_cli(int argc, const char *const *argv, std::ostream &out, std::ostream &
     app.add_option("--image", o.image,
                    "run this Cortex-M0+ image (build/target/firmware.elf) on the instruction emulator "
                    "instead of the host build");
+    app.add_option("--gdb", o.gdb_port,
+                   "serve GDB's remote protocol on 127.0.0.1:PORT (0: any free port) and wait for GDB before "
+                   "the first instruction; needs --image")
+        ->check(CLI::Range(0, 65535));
     try {
         app.parse(argc, argv);
     } catch (const CLI::CallForHelp &e) {
@@ -62,6 +101,11 @@ int run_cli(int argc, const char *const *argv, std::ostream &out, std::ostream &
     } catch (const CLI::ParseError &e) {
         err << "boardsim: " << e.what() << "\n"
             << "Run with --help for usage.\n";
+        return kStatusBadInput;
+    }
+
+    if (o.gdb_port && o.image.empty()) {
+        err << "boardsim: --gdb debugs the Cortex-M0+ image: give it with --image\n";
         return kStatusBadInput;
     }
 
@@ -87,13 +131,39 @@ int run_cli(int argc, const char *const *argv, std::ostream &out, std::ostream &
     run_options.seed = o.seed;
     run_options.vcd = o.vcd.empty() ? nullptr : &vcd;
     run_options.image = o.image;
+    std::optional<vboard::gdb::SocketTransport> transport;
+    std::optional<vboard::EmulatedDebug> debug;
+    if (o.gdb_port) {
+        try {
+            transport.emplace(*o.gdb_port);
+        } catch (const std::exception &e) {
+            err << "boardsim: " << e.what() << "\n";
+            return kStatusBadInput;
+        }
+        err << "boardsim: waiting for GDB on 127.0.0.1:" << transport->port() << std::endl;
+        transport->accept_client();
+        debug.emplace(*transport);
+        run_options.on_board = [&debug](vboard::Board &board) {
+            debug->attach(*board.emulator());
+            debug->set_monitor([&board](const std::string &line) { return board_monitor(board, line); });
+        };
+    }
+    auto report_unsupported = [&] {
+        if (debug && o.stats && !debug->server().unsupported().empty()) {
+            err << "boardsim: GDB asked for what this server does not support: "
+                << fmt::format("{}", fmt::join(debug->server().unsupported(), " ")) << "\n";
+        }
+    };
     try {
         const auto started = std::chrono::steady_clock::now();
         const RunResult result = run_scenario(*scenario, timeline, run_options);
         const std::chrono::duration<double> wall = std::chrono::steady_clock::now() - started;
         if (o.stats) report_stats(timeline, result.simulated, wall.count());
+        if (debug) debug->finish(result.status);
+        report_unsupported();
         return result.status;
     } catch (const std::exception &e) {
+        report_unsupported();
         err << "boardsim: the run stopped: " << e.what() << "\n";
         return kStatusFailed;
     }

@@ -187,9 +187,9 @@ void EmulatedDebug::code_hook(uc_struct *, uint64_t address, uint32_t, void *sel
     static_cast<EmulatedDebug *>(self)->on_instruction(static_cast<uint32_t>(address));
 }
 
-void EmulatedDebug::memory_hook(uc_struct *, int type, uint64_t address, int size, int64_t, void *self) {
+void EmulatedDebug::memory_hook(uc_struct *, int type, uint64_t address, int size, int64_t value, void *self) {
     static_cast<EmulatedDebug *>(self)->on_access(static_cast<uint32_t>(address), static_cast<unsigned>(size),
-                                                  type == UC_MEM_WRITE);
+                                                  type == UC_MEM_WRITE, static_cast<uint64_t>(value));
 }
 
 // Called before the instruction at `address` runs.
@@ -215,11 +215,27 @@ void EmulatedDebug::on_instruction(uint32_t address) {
     if (!at_resume && breakpoints_.count(address) != 0) stop_engine(gdb::StopReason{}, address);
 }
 
-void EmulatedDebug::on_access(uint32_t address, unsigned size, bool write) {
+// Called before the access is made. A write watchpoint ignores a store that
+// leaves the watched bytes as they are: GDB's `watch` would resume at once
+// after it, and a variable the main loop rewrites every pass would cost a
+// round trip per pass.
+bool EmulatedDebug::changes(uint32_t address, unsigned size, uint64_t value, const Watchpoint &w) const {
+    for (unsigned i = 0; i < size && i < 8; ++i) {
+        const uint32_t at = address + i;
+        if (at < w.address || at >= w.address + w.length) continue;
+        uint8_t now = 0;
+        cpu_->read_memory(at, &now, 1);
+        if (now != static_cast<uint8_t>(value >> (8 * i))) return true;
+    }
+    return false;
+}
+
+void EmulatedDebug::on_access(uint32_t address, unsigned size, bool write, uint64_t value) {
     if (watch_hit_ || detached_) return;
     for (const Watchpoint &w : watchpoints_) {
         const bool kind_matches = w.kind == gdb::WatchKind::kAccess || (w.kind == gdb::WatchKind::kWrite) == write;
         if (kind_matches && address < w.address + w.length && w.address < address + size) {
+            if (w.kind == gdb::WatchKind::kWrite && !changes(address, size, value, w)) continue;
             gdb::StopReason why;
             why.watch_address = std::max(address, w.address);
             why.watch_kind = w.kind;

@@ -100,7 +100,8 @@ private:
     static void code_hook(uc_struct *uc, uint64_t address, uint32_t size, void *self);
     static void memory_hook(uc_struct *uc, int type, uint64_t address, int size, int64_t value, void *self);
     void on_instruction(uint32_t address);
-    void on_access(uint32_t address, unsigned size, bool write);
+    void on_access(uint32_t address, unsigned size, bool write, uint64_t value);
+    bool changes(uint32_t address, unsigned size, uint64_t value, const Watchpoint &w) const;
     void stop_engine(const gdb::StopReason &why, uint32_t address);
     void update_hooks(bool force);
     void serve_now(const gdb::StopReason &why);

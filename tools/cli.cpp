@@ -6,6 +6,8 @@
 #include <chrono>
 #include <fstream>
 #include <optional>
+#include <set>
+#include <utility>
 
 #include "board.h"
 #include "emulated_debug.h"
@@ -14,6 +16,7 @@
 #include "scenario.h"
 #include "signals.h"
 #include "timeline.h"
+#include "unimplemented.h"
 
 namespace boardsim {
 
@@ -131,6 +134,19 @@ int run_cli(int argc, const char *const *argv, std::ostream &out, std::ostream &
     run_options.seed = o.seed;
     run_options.vcd = o.vcd.empty() ? nullptr : &vcd;
     run_options.image = o.image;
+    // A register no model implements reads 0 and takes no writes; say so, once per address.
+    std::set<std::pair<uint32_t, bool>> warned;
+    const vboard::UnimplementedHandler previous =
+        vboard::set_unimplemented_handler([&err, &warned](const vboard::UnimplementedAccess &access) {
+            if (warned.insert({access.address, access.is_write}).second) {
+                err << fmt::format("boardsim: warning: {} of unimplemented register 0x{:08X}\n",
+                                   access.is_write ? "write" : "read", access.address);
+            }
+        });
+    struct Restore {
+        const vboard::UnimplementedHandler &handler;
+        ~Restore() { vboard::set_unimplemented_handler(handler); }
+    } restore{previous};
     std::optional<vboard::gdb::SocketTransport> transport;
     std::optional<vboard::EmulatedDebug> debug;
     if (o.gdb_port) {

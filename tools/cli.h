@@ -1,5 +1,6 @@
 // The boardsim command line, callable in-process:
 //   boardsim [SCENARIO.yaml] [--vcd FILE] [--json] [--quiet] [--stats] [--seed N]
+//            [--image ELF [--gdb PORT]]
 // Returns the exit status: 0 every expectation held, 1 one failed or the
 // firmware halted, 2 a bad scenario or bad options.
 #pragma once

@@ -9,6 +9,7 @@
 #include <sstream>
 
 #include "emulated_cpu.h"
+#include "unimplemented.h"
 
 namespace vboard {
 
@@ -53,6 +54,23 @@ int engine_register(int number) {
             return -1;
     }
 }
+
+// A debugger access to a register no model implements is refused like one
+// nobody answers: the process's reaction (a warning, an abort) is for the
+// firmware's accesses.
+class RefuseUnimplemented {
+public:
+    RefuseUnimplemented()
+        : previous_(set_unimplemented_handler([this](const UnimplementedAccess &) { hit_ = true; })) {}
+    ~RefuseUnimplemented() { set_unimplemented_handler(previous_); }
+    RefuseUnimplemented(const RefuseUnimplemented &) = delete;
+    RefuseUnimplemented &operator=(const RefuseUnimplemented &) = delete;
+    bool hit() const { return hit_; }
+
+private:
+    bool hit_ = false;
+    UnimplementedHandler previous_;
+};
 
 std::string seconds_text(Cycles t) {
     const uint64_t ns = to_ns(t);
@@ -398,8 +416,9 @@ size_t EmulatedDebug::read_memory(uint32_t address, uint8_t *out, size_t size) {
         } else if (is_mmio(at)) {
             // Through the models, as the core's bus would read it; a read
             // nobody answers ends the copy without faulting the firmware.
+            RefuseUnimplemented refuse;
             const uint32_t word = cpu_->mcu_.read32(at & ~3u);
-            if (cpu_->mcu_.take_bus_fault()) break;
+            if (cpu_->mcu_.take_bus_fault() || refuse.hit()) break;
             for (uint32_t lane = at & 3u; lane < 4u && done < size; ++lane) {
                 out[done++] = static_cast<uint8_t>(word >> (8u * lane));
             }
@@ -428,8 +447,9 @@ bool EmulatedDebug::write_memory(uint32_t address, const uint8_t *data, size_t s
         const size_t width = (at % 4 == 0 && size - done >= 4) ? 4 : (at % 2 == 0 && size - done >= 2) ? 2 : 1;
         uint32_t value = 0;
         std::memcpy(&value, data + done, width);
+        RefuseUnimplemented refuse;
         cpu_->mcu_.write32(at & ~3u, width == 4 ? value : value << (8u * (at & 3u)));
-        if (cpu_->mcu_.take_bus_fault()) return false;
+        if (cpu_->mcu_.take_bus_fault() || refuse.hit()) return false;
         done += width;
     }
     return true;

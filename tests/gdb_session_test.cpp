@@ -487,6 +487,7 @@ TEST_F(RawSession, HostilePacketsGetErrorAnswersAndAClientGoingAwayEndsTheRun) {
     EXPECT_EQ(client.command("j"), "");
     EXPECT_EQ(client.command("m20000000,zz"), "E01");
     EXPECT_EQ(client.command("mfffffff0,40"), "E01");   // nothing answers there
+    EXPECT_EQ(client.command("m400a1ff0,4"), "E01");    // in GPIOA's block, but no register there
     EXPECT_EQ(client.command("Z2,00001000,4"), "E01");  // watchpoints are for SRAM
     EXPECT_EQ(client.command("M100,2:0000"), "E01");    // flash changes through its controller only
     client.send_raw(std::string("$\x01\x02\xff}}}#") + "zz\x03junk");
@@ -494,6 +495,8 @@ TEST_F(RawSession, HostilePacketsGetErrorAnswersAndAClientGoingAwayEndsTheRun) {
     client.close_connection();
     EXPECT_EQ(debugged.wait(), 1);
     EXPECT_NE(debugged.stderr_text().find("the debugger went away"), std::string::npos) << debugged.stderr_text();
+    // The refused read was the debugger's, not the firmware's: no warning.
+    EXPECT_EQ(debugged.stderr_text().find("unimplemented"), std::string::npos) << debugged.stderr_text();
 }
 
 }  // namespace

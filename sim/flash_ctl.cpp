@@ -10,7 +10,7 @@ using namespace mspm0::flashctl;
 using mspm0::FLASHCTL_BASE;
 
 void FlashCtl::reset() {
-    cmdtype_ = cmdctl_ = cmdaddr_ = cmdbyten_ = data0_ = data1_ = statcmd_ = 0;
+    cmdtype_ = cmdctl_ = cmdaddr_ = cmdbyten_ = data0_ = data1_ = statcmd_ = statcmd_before_ = 0;
     status_cleared_ = true;
     protect_all();
     busy_until_ = kNever;
@@ -30,7 +30,7 @@ bool FlashCtl::in_read_view(uint32_t address) {
     return address >= FlashSector::kReadView && address < FlashSector::kReadView + FlashSector::kSize;
 }
 
-uint32_t FlashCtl::read(uint32_t address, Cycles) const {
+uint32_t FlashCtl::read(uint32_t address, Cycles now) const {
     if (in_read_view(address)) {
         const uint32_t offset = (address - FlashSector::kReadView) & ~3u;
         uint32_t value = 0;
@@ -57,7 +57,7 @@ uint32_t FlashCtl::read(uint32_t address, Cycles) const {
         case CMDWEPROTB:
             return weprotb_;
         case STATCMD:
-            return statcmd_;
+            return busy() && now < started_at_ + kStatusLatency ? statcmd_before_ : statcmd_;
         default:
             report_unimplemented(address, false);
             return 0;
@@ -142,6 +142,7 @@ void FlashCtl::start(Cycles now) {
     const bool in_sector = cmdaddr_ / mspm0::FLASH_SECTOR_SIZE == kSector;
     command_ok_ = in_sector && sector_unprotected();
     outcome_ = fault_hook_ ? fault_hook_(running_, cmdaddr_) : FlashOutcome{};
+    statcmd_before_ = statcmd_;
     statcmd_ = STATCMD_CMDINPROGRESS;
     started_at_ = now;
     busy_until_ = now + (running_ == FlashCommand::kErase ? kEraseCycles : kProgramCycles);

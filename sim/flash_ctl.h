@@ -41,6 +41,10 @@ class FlashCtl final : public EventSource {
 public:
     static constexpr Cycles kEraseCycles = ms(4);
     static constexpr Cycles kProgramCycles = us(50);
+    // After the CMDEXEC store STATCMD keeps its old value this long before it
+    // shows the command in progress (the vendor material does not say when
+    // it does; a poll that ends on INPROGRESS clear must not pass for done).
+    static constexpr Cycles kStatusLatency = us(1);
     static constexpr uint32_t kSector = FlashSector::kAddress / 0x400u;
 
     using FaultHook = std::function<FlashOutcome(FlashCommand, uint32_t address)>;
@@ -87,7 +91,8 @@ private:
     uint32_t weprota_ = 0;
     uint32_t weprotb_ = 0;
     uint32_t statcmd_ = 0;
-    bool status_cleared_ = true;  // no erase or program since the last clear-status (or reset)
+    uint32_t statcmd_before_ = 0;  // shown until kStatusLatency after a start
+    bool status_cleared_ = true;   // no erase or program since the last clear-status (or reset)
     FlashCommand running_ = FlashCommand::kErase;
     FlashOutcome outcome_{};
     bool command_ok_ = false;

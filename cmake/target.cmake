@@ -9,7 +9,9 @@ set_target_properties(firmware PROPERTIES SUFFIX ".elf" RUNTIME_OUTPUT_DIRECTORY
 target_include_directories(firmware PRIVATE firmware platform/include platform/target/include)
 # -fstack-usage leaves one .su file per object for the stack report; the
 # .ci call-graph files of -fcallgraph-info tie its names to the ELF symbols.
-target_compile_options(firmware PRIVATE ${FIRMWARE_FLAGS} -fstack-usage -fcallgraph-info=su)
+# -g: GDB on the virtual board (boardsim --gdb) shows source lines and
+# variables; debug information never reaches the flash.
+target_compile_options(firmware PRIVATE ${FIRMWARE_FLAGS} -fstack-usage -fcallgraph-info=su -g)
 target_link_options(firmware PRIVATE -T${TARGET_LINKER_SCRIPT} -Wl,-Map=${CMAKE_BINARY_DIR}/firmware.map
                     -Wl,--print-memory-usage -Wl,--no-warn-rwx-segments)
 

@@ -14,6 +14,7 @@ test_packages=(
     "${sim_packages[@]}"
     make
     libgtest-dev libgmock-dev libbenchmark-dev
+    gdb-multiarch sigrok-cli
     gcc-arm-none-eabi libnewlib-arm-none-eabi libstdc++-arm-none-eabi-newlib binutils-arm-none-eabi
     clang libclang-rt-14-dev clang-tidy cppcheck clang-format
     python3

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <stdexcept>
 
+#include "emulated_debug.h"
 #include "host_cpu.h"  // vector_slot_name
 #include "thumb_timing.h"
 
@@ -105,10 +106,13 @@ void EmulatedCpu::create_engine() {
               "map peripherals");
     }
     uc_hook hook;
-    check(uc_hook_add(uc_, &hook, UC_HOOK_BLOCK, reinterpret_cast<void *>(&EmulatedCpu::block_hook), this, 1, 0),
-          "block hook");
+    auto *on_block_start = debug_ != nullptr ? &EmulatedCpu::debug_block_hook : &EmulatedCpu::block_hook;
+    check(uc_hook_add(uc_, &hook, UC_HOOK_BLOCK, reinterpret_cast<void *>(on_block_start), this, 1, 0), "block hook");
     check(uc_hook_add(uc_, &hook, UC_HOOK_INTR, reinterpret_cast<void *>(&EmulatedCpu::interrupt_hook), this, 1, 0),
           "interrupt hook");
+    if (debug_ != nullptr) {
+        debug_->engine_created();
+    }
 }
 
 void EmulatedCpu::destroy_engine() {
@@ -183,6 +187,9 @@ void EmulatedCpu::run_until(Cycles t) {
     stop_at_ = t;
     Nvic &nvic = mcu_.nvic();
     while (powered_ && !halted_ && cpu_time_ < t) {
+        if (debug_ != nullptr) {
+            debug_->between_slices();
+        }
         if (cpu_time_ > mcu_.now()) {
             mcu_.advance_to(cpu_time_);
         }
@@ -212,6 +219,9 @@ void EmulatedCpu::run_until(Cycles t) {
             check_spin();
         }
     }
+    if (debug_ != nullptr && halted_) {
+        debug_->cpu_halted();
+    }
     mcu_.advance_to(std::max(t, mcu_.now()));
     if (!powered_ || halted_) {
         cpu_time_ = mcu_.now();
@@ -224,7 +234,16 @@ void EmulatedCpu::run_slice() {
     stop_requested_ = false;
     running_ = true;
     const uint32_t pc = reg(UC_ARM_REG_PC);
-    const uc_err err = uc_emu_start(uc_, pc | 1u, kNoStopAddress, 0, 0);
+    uc_err err = uc_emu_start(uc_, pc | 1u, kNoStopAddress, 0, 0);
+    // A debug stop is answered here and the engine goes on where it stopped,
+    // as if it never had.
+    while (debug_ != nullptr && err == UC_ERR_OK && debug_->engine_stopped()) {
+        running_ = false;
+        debug_->serve();
+        stop_requested_ = false;
+        running_ = true;
+        err = uc_emu_start(uc_, reg(UC_ARM_REG_PC) | 1u, kNoStopAddress, 0, 0);
+    }
     running_ = false;
     if (!powered_) {
         return;
@@ -331,6 +350,9 @@ void EmulatedCpu::enter_exception(int exception) {
     std::memcpy(&sram_[frame - kSramBase], words, sizeof words);
     mcu_.nvic().activate(exception);
     ++exceptions_taken_;
+    if (debug_ != nullptr) {
+        debug_->exception_entered();
+    }
     active_.push_back(ActiveException{exception, cpu_time_, 0});
     if (entry_listener_) {
         entry_listener_(exception, cpu_time_);
@@ -442,6 +464,16 @@ void EmulatedCpu::on_block(uint32_t address, uint32_t size) {
 
 void EmulatedCpu::block_hook(uc_struct *, uint64_t address, uint32_t size, void *self) {
     static_cast<EmulatedCpu *>(self)->on_block(static_cast<uint32_t>(address), size);
+}
+
+void EmulatedCpu::debug_block_hook(uc_struct *, uint64_t address, uint32_t size, void *self) {
+    auto *cpu = static_cast<EmulatedCpu *>(self);
+    if (cpu->debug_ == nullptr || cpu->debug_->block_starts(static_cast<uint32_t>(address))) {
+        cpu->on_block(static_cast<uint32_t>(address), size);
+        if (cpu->debug_ != nullptr && cpu->stop_requested_) {
+            cpu->debug_->stopped_at(static_cast<uint32_t>(address));
+        }
+    }
 }
 
 void EmulatedCpu::interrupt_hook(uc_struct *, uint32_t number, void *self) {

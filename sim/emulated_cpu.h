@@ -34,6 +34,8 @@ struct uc_struct;
 
 namespace vboard {
 
+class EmulatedDebug;
+
 struct EmulatedCostModel {
     unsigned flash_wait = 1;       // wait states of a flash access at 32 MHz
     Cycles exception_entry = 15;   // stacking and vector fetch, zero wait states
@@ -106,6 +108,11 @@ public:
     uint32_t pc() const;
 
 private:
+    // A GDB session (emulated_debug.h) reaches into the engine; without one
+    // attached the only cost is a null test per slice.
+    friend class EmulatedDebug;
+    static void debug_block_hook(uc_struct *uc, uint64_t address, uint32_t size, void *self);
+
     struct BlockInfo {
         uint16_t size = 0;  // 0: not decoded yet
         uint16_t cycles = 0;
@@ -188,6 +195,7 @@ private:
     uint64_t instructions_ = 0;
     uint64_t exceptions_taken_ = 0;
 
+    EmulatedDebug *debug_ = nullptr;
     std::function<void(int, Cycles)> entry_listener_;
     uint32_t watch_address_ = 0xFFFFFFFFu;
     Cycles last_call_ = 0;

@@ -13,9 +13,14 @@
 #include <set>
 #include <utility>
 
+#include "board.h"
 #include "elf_file.h"
+#include "emulated_debug.h"
+#include "gdb_socket.h"
+#include "record.h"
 #include "runner.h"
 #include "scenario.h"
+#include "signals.h"
 #include "timeline.h"
 #include "unimplemented.h"
 
@@ -44,6 +49,7 @@ struct Options {
     int max_depth = Limits{}.depth;
     double max_time_s = static_cast<double>(Limits{}.time / vboard::kCpuHz);
     uint64_t max_trace_size = Limits{}.trace_bytes;
+    std::optional<uint16_t> gdb_port;
 };
 
 void report_stats(Timeline &timeline, Cycles simulated, double wall_s, double cpu_s) {
@@ -93,6 +99,25 @@ std::optional<std::string> image_problem(const std::string &path) {
     return std::nullopt;
 }
 
+// The monitor commands only the board knows: its pins and the calibration.
+std::optional<std::string> board_monitor(vboard::Board &board, const std::string &line) {
+    const std::string command = line.substr(0, line.find(' '));
+    if (command == "pins") {
+        const auto &gpio = board.mcu().gpio();
+        std::string text;
+        for (const Signal &s : kSignals) {
+            const bool output = ((gpio.output_enable() >> s.pin) & 1u) != 0u;
+            text += fmt::format("{:<9} {} {}\n", s.name, board.pin(s.pin) ? 1 : 0, output ? "out" : "in");
+        }
+        return text;
+    }
+    if (command == "calibration") {
+        std::string text = "state " + (board.powered() ? state_name(board.fw_value<int>("state")) : "(no power)");
+        return text + ", record in flash: " + record_text(read_record(board.flash())) + "\n";
+    }
+    return std::nullopt;
+}
+
 }  // namespace
 
 int run_cli(int argc, const char *const *argv, std::ostream &out, std::ostream &err) {
@@ -126,6 +151,10 @@ int run_cli(int argc, const char *const *argv, std::ostream &out, std::ostream &
         ->capture_default_str()
         ->transform(CLI::AsSizeValue(false))
         ->check(CLI::Range(uint64_t{1}, uint64_t{1} << 40));
+    app.add_option("--gdb", o.gdb_port,
+                   "serve GDB's remote protocol on 127.0.0.1:PORT (0: any free port) and wait for GDB before "
+                   "the first instruction; needs --image")
+        ->check(CLI::Range(0, 65535));
     try {
         app.parse(argc, argv);
     } catch (const CLI::CallForHelp &e) {
@@ -177,6 +206,11 @@ int run_cli(int argc, const char *const *argv, std::ostream &out, std::ostream &
         }
     }
 
+    if (o.gdb_port && !o.image) {
+        err << "boardsim: --gdb debugs the Cortex-M0+ image: give it with --image\n";
+        return kStatusBadInput;
+    }
+
     std::optional<Scenario> scenario;
     try {
         scenario = o.scenario.empty() ? parse_scenario(kDemoScenario, "examples/demo.yaml", limits)
@@ -216,6 +250,29 @@ int run_cli(int argc, const char *const *argv, std::ostream &out, std::ostream &
         const vboard::UnimplementedHandler &handler;
         ~Restore() { vboard::set_unimplemented_handler(handler); }
     } restore{previous};
+    std::optional<vboard::gdb::SocketTransport> transport;
+    std::optional<vboard::EmulatedDebug> debug;
+    if (o.gdb_port) {
+        try {
+            transport.emplace(*o.gdb_port);
+        } catch (const std::exception &e) {
+            err << "boardsim: " << e.what() << "\n";
+            return kStatusBadInput;
+        }
+        err << "boardsim: waiting for GDB on 127.0.0.1:" << transport->port() << std::endl;
+        transport->accept_client();
+        debug.emplace(*transport);
+        run_options.on_board = [&debug](vboard::Board &board) {
+            debug->attach(*board.emulator());
+            debug->set_monitor([&board](const std::string &line) { return board_monitor(board, line); });
+        };
+    }
+    auto report_unsupported = [&] {
+        if (debug && o.stats && !debug->server().unsupported().empty()) {
+            err << "boardsim: GDB asked for what this server does not support: "
+                << fmt::format("{}", fmt::join(debug->server().unsupported(), " ")) << "\n";
+        }
+    };
     try {
         const auto started = std::chrono::steady_clock::now();
         const std::clock_t cpu_started = std::clock();
@@ -224,11 +281,15 @@ int run_cli(int argc, const char *const *argv, std::ostream &out, std::ostream &
         const double cpu = static_cast<double>(std::clock() - cpu_started) / CLOCKS_PER_SEC;
         if (o.stats) report_stats(timeline, result.simulated, wall.count(), cpu);
         if (result.status == 2) err << "boardsim: " << result.limit << "\n";
+        if (debug) debug->finish(result.status);
+        report_unsupported();
         status = result.status;
     } catch (const ImageError &e) {
+        report_unsupported();
         err << "boardsim: --image " << *o.image << ": cannot run it: " << e.what() << "\n";
         return kStatusBadInput;
     } catch (const std::exception &e) {
+        report_unsupported();
         err << "boardsim: the run stopped: " << e.what() << "\n";
         return kStatusFailed;
     }

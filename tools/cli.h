@@ -1,5 +1,5 @@
 // The boardsim command line, callable in-process:
-//   boardsim [SCENARIO.yaml] [--vcd FILE] [--json] [--quiet] [--stats] [--seed N] [--image ELF]
+//   boardsim [SCENARIO.yaml] [--vcd FILE] [--json] [--quiet] [--stats] [--seed N] [--image ELF [--gdb PORT]]
 //            [--max-file-size N] [--max-steps N] [--max-depth N] [--max-time S] [--max-trace-size N]
 // Returns the exit status: 0 every expectation held, 1 one failed, the
 // firmware halted or an output could not be written, 2 a bad scenario, bad

@@ -223,4 +223,41 @@ TEST_F(SerialOutput, AFirstEdgeJustAfterATimeOutStillReadsCorrectlyAtTwoHundredK
         EXPECT_EQ(board.read_byte(frame(8, timeout + after - board.now(), 200'000)), 0x55);
     }
 }
+
+// A host whose idle time is not under its control: the first edge of a frame
+// lands anywhere against the time-out that recurs every 1 ms after the last
+// edge, also right before it, while it waits to be served, and while it waits
+// behind SysTick's handler. The time-out belongs to the pause the edge ends,
+// so every frame starts at bit 0 and sends it once.
+TEST_F(SerialOutput, AFirstEdgeAtAnyCycleAroundATimeOutStartsTheFrameAtBitZeroOnce) {
+    show(0x55);  // bit 0 twice reads 0xAB
+    Cycles restarted = 0;
+    board.mcu().set_access_listener([&](Cycles t, uint32_t address, uint32_t, bool is_write) {
+        if (is_write && address == mspm0::TIMG0_BASE + mspm0::timer::CTR) restarted = t;
+    });
+    board.power_on();
+    ASSERT_TRUE(acquisitions.run_to_pass(2));
+    constexpr Cycles kPeriod = kCpuHz / 100'000;
+    struct Row {
+        const char *what;
+        Cycles after_tick;  // the time-out placed this far after a SysTick; 0: wherever it falls
+    };
+    for (const Row row : {Row{"anywhere", 0}, Row{"2 cycles behind a SysTick", 2}, Row{"20 cycles behind", 20}}) {
+        for (long offset = -80; offset <= 60; ++offset) {
+            SCOPED_TRACE(::testing::Message()
+                         << "time-out " << row.what << ", first edge " << offset << " cycles from it");
+            Cycles pause = us(1500);
+            if (row.after_tick != 0) {
+                const Cycles tick = board.mcu().systick().next_event();
+                const Cycles due = board.now() + pause + 7 * kPeriod + 31 + 31999;  // the usual restart latency
+                pause += (row.after_tick + 2 * ms(1) - (due - tick % ms(1)) % ms(1)) % ms(1);
+            }
+            board.read_frame(frame(8, pause));
+            const Cycles timeout = restarted + 31999;  // the count restarts at 0 and raises LOAD at 31999
+            const auto first_edge = static_cast<Cycles>(static_cast<long>(timeout) + offset);
+            ASSERT_EQ(board.read_byte(frame(8, first_edge - board.now())), 0x55);
+        }
+    }
+}
+
 }  // namespace

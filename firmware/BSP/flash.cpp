@@ -29,8 +29,9 @@ void readHalf(uint32_t view, unsigned short *values) {
 
 bool programWord(uint32_t address, uint32_t unprotect_address, const unsigned short *values) {
     DL_FlashCTL_unprotectSector(FLASHCTL, unprotect_address, DL_FLASHCTL_REGION_SELECT_MAIN);
-    const bool started = DL_FlashCTL_programMemoryFromRAM64(FLASHCTL, address, reinterpret_cast<const uint32_t *>(values)) ==
-                         DL_FLASHCTL_COMMAND_STATUS_PASSED;
+    const bool started =
+        DL_FlashCTL_programMemoryFromRAM64(FLASHCTL, address, reinterpret_cast<const uint32_t *>(values)) ==
+        DL_FLASHCTL_COMMAND_STATUS_PASSED;
     const bool done = DL_FlashCTL_waitForCmdDone(FLASHCTL);
     return started && done;
 }
@@ -74,6 +75,15 @@ extern "C" {
 void readWhiteFromFlash(void) { readHalf(CALIBRATION_RECORD_READ_VIEW, white); }
 
 void readBlackFromFlash(void) { readHalf(CALIBRATION_RECORD_READ_VIEW + 16u, black); }
+
+bool recordPartlyWritten(void) {
+    constexpr unsigned short ERASED = 0xFFFFu;
+    unsigned erased = 0u;
+    for (unsigned i = 0; i < SENSOR_CHANNELS; ++i) {
+        erased += (white[i] == ERASED ? 1u : 0u) + (black[i] == ERASED ? 1u : 0u);
+    }
+    return erased != 0u && erased != 2u * SENSOR_CHANNELS;
+}
 
 bool writeToFlash(void) {
     for (unsigned attempt = 0; attempt < WRITE_ATTEMPTS; ++attempt) {

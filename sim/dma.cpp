@@ -2,6 +2,7 @@
 
 #include "regs/dma.h"
 #include "regs/memory_map.h"
+#include "unimplemented.h"
 
 namespace vboard {
 
@@ -27,6 +28,7 @@ uint32_t Dma::read(uint32_t address) const {
         case DMASZ0:
             return size_;
         default:
+            report_unimplemented(address, false);
             return 0;
     }
 }
@@ -54,6 +56,7 @@ void Dma::write(uint32_t address, uint32_t value) {
             start_size_ = size_ = value & 0xFFFFu;
             break;
         default:
+            report_unimplemented(address, true, value);
             break;
     }
 }
@@ -91,10 +94,16 @@ void Dma::skip(uint32_t transfers) {
     size_ = start_size_ - position;
 }
 
-void Dma::trigger(uint32_t trigger, uint64_t times) {
+uint32_t Dma::block_remaining(uint32_t trigger) const {
+    const bool ours = (tctl_ & DMATCTL_DMATINT) == 0 && (tctl_ & DMATCTL_DMATSEL_MASK) == trigger;
+    return enabled() && ours ? size_ : 0u;
+}
+
+uint64_t Dma::trigger(uint32_t trigger, uint64_t times) {
     if (!enabled() || (tctl_ & DMATCTL_DMATINT) != 0 || (tctl_ & DMATCTL_DMATSEL_MASK) != trigger) {
-        return;
+        return 0;
     }
+    uint64_t blocks = 0;
     const unsigned src_bytes = element_bytes(ctl_ >> DMACTL_DMASRCWDTH_SHIFT);
     const unsigned dst_bytes = element_bytes(ctl_ >> DMACTL_DMADSTWDTH_SHIFT);
     const uint32_t src_incr = (ctl_ >> DMACTL_DMASRCINCR_SHIFT) & 0xFu;
@@ -118,6 +127,7 @@ void Dma::trigger(uint32_t trigger, uint64_t times) {
             dest_ -= dst_bytes;
         }
         if (--size_ == 0) {
+            ++blocks;
             if (mode == TM_RPTSNGL || mode == TM_RPTBLCK) {
                 restore_block();
             } else {
@@ -125,6 +135,7 @@ void Dma::trigger(uint32_t trigger, uint64_t times) {
             }
         }
     }
+    return blocks;
 }
 
 }  // namespace vboard

@@ -7,9 +7,9 @@
 //    handler) and at spread phases against SysTick, away from the window of
 //    item 2. Prints the wrong frames per rate and the fastest rate with none.
 // 2. Time-out coincidence: a first edge that comes just before a time-out, or
-//    while the time-out waits to be served, gets bit 0 twice (the port
-//    interrupt goes first at equal priority, and the time-out handler then
-//    resets the bit number); prints the window around the time-out, also for
+//    while the time-out waits to be served, must still get bit 0 once (the
+//    clock branch takes a time-out already due as the end of the pause);
+//    prints any window around the time-out where it does not, also for
 //    time-outs that fall due while SysTick's handler runs.
 // 3. Readings while clocked: every clock edge ends an acquisition's sleep, and
 //    a reading taken after too short a sleep averages in entries not yet
@@ -135,8 +135,13 @@ void timeOutCoincidence() {
             last = std::max(last, offset);
         }
     }
-    std::printf("time-out coincidence at 100 kHz: first edges %ld..%+ld cycles from the time-out give bit 0 twice\n",
-                first, last);
+    if (first > last) {
+        std::printf("time-out coincidence at 100 kHz: no first edge from -100 to +60 cycles gets bit 0 twice\n");
+    } else {
+        std::printf(
+            "time-out coincidence at 100 kHz: first edges %ld..%+ld cycles from the time-out give bit 0 twice\n", first,
+            last);
+    }
     long widest = last;
     for (Cycles after_tick = 0; after_tick < 40; ++after_tick) {
         for (long offset = 1; offset <= 60; ++offset) {
@@ -145,7 +150,11 @@ void timeOutCoincidence() {
             }
         }
     }
-    std::printf("  with the time-out due 0..39 cycles after a SysTick: up to %+ld cycles\n\n", widest);
+    if (widest < 1) {
+        std::printf("  with the time-out due 0..39 cycles after a SysTick: none up to +60 cycles\n\n");
+    } else {
+        std::printf("  with the time-out due 0..39 cycles after a SysTick: up to %+ld cycles\n\n", widest);
+    }
 }
 
 void readingsWhileClocked() {

@@ -44,7 +44,7 @@ void updateErrorLed() {
         LED_ERR_Blink_Update();
         return;
     }
-    const bool err_state = long_err_flag != 0u || DL_GPIO_readPins(GPIOA, PIN_ERR_IN) != 0u;
+    const bool err_state = long_err_flag != 0u || record_damaged != 0u || DL_GPIO_readPins(GPIOA, PIN_ERR_IN) != 0u;
     if (err_state) {
         LED_on(LED_ERR);
     } else {
@@ -69,19 +69,30 @@ void loopPass() {
 
 // Clock branch: restart the frame time-out first, so the 1 ms counts from the
 // edge, then put bit `index` of the byte as it is now on DATA_OUT.
+//
+// A time-out still pending here fell due before the restart, so before or
+// while this edge was being served: it ends the pause that this edge ends, and
+// this edge is bit 0. Served after this handler, it would restart the frame
+// behind the edge and bit 0 would go out twice. It is taken here instead, at
+// the timer and at the interrupt controller. After the restart the next
+// time-out is 1 ms away, far beyond the end of this branch, so none can fall
+// due between the check and the acknowledgement.
 void shiftOutNextBit() {
     DL_Timer_setTimerCount(TIMG0, 0);
-    const int8_t bit = index;
-    // As unsigned, -1 (no bit yet: send 0) falls out with the same compare as 8 and above.
-    const auto position = static_cast<uint8_t>(bit);
-    const bool high = position < FRAME_BITS && ((reg.Digital >> position) & 1u) != 0u;
+    const bool timed_out = DL_Timer_getPendingInterrupt(TIMG0) == DL_TIMER_IIDX_LOAD;
+    // Bit `index` of the byte is bit `index + 1` of the byte shifted up by one,
+    // whose bit 0 is the 0 sent while `index` is still -1: no test for -1.
+    const auto next = static_cast<uint32_t>((timed_out ? int8_t{0} : index) + 1);
+    const bool high = (((static_cast<uint32_t>(reg.Digital) << 1u) >> next) & 1u) != 0u;
     if (high) {
         DL_GPIO_setPins(GPIOA, PIN_DATA_OUT);
     } else {
         DL_GPIO_clearPins(GPIOA, PIN_DATA_OUT);
     }
-    const int8_t next = static_cast<int8_t>(bit + 1);
-    index = next >= FRAME_BITS ? int8_t{0} : next;
+    index = next >= FRAME_BITS ? int8_t{0} : static_cast<int8_t>(next);
+    if (timed_out) {
+        NVIC_ClearPendingIRQ(TIMG0_INT_IRQn);
+    }
 }
 
 }  // namespace
@@ -139,6 +150,7 @@ int main(void) {
     NVIC_EnableIRQ(TIMG0_INT_IRQn);
     readWhiteFromFlash();
     readBlackFromFlash();
+    record_damaged = recordPartlyWritten() ? 1u : 0u;
     No_MCU_Vexa_Sensor_Init(&sensor, white, black);
     Tick_delay(STARTUP_SETTLE_MS);
     state.value = KEY_IDLE;

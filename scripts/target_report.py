@@ -36,6 +36,8 @@ GPIOA_DOUTSET = 0x400A1290
 GPIOA_DOUTCLR = 0x400A12A0
 PIN_DATA_OUT = 1 << 4
 IIDX_CLK_IN = 4  # PA3 reads as 3 + 1
+TIMG0_IIDX = 0x40085020
+IIDX_TIMER_LOAD = 2
 EXC_RETURN = 0xFFFFFFF9
 
 
@@ -289,8 +291,9 @@ class Thumb:
     (zero wait states): ALU 1, load/store 2, taken branch 2, bl 3,
     push/pop 1+N, pop with pc 3+N, bx 2."""
 
-    def __init__(self, instructions, words, memory):
+    def __init__(self, instructions, words, memory, timer_iidx=0):
         self.code = {ins.address: ins for ins in instructions}
+        self.timer_iidx = timer_iidx
         self.words = words
         self.memory = memory  # address -> byte for RAM variables
         self.reg = {f"r{i}": 0 for i in range(13)}
@@ -326,6 +329,8 @@ class Thumb:
     def load(self, address, size):
         if address == GPIOA_IIDX:
             return IIDX_CLK_IN
+        if address == TIMG0_IIDX:
+            return self.timer_iidx
         if address in self.stack:
             return self.stack[address]
         if address in self.words and size == 4:
@@ -464,35 +469,39 @@ class Thumb:
 
 def clock_branch(functions, words, table):
     """Runs GROUP1_IRQHandler with IIDX = CLK_IN for every frame position and
-    bit value; returns [(index, bit, instructions, cycles, register)]."""
+    bit value, and with a frame time-out pending at the timer (the edge then
+    sends bit 0, whatever the index; index given as None); returns
+    [(index, bit, instructions, cycles, register)]."""
     code = [ins for instructions in functions.values() for ins in instructions]
     entry = table["GROUP1_IRQHandler"][0]
     index_address = table["index"][0]
     reg_address = table["reg"][0]
     results = []
-    for index in range(-1, 8):
-        for bit in (0, 1):
-            digital = (bit << index) if index >= 0 else 0
-            memory = {index_address: index & 0xFF, reg_address: digital}
-            cpu = Thumb(code, words, memory)
-            cpu.reg["pc"] = entry
-            count = 0
-            cycles = 0
-            written = None
-            while written is None:
-                ins = cpu.code.get(cpu.reg["pc"])
-                if ins is None or count > 200:
-                    raise RuntimeError("left the handler without writing DATA_OUT")
-                cycles += cpu.step(ins)
-                count += 1
-                for address, value in cpu.stores:
-                    if address in (GPIOA_DOUTSET, GPIOA_DOUTCLR) and value & PIN_DATA_OUT:
-                        written = "DOUTSET31_0" if address == GPIOA_DOUTSET else "DOUTCLR31_0"
-                cpu.stores.clear()
-            expected = "DOUTSET31_0" if (index >= 0 and bit) else "DOUTCLR31_0"
-            if written != expected:
-                raise RuntimeError(f"index {index}, bit {bit}: wrote {written}, expected {expected}")
-            results.append((index, bit, count, cycles, written))
+    cases = [(index, bit, index, 0) for index in range(-1, 8) for bit in (0, 1)]
+    cases += [(None, bit, 5, IIDX_TIMER_LOAD) for bit in (0, 1)]
+    for shown, bit, index, timer_iidx in cases:
+        position = 0 if timer_iidx else index
+        digital = (bit << position) if position >= 0 else 0
+        memory = {index_address: index & 0xFF, reg_address: digital}
+        cpu = Thumb(code, words, memory, timer_iidx)
+        cpu.reg["pc"] = entry
+        count = 0
+        cycles = 0
+        written = None
+        while written is None:
+            ins = cpu.code.get(cpu.reg["pc"])
+            if ins is None or count > 200:
+                raise RuntimeError("left the handler without writing DATA_OUT")
+            cycles += cpu.step(ins)
+            count += 1
+            for address, value in cpu.stores:
+                if address in (GPIOA_DOUTSET, GPIOA_DOUTCLR) and value & PIN_DATA_OUT:
+                    written = "DOUTSET31_0" if address == GPIOA_DOUTSET else "DOUTCLR31_0"
+            cpu.stores.clear()
+        expected = "DOUTSET31_0" if (position >= 0 and bit) else "DOUTCLR31_0"
+        if written != expected:
+            raise RuntimeError(f"index {shown}, bit {bit}: wrote {written}, expected {expected}")
+        results.append((shown, bit, count, cycles, written))
     return results
 
 
@@ -585,14 +594,15 @@ def main():
     for name, count in sorted(switches.items()):
         out(f"  {name}: one computed jump, a {count}-entry table whose targets all lie inside it (no call)")
     out("")
-    out("Clock branch of GROUP1_IRQHandler (IIDX = PA3), entry to the DATA_OUT store, all 18 cases")
+    out(f"Clock branch of GROUP1_IRQHandler (IIDX = PA3), entry to the DATA_OUT store, all {len(clock)} cases")
     out(f"  instructions:                  {fewest}..{most}")
     out(f"  cycles (Cortex-M0+, 0 wait):   {least_cycles}..{most_cycles}")
     out(f"  from the edge incl. {EXCEPTION_ENTRY_CYCLES}-cycle entry: up to {edge_cycles} cycles "
         f"({edge_cycles / 32:.2f} us at 32 MHz)")
     out("  (flash wait states, bus-bridge and pin synchroniser delays come on top; not modelled)")
     for index, bit, count, cycles, written in clock:
-        out(f"    index {index:2d} bit {bit}: {count:2d} instructions, {cycles:2d} cycles, {written}")
+        where = f"index {index:2d}" if index is not None else "time-out pending"
+        out(f"    {where} bit {bit}: {count:2d} instructions, {cycles:2d} cycles, {written}")
     out("")
     out("Goals")
     out(f"  flash <= {GOAL_FLASH} B:            {flash} B, {verdict(flash, GOAL_FLASH)}")

@@ -252,6 +252,9 @@ TEST(Observer, EveryFlashObserverSeesEveryCommand) {
     board.key_up();
     board.run_for(vboard::ms(200));
     for (int k = 0; k < 2; ++k) {
+        // Two surfaces apart: a pair without contrast is refused and writes nothing.
+        const uint16_t code = k == 0 ? 400 : 3000;
+        board.set_sensor({code, code, code, code, code, code, code, code});
         board.key_down();
         board.run_for(vboard::ms(150));
         board.key_up();

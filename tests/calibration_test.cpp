@@ -3,6 +3,9 @@
 // output and the flash record.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <ostream>
+
 #include "calibration_fixture.h"
 
 namespace {
@@ -150,6 +153,157 @@ TEST_P(CaptureError, ErrInHighAtACaptureRefusesItAndBlinksTheErrorLed) {
 INSTANTIATE_TEST_SUITE_P(Captures, CaptureError,
                          ::testing::Values(CaptureErrorCase{"first", false}, CaptureErrorCase{"second", true}),
                          [](const auto &info) { return std::string(info.param.name); });
+
+// The second capture is refused, as an error input at a capture is, unless at
+// least half of the channels differ between the two surfaces by the minimum
+// contrast: a pair without contrast would replace a good calibration by one
+// that reads noise.
+struct ContrastCase {
+    const char *name;
+    Codes first;
+    Codes second;
+    uint16_t noise;  // +- ADC codes per sample
+    bool accepted;
+};
+
+void PrintTo(const ContrastCase &c, std::ostream *out) { *out << c.name; }
+
+class ContrastCheck : public Calibration, public ::testing::WithParamInterface<ContrastCase> {};
+
+TEST_P(ContrastCheck, APairWithoutContrastOnHalfTheChannelsIsRefusedAndTheOldCalibrationKept) {
+    const ContrastCase &c = GetParam();
+    const No_MCU_Sensor record_before = board.fw<No_MCU_Sensor>("sensor");
+    board.set_noise(c.noise, 7);
+    capture_both(c.first, c.second);
+    if (c.accepted) {
+        run_to_state(KEY_WHITE_DONE, ms(400));
+        run_to_state(KEY_IDLE, ms(1100));
+        EXPECT_FALSE(passed_through(KEY_CAPTURE_ERROR));
+        EXPECT_FALSE(board.err_led());
+        EXPECT_NE(flash_record(), record_bytes(kOldWhite, kOldBlack));
+        if (c.noise == 0) {
+            Codes white = c.second, black = c.first;
+            for (size_t i = 0; i < 8; ++i) {
+                if (white[i] < black[i]) std::swap(white[i], black[i]);
+            }
+            EXPECT_EQ(flash_record(), record_bytes(white, black));
+        }
+        return;
+    }
+    const Cycles refused = run_to_state(KEY_CAPTURE_ERROR, ms(400));
+    run(ms(1000));
+    EXPECT_EQ(state(), KEY_CAPTURE_ERROR);
+    EXPECT_FALSE(passed_through(KEY_WHITE_DONE));
+    expect_blinking(pins::LED_ERR, refused, board.now(), 100.0, 0.1);
+    EXPECT_FALSE(board.key_led());
+    EXPECT_EQ(board.read_byte(), 0u);
+    EXPECT_EQ(board.mcu().flash().commands_started(), 0u);
+    EXPECT_EQ(flash_record(), record_bytes(kOldWhite, kOldBlack));
+    EXPECT_EQ(fw_codes("white"), kOldWhite);
+    const No_MCU_Sensor &record = board.fw<No_MCU_Sensor>("sensor");
+    for (size_t i = 0; i < 8; ++i) {
+        EXPECT_EQ(record.Calibrated_white[i], record_before.Calibrated_white[i]);
+        EXPECT_EQ(record.Gray_white[i], record_before.Gray_white[i]);
+        EXPECT_EQ(record.Gray_black[i], record_before.Gray_black[i]);
+    }
+    // After a reset the old calibration reads as before.
+    board.set_noise(0, 0);
+    board.power_cycle();
+    board.set_sensor(kIdleSurface);
+    run(ms(400));
+    EXPECT_EQ(board.read_byte(), kIdleByte);
+    EXPECT_FALSE(board.err_led());
+}
+
+constexpr Codes kPaper = {3000, 3010, 2990, 3005, 2995, 3000, 3020, 2980};
+constexpr Codes kLine = {400, 410, 420, 430, 440, 450, 460, 470};
+// Contrasts from 250 to 3200 codes: every channel its own sensitivity.
+constexpr Codes kUnevenDark = {300, 900, 1500, 250, 600, 1200, 200, 800};
+constexpr Codes kUnevenLight = {3500, 1400, 1750, 1900, 3200, 3600, 2600, 1100};
+// Channels 2, 5, 6, 7 and 0 show the same code on both surfaces (blind, or
+// saturated); the first k of them are dead in the pair "k dead".
+constexpr Codes kOneDead = {400, 410, 420, 430, 440, 3000, 460, 470};
+constexpr Codes kFourDead = {400, 410, 2990, 430, 440, 3000, 3020, 2980};
+constexpr Codes kFiveDead = {3000, 410, 2990, 430, 440, 3000, 3020, 2980};
+// Two greys 150 codes apart: below the minimum contrast on every channel.
+constexpr Codes kGrey = {2000, 2000, 2000, 2000, 2000, 2000, 2000, 2000};
+constexpr Codes kLighterGrey = {2150, 2150, 2150, 2150, 2150, 2150, 2150, 2150};
+
+INSTANTIATE_TEST_SUITE_P(Pairs, ContrastCheck,
+                         ::testing::Values(ContrastCase{"SamePaperTwice", kPaper, kPaper, 0, false},
+                                           ContrastCase{"SamePaperTwiceWithNoise", kPaper, kPaper, 100, false},
+                                           ContrastCase{"BlackTwice", kLine, kLine, 0, false},
+                                           ContrastCase{"BlackTwiceWithNoise", kLine, kLine, 100, false},
+                                           ContrastCase{"TwoGreysTooAlike", kGrey, kLighterGrey, 0, false},
+                                           ContrastCase{"RealPairWithUnevenChannels", kUnevenDark, kUnevenLight, 0,
+                                                        true},
+                                           ContrastCase{"RealPairWithNoise", kLine, kPaper, 100, true},
+                                           ContrastCase{"OneDeadChannel", kOneDead, kPaper, 0, true},
+                                           ContrastCase{"FourDeadChannels", kFourDead, kPaper, 0, true},
+                                           ContrastCase{"FiveDeadChannels", kFiveDead, kPaper, 0, false}),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+// A record that a power cut left half written: the error LED is on steadily
+// from power-up, the sensor runs and the key starts a calibration at once.
+// Only a saved calibration puts the LED out; a refused one blinks it, and the
+// next power-up finds the same half record again.
+struct HalfRecordCase {
+    const char *name;
+    Codes second;  // the second surface: kSecondSurface is saved, kFirstSurface refused
+    bool saved;
+};
+
+void PrintTo(const HalfRecordCase &c, std::ostream *out) { *out << c.name; }
+
+class HalfWrittenRecord : public Calibration, public ::testing::WithParamInterface<HalfRecordCase> {};
+
+TEST_P(HalfWrittenRecord, LightsTheErrorLedSteadilyUntilACalibrationIsSaved) {
+    store_record(board.flash(), kNewWhite, kOldBlack);
+    std::fill(board.flash().bytes.begin() + 24, board.flash().bytes.begin() + 32, 0xFF);  // black[4..7] erased
+    board.power_cycle();
+    run(ms(400));
+    const Cycles booted = board.now();
+    run(ms(1000));
+    EXPECT_TRUE(board.err_led());
+    EXPECT_EQ(edges(pins::LED_ERR, booted, board.now()), 0u) << "steady, not blinking";
+    EXPECT_EQ(state(), KEY_IDLE);
+    EXPECT_NE(board.read_byte(), 0u) << "the sensor runs on the half record";
+
+    capture_both(kFirstSurface, GetParam().second);
+    const Cycles second_press = board.now();
+    if (GetParam().saved) {
+        run_to_state(KEY_WHITE_DONE, ms(400));
+        EXPECT_TRUE(passed_through(KEY_WAIT_WHITE));
+        EXPECT_EQ(edges(pins::LED_ERR, booted, second_press), 0u) << "steady through the procedure";
+        run_to_state(KEY_IDLE, ms(1100));
+        EXPECT_FALSE(board.err_led());
+        EXPECT_EQ(flash_record(), record_bytes(kNewWhite, kNewBlack));
+    } else {
+        const Cycles refused = run_to_state(KEY_CAPTURE_ERROR, ms(400));
+        run(ms(1000));
+        expect_blinking(pins::LED_ERR, refused, board.now(), 100.0, 0.1);
+    }
+    board.power_cycle();
+    run(ms(400));
+    const Cycles restarted = board.now();
+    run(ms(500));
+    EXPECT_EQ(board.err_led(), !GetParam().saved);
+    EXPECT_EQ(edges(pins::LED_ERR, restarted, board.now()), 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Calibrations, HalfWrittenRecord,
+                         ::testing::Values(HalfRecordCase{"Saved", kSecondSurface, true},
+                                           HalfRecordCase{"RefusedForWantOfContrast", kFirstSurface, false}),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+TEST_F(Calibration, AWhollyErasedRecordIsABoardNeverCalibratedAndShowsNoError) {
+    board.flash().bytes.fill(0xFF);
+    board.power_cycle();
+    run(ms(1000));
+    EXPECT_FALSE(board.err_led());
+    EXPECT_EQ(board.read_byte(), 0u);
+    EXPECT_EQ(board.fw<uint8_t>("record_damaged"), 0u);
+}
 
 TEST_F(Calibration, AShortTapWhileWaitingForTheFirstSurfaceCapturesNothing) {
     long_press();

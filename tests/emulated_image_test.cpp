@@ -5,10 +5,12 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <memory>
 #include <ostream>
+#include <vector>
 
 #include "board.h"
 #include "sensor_surface.h"
@@ -21,6 +23,7 @@ using Codes = std::array<uint16_t, 8>;
 constexpr Codes kStoredWhite = {3000, 3000, 3000, 3000, 3000, 3000, 3000, 3000};
 constexpr Codes kStoredBlack = {400, 400, 400, 400, 400, 400, 400, 400};
 constexpr Codes kStripes = {3500, 500, 3500, 500, 3500, 500, 3500, 500};
+constexpr Codes kOtherStripes = {500, 3500, 500, 3500, 500, 3500, 500, 3500};
 constexpr Codes kFirstSurface = {400, 410, 420, 2100, 440, 450, 460, 470};
 constexpr Codes kSecondSurface = {2000, 2020, 2040, 380, 2080, 2100, 2120, 2140};
 constexpr Codes kProbe = {1800, 1800, 1800, 1800, 1800, 1800, 1800, 1800};
@@ -155,6 +158,49 @@ TEST_F(EmulatedImage, AFullCalibrationSavesTheSameRecordAndItIsLiveAfterAPowerCy
     const Snapshot restarted = expect_same("after a power cycle");
     EXPECT_EQ(restarted.white, saved.white);
     EXPECT_EQ(restarted.byte, 0xFF);
+}
+
+// A fast read that leaves the host's recurring frame time-out due with
+// SysTick: the two come in one wake-up, and the acquisition must keep its pace
+// (one channel per millisecond) and the byte follow the sensor as fast as
+// after any other read, on both builds.
+TEST_F(EmulatedImage, AReadLeavingTheTimeOutOnASysTickKeepsTheAcquisitionPace) {
+    std::array<Cycles, 2> restarted{};
+    std::array<Board *, 2> boards{host_.get(), image_.get()};
+    for (size_t i = 0; i < boards.size(); ++i) {
+        boards[i]->mcu().set_access_listener([&restarted, i](Cycles t, uint32_t address, uint32_t, bool is_write) {
+            if (is_write && address == 0x40085800u) restarted[i] = t;  // TIMG0 CTR: an edge restarts the time-out
+        });
+    }
+    surface(kStripes);
+    both([](Board &b) { b.power_on(); });
+    run(ms(600));
+    constexpr Cycles kPeriod = kCpuHz / 200'000;
+    for (long offset : {0L, 16L, 32L, 48L}) {
+        for (size_t i = 0; i < boards.size(); ++i) {
+            Board &b = *boards[i];
+            SCOPED_TRACE(::testing::Message()
+                         << (i == 0 ? "host build" : "image") << ", time-out " << offset << " cycles from a SysTick");
+            b.set_sensor(kStripes);
+            b.run_for(ms(40));
+            // A 200 kHz frame whose time-out, one millisecond after its last edge, falls `offset` from a SysTick.
+            const Cycles tick = b.mcu().systick().next_event();
+            const Cycles due = b.now() + ms(2) + 7 * kPeriod + 60 + 31999;
+            const Cycles shift = static_cast<Cycles>((offset + 2 * ms(1)) % ms(1));
+            ReadOptions read{.clock_hz = 200'000, .edges = 8, .pause = ms(2)};
+            read.pause += (shift + tick % ms(1) + ms(1) - due % ms(1)) % ms(1);
+            b.read_frame(read);
+            const long landed = static_cast<long>((restarted[i] + 31999 + ms(1) - tick % ms(1)) % ms(1));
+            SCOPED_TRACE(::testing::Message() << "landed " << (landed > 16000 ? landed - 32000 : landed));
+            b.set_sensor(kOtherStripes);
+            const Cycles changed = b.now();
+            b.run_for(ms(40));
+            const std::vector<Cycles> steps = b.pin_edges(pins::ADDR0, changed);
+            EXPECT_GE(steps.size(), 36u) << "address steps in the 40 ms after the read";
+            EXPECT_EQ(b.read_byte(ReadOptions{.clock_hz = 50'000, .edges = 8, .pause = us(1500)}), 0xAA)
+                << "the byte 40 ms after the sensor changed";
+        }
+    }
 }
 
 TEST_F(EmulatedImage, NeverUsesMoreThanItsStack) {

@@ -251,6 +251,9 @@ TEST_P(PowerCut, TheNextPowerUpRunsWithTheOldTheNewOrADegradedRecord) {
     EXPECT_EQ(board.fw<Key_State>("state").value, KEY_IDLE);
     EXPECT_EQ(board.read_byte(), byte_for(white, black, kProbe));
     EXPECT_EQ(board.channel_leds(), byte_for(white, black, kProbe));
+    // Erased words beside written ones: the save was cut short, and the error LED says so.
+    const auto erased = std::count(cut.words.begin(), cut.words.end(), CutCase::kErased);
+    EXPECT_EQ(board.err_led(), erased != 0 && erased != 4);
 }
 
 using W = CutCase::Word;

@@ -1,7 +1,9 @@
 // Power loss during a calibration: at every step of the record write and at
 // seeded random instants. The next power-up must boot and run, and find the
 // old record, the new one, or a degraded one whose erased channels keep their
-// bits at 0; a record the board reported as saved must read back whole.
+// bits at 0; a record the board reported as saved must read back whole. A
+// record left half written (erased values beside written ones) lights the
+// error LED steadily; an old, new or wholly erased one leaves it off.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -28,24 +30,35 @@ bool is_record_view(uint32_t address) {
     return address >= FlashSector::kReadView && address < FlashSector::kReadView + 32u;
 }
 
-enum class Found { kOld, kNew, kDegraded };
+enum class Found { kOld, kNew, kDegraded, kPartlyWritten };
+
+// Erased values (which no ADC code gives) beside written ones.
+bool partly_written(const Record &record) {
+    int erased = 0;
+    for (size_t k = 0; k < 8; ++k) {
+        erased += (record.white[k] == 0xFFFFu) + (record.black[k] == 0xFFFFu);
+    }
+    return erased != 0 && erased != 16;
+}
 
 struct Tally {
     int old_record = 0;
     int new_record = 0;
     int degraded = 0;
+    int partly_written = 0;
     int reported_saved = 0;
     void count(Found found, bool saved) {
         old_record += found == Found::kOld;
         new_record += found == Found::kNew;
-        degraded += found == Found::kDegraded;
+        degraded += found == Found::kDegraded || found == Found::kPartlyWritten;
+        partly_written += found == Found::kPartlyWritten;
         reported_saved += saved;
     }
     void print(const char *what, size_t cuts) const {
         std::printf(
-            "%s: %zu power cuts; next power-up found old %d, new %d, degraded %d; reported saved before the "
-            "cut %d\n",
-            what, cuts, old_record, new_record, degraded, reported_saved);
+            "%s: %zu power cuts; next power-up found old %d, new %d, degraded %d (partly written, shown on the "
+            "error LED: %d); reported saved before the cut %d\n",
+            what, cuts, old_record, new_record, degraded, partly_written, reported_saved);
     }
 };
 
@@ -89,11 +102,17 @@ public:
         board_.power_on();
         watch_.restart();
         const uint64_t passes = watch_.passes();
-        board_.run_for(kBootTime + ms(200));
+        board_.run_for(kBootTime + ms(100));
+        const bool err_led_early = board_.err_led();
+        board_.run_for(ms(100));
         EXPECT_TRUE(invariants_hold(board_, true));
         EXPECT_GT(watch_.passes(), passes + 5) << "the loop does not run after the power-up";
 
         const Record found = stored_record(board_);
+        const bool partial = partly_written(found);
+        EXPECT_EQ(board_.err_led(), partial) << describe(found);
+        EXPECT_EQ(err_led_early, partial) << "steady from power-up on: " << describe(found);
+        EXPECT_EQ(board_.fw<uint8_t>("record_damaged"), partial ? 1u : 0u);
         if (saw_saved_) {
             EXPECT_EQ(found, kNew) << "reported saved, but reads back " << describe(found);
         }
@@ -111,7 +130,7 @@ public:
         }
         // Every channel sees full scale: whole channels set their bit, degraded ones stay at 0.
         EXPECT_EQ(board_.fw<unsigned char>("Digtal"), static_cast<uint8_t>(~degraded)) << describe(found);
-        return Found::kDegraded;
+        return partial ? Found::kPartlyWritten : Found::kDegraded;
     }
 
     bool reported_saved() const { return saw_saved_; }
@@ -222,6 +241,7 @@ TEST(PowerCut, AtEveryStepOfTheRecordWriteLeavesOldNewOrDegradedRecord) {
     tally.print("flash write steps", cuts);
     EXPECT_GT(tally.old_record, 0);
     EXPECT_GT(tally.degraded, 0);
+    EXPECT_GT(tally.partly_written, 0);
 }
 
 TEST(PowerCut, AtSeededRandomInstantsOfACalibrationNeverLosesASavedRecord) {

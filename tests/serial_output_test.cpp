@@ -199,12 +199,12 @@ TEST_F(SerialOutput, EveryPublishedByteReadsCorrectlyAtTenHundredAndTwoHundredKi
 }
 
 // The slowest path to DATA_OUT: a first edge right after a time-out, whose
-// handler the port interrupt must wait for at the same priority (about 79
-// cycles from the edge; 202 kHz is the fastest clock that gets past it). The
-// time-out is kept half a millisecond from SysTick: one that falls due while
-// SysTick's handler runs waits there, and an edge in that wait is served
-// before it and gets bit 0 twice.
-TEST_F(SerialOutput, AFirstEdgeJustAfterATimeOutStillReadsCorrectlyAtTwoHundredKilohertz) {
+// handler the port interrupt must wait for at the same priority (about 87
+// cycles from the edge, with the check for a time-out already due; 184 kHz is
+// the fastest clock that gets past it). The time-out is kept half a
+// millisecond from SysTick, so that only its own handler stands between the
+// edge and the clock branch.
+TEST_F(SerialOutput, AFirstEdgeJustAfterATimeOutStillReadsCorrectlyAtOneHundredEightyKilohertz) {
     show(0x55);  // every bit differs from the one before
     Cycles restarted = 0;
     board.mcu().set_access_listener([&](Cycles t, uint32_t address, uint32_t, bool is_write) {
@@ -212,15 +212,52 @@ TEST_F(SerialOutput, AFirstEdgeJustAfterATimeOutStillReadsCorrectlyAtTwoHundredK
     });
     board.power_on();
     ASSERT_TRUE(acquisitions.run_to_pass(2));
-    constexpr Cycles kPeriod = kCpuHz / 200'000;
+    constexpr Cycles kPeriod = kCpuHz / 180'000;
     for (Cycles after = 1; after <= 48; ++after) {
         SCOPED_TRACE(::testing::Message() << "first edge " << after << " cycles after the time-out");
         const Cycles tick = board.mcu().systick().next_event();
         const Cycles due = board.now() + us(1500) + 7 * kPeriod + 39 + 31999;  // with the usual restart latency
         const Cycles pause = us(1500) + (tick + kCpuHz / 2000 + ms(1) - due % ms(1)) % ms(1);
-        board.read_frame(frame(8, pause, 200'000));
+        board.read_frame(frame(8, pause, 180'000));
         const Cycles timeout = restarted + 31999;  // the count restarts at 0 and raises LOAD at 31999
-        EXPECT_EQ(board.read_byte(frame(8, timeout + after - board.now(), 200'000)), 0x55);
+        EXPECT_EQ(board.read_byte(frame(8, timeout + after - board.now(), 180'000)), 0x55);
     }
 }
+
+// A host whose idle time is not under its control: the first edge of a frame
+// lands anywhere against the time-out that recurs every 1 ms after the last
+// edge, also right before it, while it waits to be served, and while it waits
+// behind SysTick's handler. The time-out belongs to the pause the edge ends,
+// so every frame starts at bit 0 and sends it once.
+TEST_F(SerialOutput, AFirstEdgeAtAnyCycleAroundATimeOutStartsTheFrameAtBitZeroOnce) {
+    show(0x55);  // bit 0 twice reads 0xAB
+    Cycles restarted = 0;
+    board.mcu().set_access_listener([&](Cycles t, uint32_t address, uint32_t, bool is_write) {
+        if (is_write && address == mspm0::TIMG0_BASE + mspm0::timer::CTR) restarted = t;
+    });
+    board.power_on();
+    ASSERT_TRUE(acquisitions.run_to_pass(2));
+    constexpr Cycles kPeriod = kCpuHz / 100'000;
+    struct Row {
+        const char *what;
+        Cycles after_tick;  // the time-out placed this far after a SysTick; 0: wherever it falls
+    };
+    for (const Row row : {Row{"anywhere", 0}, Row{"2 cycles behind a SysTick", 2}, Row{"20 cycles behind", 20}}) {
+        for (long offset = -80; offset <= 60; ++offset) {
+            SCOPED_TRACE(::testing::Message()
+                         << "time-out " << row.what << ", first edge " << offset << " cycles from it");
+            Cycles pause = us(1500);
+            if (row.after_tick != 0) {
+                const Cycles tick = board.mcu().systick().next_event();
+                const Cycles due = board.now() + pause + 7 * kPeriod + 31 + 31999;  // the usual restart latency
+                pause += (row.after_tick + 2 * ms(1) - (due - tick % ms(1)) % ms(1)) % ms(1);
+            }
+            board.read_frame(frame(8, pause));
+            const Cycles timeout = restarted + 31999;  // the count restarts at 0 and raises LOAD at 31999
+            const auto first_edge = static_cast<Cycles>(static_cast<long>(timeout) + offset);
+            ASSERT_EQ(board.read_byte(frame(8, first_edge - board.now())), 0x55);
+        }
+    }
+}
+
 }  // namespace

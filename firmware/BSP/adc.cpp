@@ -22,6 +22,8 @@ unsigned int adc_getValue(unsigned int number) {
     // block of 40 samples of the channel now selected.
     DL_ADC12_clearInterruptStatus(ADC0, DL_ADC12_INTERRUPT_DMA_DONE);
     DL_ADC12_enableDMA(ADC0);
+    // SysTick and frame time-outs served from here on: the time the sleeps took.
+    const uint32_t timed_wake_ups = Tick + Reg_tick;
     __WFI();
     // The block's end is the DMA's done, whatever the samples read (a channel
     // at 0 V included); the time limit covers a converter that stopped.
@@ -30,7 +32,16 @@ unsigned int adc_getValue(unsigned int number) {
         __WFI();
     }
     // A second sleep keeps the pace of the loop at two wake-ups per reading.
-    __WFI();
+    // While the host is idle its frame time-out recurs every 1 ms, between two
+    // SysTicks, and the two sleeps take 1 ms together. A host that stopped
+    // clocking within microseconds of a SysTick phase leaves the two due
+    // together: served in one wake-up, or the second just after it, before the
+    // next sleep. Two sleeps would then take 2 ms and the byte follow the
+    // sensor at half pace until the host clocks again; so two timed interrupts
+    // served count as the two sleeps.
+    if (Tick + Reg_tick - timed_wake_ups < 2u) {
+        __WFI();
+    }
 
     uint32_t sum = 0u;
     for (unsigned i = 0; i < number; ++i) {

@@ -80,6 +80,15 @@ void readWhiteFromFlash(void) { readHalf(CALIBRATION_RECORD_READ_VIEW, white); }
 
 void readBlackFromFlash(void) { readHalf(CALIBRATION_RECORD_READ_VIEW + CALIBRATION_RECORD_BLACK_OFFSET, black); }
 
+bool recordPartlyWritten(void) {
+    constexpr unsigned short ERASED = 0xFFFFu;
+    unsigned erased = 0u;
+    for (unsigned i = 0; i < SENSOR_CHANNELS; ++i) {
+        erased += (white[i] == ERASED ? 1u : 0u) + (black[i] == ERASED ? 1u : 0u);
+    }
+    return erased != 0u && erased != 2u * SENSOR_CHANNELS;
+}
+
 bool writeToFlash(void) {
     for (unsigned attempt = 0; attempt < WRITE_ATTEMPTS; ++attempt) {
         const bool commands_passed = writeRecord();

@@ -3,7 +3,7 @@
 #pragma once
 #include <cstdint>
 
-inline constexpr uint32_t CALIBRATION_RECORD_ADDRESS = 0xF000u;       // as the controller addresses it
+inline constexpr uint32_t CALIBRATION_RECORD_ADDRESS = 0xF000u;        // as the controller addresses it
 inline constexpr uint32_t CALIBRATION_RECORD_READ_VIEW = 0x0040F000u;  // memory-mapped read view
 inline constexpr uint32_t CALIBRATION_RECORD_BYTES = 32u;
 inline constexpr uint32_t CALIBRATION_RECORD_CHANNELS = 8u;
@@ -18,4 +18,8 @@ void readBlackFromFlash(void);
 // Replaces the record with the current white and black and reads it back.
 // Returns true when the record holds them; a failed write is tried once more.
 bool writeToFlash(void);
+// True when white and black, as loaded, mix erased values (0xFFFF, which no
+// 12-bit ADC code gives) with written ones: a save that power loss cut short.
+// An all-erased record is a board never calibrated.
+bool recordPartlyWritten(void);
 }

@@ -11,6 +11,7 @@
 extern "C" {
 Key_State state;
 uint8_t long_err_flag;
+uint8_t record_damaged;
 volatile uint8_t key_pressed;
 volatile uint32_t last_key_time;
 volatile uint32_t long_pressed_key_time;
@@ -27,6 +28,14 @@ void copyChannels(const unsigned short *from, unsigned short *to) {
     }
 }
 
+// A refused capture ends the procedure: nothing is stored, the calibration in
+// force stays, and the error LED blinks until reset.
+void refuseCapture() {
+    state.value = KEY_CAPTURE_ERROR;
+    LED_ERR_Blink_SetInterval(KEY_BLINK_FAST_MS);
+    LED_ERR_Blink_Start();
+}
+
 // Consumes the pending press and, 50 ms later, decides whether it captures:
 // the key must still be down and ERR_IN low. ERR_IN high ends the procedure.
 bool pressCaptures() {
@@ -36,12 +45,22 @@ bool pressCaptures() {
         return false;
     }
     if (errorInputHigh()) {
-        state.value = KEY_CAPTURE_ERROR;
-        LED_ERR_Blink_SetInterval(KEY_BLINK_FAST_MS);
-        LED_ERR_Blink_Start();
+        refuseCapture();
         return false;
     }
     return true;
+}
+
+// The same surface twice (or two alike) would save thresholds inside the
+// noise: the byte would then flicker or stay 0 for good. One dead channel must
+// not spoil a calibration, so the pair only needs half of the channels apart.
+bool pairHasContrast(const unsigned short *second, const unsigned short *first) {
+    unsigned apart = 0u;
+    for (unsigned i = 0; i < SENSOR_CHANNELS; ++i) {
+        const unsigned contrast = second[i] > first[i] ? second[i] - first[i] : first[i] - second[i];
+        apart += contrast >= KEY_MIN_CONTRAST ? 1u : 0u;
+    }
+    return 2u * apart >= SENSOR_CHANNELS;
 }
 
 // The key is ignored from here until reset; the sensor keeps running.
@@ -51,11 +70,16 @@ void lockOnError() {
     state.value = KEY_LOCKED_ERROR;
 }
 
-// Second capture: order the pair, save it, and apply it. A record that could
-// not be saved ends the procedure in the error state instead of the success
-// blink, so the user is never told a calibration survived when it will not.
+// Second capture: check the pair, order it, save it, and apply it. A record
+// that could not be saved ends the procedure in the error state instead of the
+// success blink, so the user is never told a calibration survived when it will
+// not.
 void captureWhiteAndSave() {
     Get_Anolog_Value(&sensor, Anolog);
+    if (!pairHasContrast(Anolog, black)) {
+        refuseCapture();
+        return;
+    }
     copyChannels(Anolog, white);
     adjust_white_black(white, black);
     const bool saved = writeToFlash();
@@ -63,6 +87,7 @@ void captureWhiteAndSave() {
     No_MCU_Vexa_Sensor_Init(&sensor, white, black);
     Tick_delay(100);
     if (saved) {
+        record_damaged = 0u;
         LED_KEY_Blink_SetInterval(KEY_BLINK_FAST_MS);
         state.value = KEY_WHITE_DONE;
     } else {

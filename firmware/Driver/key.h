@@ -27,11 +27,14 @@ struct Key_State {
 
 extern Key_State state;
 extern uint8_t long_err_flag;  // set on the way into KEY_LOCKED_ERROR, never cleared
+// Set at power-up when the calibration record was found half written (a power
+// cut during a save); cleared by the next calibration that is saved.
+extern uint8_t record_damaged;
 
 // Press events, written by the key branch of the GPIO interrupt.
-extern volatile uint8_t key_pressed;              // 1 while a press is not consumed
-extern volatile uint32_t last_key_time;           // Tick of the last accepted press (debounce)
-extern volatile uint32_t long_pressed_key_time;   // Tick of the last accepted press (long press)
+extern volatile uint8_t key_pressed;             // 1 while a press is not consumed
+extern volatile uint32_t last_key_time;          // Tick of the last accepted press (debounce)
+extern volatile uint32_t long_pressed_key_time;  // Tick of the last accepted press (long press)
 
 // The key branch of GROUP1_IRQHandler, for each acknowledged falling edge of KEY.
 void Key_HandleEdge(void);
@@ -53,3 +56,8 @@ inline constexpr uint32_t KEY_CAPTURE_RECHECK_MS = 50u;
 inline constexpr uint32_t KEY_STEP_PAUSE_MS = 1000u;
 inline constexpr uint32_t KEY_BLINK_FAST_MS = 100u;
 inline constexpr uint32_t KEY_BLINK_SLOW_MS = 500u;
+// ADC codes (of 4095) by which the two captures of a channel must differ for
+// the channel to count as calibrated. The mean of 40 samples wanders by a few
+// codes under noise of tens of codes; a line against its background differs
+// by a thousand or more. At least half the channels must reach it.
+inline constexpr unsigned KEY_MIN_CONTRAST = 200u;

@@ -24,6 +24,14 @@ inline void NVIC_DisableIRQ(IRQn_Type irq) {
     }
 }
 
+// Forgets a pending interrupt whose cause the caller has already taken at the
+// peripheral; a line still asserted pends it again.
+inline void NVIC_ClearPendingIRQ(IRQn_Type irq) {
+    if (irq >= 0) {
+        hw_write32(mspm0::scs::NVIC_ICPR, 1u << static_cast<uint32_t>(irq));
+    }
+}
+
 // Priority 0..3 goes to bits 7:6 of the source's priority byte. Interrupts use
 // NVIC_IPRn; the system handlers SVCall, PendSV and SysTick use SHPR2/SHPR3.
 inline void NVIC_SetPriority(IRQn_Type irq, uint32_t priority) {

@@ -35,6 +35,10 @@ Cycles Adc12::conversion_period() const {
     return (window + kConversionClocks) * divider;
 }
 
+bool Adc12::requests_dma() const { return (ctl2_ & CTL2_DMAEN) != 0 && (dma_imask_ & INT_MEMRESIFG0) != 0; }
+
+uint32_t Adc12::channel() const { return memctl0_ & MEMCTL_CHANSEL_MASK; }
+
 void Adc12::convert_one(uint64_t index) {
     memres0_ = input_.convert(memctl0_ & MEMCTL_CHANSEL_MASK, index) & 0xFFFu;
     if ((ctl2_ & CTL2_DMAEN) != 0 && (dma_imask_ & INT_MEMRESIFG0) != 0) {

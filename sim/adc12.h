@@ -45,6 +45,9 @@ public:
     Cycles conversion_period() const;
     uint64_t conversions() const { return done_; }
     uint32_t result() const { return memres0_; }
+    // Each conversion raises the DMA trigger; the input channel it converts.
+    bool requests_dma() const;
+    uint32_t channel() const;
 
 private:
     void convert_one(uint64_t index);

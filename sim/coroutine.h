@@ -29,6 +29,8 @@ public:
     bool started() const { return started_; }
     bool finished() const { return finished_; }
     bool running() const { return running_; }
+    // One past the highest byte of the firmware side's stack (it grows down).
+    const char *stack_top() const { return stack_.get() + stack_bytes_; }
 
 private:
     static void trampoline(unsigned int low, unsigned int high);

@@ -58,6 +58,32 @@ void Dma::write(uint32_t address, uint32_t value) {
     }
 }
 
+bool Dma::serves(uint32_t trigger) const {
+    return enabled() && (tctl_ & DMATCTL_DMATINT) == 0 && (tctl_ & DMATCTL_DMATSEL_MASK) == trigger;
+}
+
+std::optional<uint32_t> Dma::fixed_source() const {
+    if (((ctl_ >> DMACTL_DMASRCINCR_SHIFT) & 0xFu) != INCR_UNCHANGED) {
+        return std::nullopt;
+    }
+    return src_;
+}
+
+bool Dma::block_holds(uint32_t value) const {
+    const unsigned src_bytes = element_bytes(ctl_ >> DMACTL_DMASRCWDTH_SHIFT);
+    const unsigned bytes = element_bytes(ctl_ >> DMACTL_DMADSTWDTH_SHIFT);
+    const unsigned moved = src_bytes < bytes ? src_bytes : bytes;
+    const uint32_t mask = moved >= 4 ? 0xFFFFFFFFu : (1u << (8u * moved)) - 1u;
+    const uint32_t incr = (ctl_ >> DMACTL_DMADSTINCR_SHIFT) & 0xFu;
+    for (uint32_t i = 0; i < start_size_; ++i) {
+        const uint32_t offset = incr == INCR_INCREMENT ? i * bytes : (incr == INCR_DECREMENT ? 0u - i * bytes : 0u);
+        if (bus_.bus_read(start_dest_ + offset, bytes) != (value & mask)) {
+            return false;
+        }
+    }
+    return true;
+}
+
 void Dma::restore_block() {
     src_ = start_src_;
     dest_ = start_dest_;

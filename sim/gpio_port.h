@@ -44,6 +44,9 @@ public:
     uint32_t polarity(int pin) const;
 
     void set_listener(LevelListener listener) { listener_ = std::move(listener); }
+    // Counts every change of the port's state (a register, a pin, an edge
+    // flag): equal counts at two moments mean nothing about the port changed.
+    uint64_t changes() const { return changes_; }
 
 private:
     uint32_t compute_levels() const;
@@ -51,6 +54,7 @@ private:
     void decode_pincm();
     void update(Cycles now);
     uint32_t take_pending_index();
+    std::array<uint32_t, 6> registers() const { return {dout_, doe_, polarity15_0_, polarity31_16_, imask_, ris_}; }
 
     Nvic &nvic_;
     LevelListener listener_;
@@ -73,6 +77,7 @@ private:
     uint32_t external_any_ = 0;
     uint32_t stuck_high_ = 0;
     uint32_t stuck_any_ = 0;
+    uint64_t changes_ = 0;
 };
 
 }  // namespace vboard

@@ -1,5 +1,6 @@
 #include "mcu.h"
 
+#include "regs/dma.h"
 #include "regs/memory_map.h"
 
 namespace vboard {
@@ -9,7 +10,7 @@ constexpr uint32_t kSysctlPage = mspm0::SYSCTL_BASE + 0x1000u;
 }
 
 Mcu::Mcu(FlashSector &flash, AnalogInput &analog)
-    : systick_(nvic_), gpio_(nvic_), timer_(nvic_), dma_(*this), adc_(dma_, analog), flash_(flash) {
+    : systick_(nvic_), gpio_(nvic_), timer_(nvic_), dma_(*this), adc_(dma_, analog), flash_(flash), analog_(analog) {
     // Fixed order: events due at the same time run peripherals first, then stimuli.
     sources_ = {&systick_, &timer_, &flash_, &stimuli_};
     reset();
@@ -56,10 +57,22 @@ void Mcu::advance_to(Cycles t) {
         }
         now_ = std::max(now_, at);
         adc_.sync(now_);
+        ++events_run_;
         due->on_event(now_);
     }
     now_ = std::max(now_, t);
     adc_.sync(now_);
+}
+
+bool Mcu::conversions_change_no_memory() {
+    if (!adc_.converting() || !adc_.requests_dma() || !dma_.serves(mspm0::dma::TRIGGER_ADC0)) {
+        return true;
+    }
+    const std::optional<uint32_t> source = dma_.fixed_source();
+    if (!analog_.steady() || !source || !adc_.owns(*source)) {
+        return false;
+    }
+    return dma_.block_holds(analog_.convert(adc_.channel(), adc_.conversions()) & 0xFFFu);
 }
 
 bool Mcu::is_ram(uint32_t address) const {

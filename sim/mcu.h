@@ -53,6 +53,20 @@ public:
 
     void set_ram(RamPort *ram) { ram_ = ram; }
     void set_access_listener(AccessListener listener) { access_listener_ = std::move(listener); }
+    bool has_access_listener() const { return static_cast<bool>(access_listener_); }
+
+    // For a front end that skips repeating firmware passes. Counts the model
+    // events and stimuli run so far: equal counts mean none ran in between.
+    uint64_t events_run() const { return events_run_; }
+    // True for an address whose accesses the fast-forward of repeating passes
+    // can account for: the model keeps no time of its own behind it and counts
+    // its changes (the GPIO port and its pin control).
+    bool repeatable(uint32_t address) const {
+        return gpio_.owns_port(address) || gpio_.owns_iomux(address);
+    }
+    // True when the conversions still to come leave memory as it is: the ADC
+    // moves nothing by DMA, or moves a steady code into a block already full of it.
+    bool conversions_change_no_memory();
     // Latched by an access to an address no model answers; the CPU takes a HardFault.
     bool take_bus_fault();
     uint32_t bus_fault_address() const { return bus_fault_address_; }
@@ -84,9 +98,11 @@ private:
     EventQueue stimuli_;
     std::array<EventSource *, 4> sources_;
     std::array<uint32_t, 0x400> sysctl_{};  // SYSCTL SOCLOCK page, as plain storage
+    AnalogInput &analog_;
     RamPort *ram_ = nullptr;
     AccessListener access_listener_;
     Cycles now_ = 0;
+    uint64_t events_run_ = 0;
     bool bus_fault_ = false;
     uint32_t bus_fault_address_ = 0;
 };

@@ -3,7 +3,7 @@
 # scenario on both front ends, and compares two such recordings byte for byte.
 #
 #   scripts/trace_compare.sh record BOARDSIM IMAGE OUTDIR   # IMAGE may be "-" (host build only)
-#   scripts/trace_compare.sh compare DIR_A DIR_B
+#   scripts/trace_compare.sh compare DIR_A DIR_B           # every file recorded in DIR_B
 #
 # A simulator change that must not alter behaviour records before and after
 # and compares: any difference in a timeline or a pin trace is reported.
@@ -31,14 +31,14 @@ record() {
 
 compare() {
     local a=$1 b=$2 differ=0 files=0
-    for f in "$a"/*; do
+    for f in "$b"/*; do
         local name
         name=$(basename "$f")
         files=$((files + 1))
-        if [[ ! -f "$b/$name" ]]; then
-            echo "missing in $b: $name"
+        if [[ ! -f "$a/$name" ]]; then
+            echo "missing in $a: $name"
             differ=1
-        elif ! cmp -s "$f" "$b/$name"; then
+        elif ! cmp -s "$f" "$a/$name"; then
             echo "differs: $name"
             differ=1
         fi

@@ -123,6 +123,11 @@ void HostCpu::power_on_running(std::function<void()> body) {
     ram_window_ = 0;
     ram_window_end_ = 0;
     forget_passes();
+    known_period_ = 0;
+    statics_bytes_ = 0;
+    for (size_t i = 0; i < image_.writable_count(); ++i) {
+        statics_bytes_ += image_.writable_size(i);
+    }
     coroutine_.start(&HostCpu::firmware_entry, this);
 }
 
@@ -332,12 +337,12 @@ void HostCpu::note_call(CallKind kind, uint32_t address, uint32_t value) {
     if (!kCanFastForward || !fast_forward_) {
         return;
     }
-    const Marks now_marks = marks();
     const bool recordable = (kind != kRead && kind != kWrite) || mcu_.repeatable(address);
     if (!recordable || mcu_.nvic().in_handler() || mcu_.has_access_listener()) {
         forget_passes();
         return;
     }
+    const Marks now_marks = marks();
     if (recorded_ == 0 || !(now_marks == base_) || recorded_ == calls_.size()) {
         forget_passes();
         base_ = now_marks;
@@ -346,23 +351,35 @@ void HostCpu::note_call(CallKind kind, uint32_t address, uint32_t value) {
     const auto same_entry = [&call](const Call &other) {
         return call.kind == other.kind && call.address == other.address && (call.kind == kRead || call.value == other.value);
     };
-    if (period_ != 0 && recorded_ == 2 * period_) {
-        if (mcu_.gpio().changes() == anchor_port_changes_ && state_is_anchor()) {
+    if (period_ != 0 && recorded_ == anchor_at_ + period_) {
+        if (same_entry(calls_[anchor_at_]) && mcu_.gpio().changes() == anchor_port_changes_ && state_is_anchor()) {
+            known_anchor_ = calls_[anchor_at_];
+            known_period_ = period_;
             skip_passes(mcu_.now() - anchor_time_);
             forget_passes();
             base_ = marks();
         } else {
             // Not back at the same state (yet): the pass just run becomes the candidate.
-            std::copy(calls_.begin() + period_, calls_.begin() + 2 * period_, calls_.begin());
+            std::copy(calls_.begin() + anchor_at_, calls_.begin() + recorded_, calls_.begin());
             recorded_ = period_;
+            anchor_at_ = period_;
             anchor_here();
         }
-    } else if (period_ != 0 && !same_entry(calls_[recorded_ - period_])) {
+    } else if (period_ != 0 && recorded_ >= period_ && !same_entry(calls_[recorded_ - period_])) {
         period_ = 0;
     }
-    if (period_ == 0 && recorded_ != 0 && same_entry(calls_[0]) && recorded_ <= kMaxPassCalls) {
-        period_ = recorded_;
-        anchor_here();
+    if (period_ == 0) {
+        if (known_period_ != 0 && same_entry(known_anchor_)) {
+            // The pass that repeated last time: take the state here at once.
+            recorded_ = 0;
+            period_ = known_period_;
+            anchor_at_ = 0;
+            anchor_here();
+        } else if (recorded_ != 0 && same_entry(calls_[0]) && recorded_ <= kMaxPassCalls) {
+            period_ = recorded_;
+            anchor_at_ = recorded_;
+            anchor_here();
+        }
     }
     calls_[recorded_++] = call;
 }
@@ -381,23 +398,20 @@ void HostCpu::note_result(uint32_t value) {
 void HostCpu::anchor_here() {
     anchor_time_ = mcu_.now();
     anchor_port_changes_ = mcu_.gpio().changes();
-    anchor_state_.clear();
+    const auto stack = static_cast<size_t>(coroutine_.stack_top() - firmware_sp_);
+    anchor_state_.resize(statics_bytes_ + 1 + stack);
+    uint8_t *to = anchor_state_.data();
     for (size_t i = 0; i < image_.writable_count(); ++i) {
-        const uint8_t *start = image_.writable_start(i);
-        anchor_state_.insert(anchor_state_.end(), start, start + image_.writable_size(i));
+        std::memcpy(to, image_.writable_start(i), image_.writable_size(i));
+        to += image_.writable_size(i);
     }
-    anchor_state_.push_back(primask_ ? 1u : 0u);
-    const char *top = coroutine_.stack_top();
-    anchor_state_.insert(anchor_state_.end(), firmware_sp_, top);
+    *to++ = primask_ ? 1u : 0u;
+    std::memcpy(to, firmware_sp_, stack);
 }
 
 bool HostCpu::state_is_anchor() const {
-    const char *top = coroutine_.stack_top();
-    size_t statics = 0;
-    for (size_t i = 0; i < image_.writable_count(); ++i) {
-        statics += image_.writable_size(i);
-    }
-    if (anchor_state_.size() != statics + 1 + static_cast<size_t>(top - firmware_sp_)) {
+    const auto stack = static_cast<size_t>(coroutine_.stack_top() - firmware_sp_);
+    if (anchor_state_.size() != statics_bytes_ + 1 + stack) {
         return false;
     }
     const uint8_t *stored = anchor_state_.data();
@@ -411,7 +425,7 @@ bool HostCpu::state_is_anchor() const {
     if (*stored++ != (primask_ ? 1u : 0u)) {
         return false;
     }
-    return std::memcmp(stored, firmware_sp_, static_cast<size_t>(top - firmware_sp_)) == 0;
+    return std::memcmp(stored, firmware_sp_, stack) == 0;
 }
 
 // At the anchor call, `pass` cycles after the anchor: every further pass

@@ -144,6 +144,10 @@ private:
     std::array<Call, 2 * kMaxPassCalls> calls_{};
     uint32_t recorded_ = 0;
     uint32_t period_ = 0;
+    uint32_t anchor_at_ = 0;  // index of the anchor call in `calls_`
+    Call known_anchor_{};     // the anchor call of the pass skipped last
+    uint32_t known_period_ = 0;
+    size_t statics_bytes_ = 0;
     Marks base_{};
     uint64_t anchor_port_changes_ = 0;
     Cycles anchor_time_ = 0;

@@ -46,10 +46,7 @@ void Adc12::convert_one(uint64_t index) {
     }
 }
 
-void Adc12::sync(Cycles now) {
-    if (!converting_ || now < next_due_) {
-        return;  // the common case: called at every step of time, nothing finished yet
-    }
+void Adc12::catch_up(Cycles now) {
     const Cycles period = conversion_period();
     const uint64_t due = (now - start_) / period;
     next_due_ = start_ + (due + 1) * period;

@@ -40,7 +40,11 @@ public:
     uint32_t read(uint32_t address, Cycles now);
     void write(uint32_t address, uint32_t value, Cycles now);
 
-    void sync(Cycles now);
+    void sync(Cycles now) {
+        if (converting_ && now >= next_due_) {
+            catch_up(now);  // the common case is nothing finished yet: called at every step of time
+        }
+    }
     bool converting() const { return converting_; }
     Cycles conversion_period() const;
     uint64_t conversions() const { return done_; }
@@ -51,6 +55,7 @@ public:
 
 private:
     void convert_one(uint64_t index);
+    void catch_up(Cycles now);
 
     Dma &dma_;
     AnalogInput &input_;

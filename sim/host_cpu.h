@@ -77,6 +77,7 @@ public:
     // RamPort: DMA writes into firmware RAM.
     uint32_t ram_read(uint32_t address, unsigned bytes) override;
     void ram_write(uint32_t address, uint32_t value, unsigned bytes) override;
+    uint8_t *ram_span(uint32_t address, uint32_t bytes) override { return ram_pointer(address, bytes); }
 
 private:
     // A platform call as the firmware made it: its kind, address and the

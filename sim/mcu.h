@@ -28,6 +28,8 @@ class RamPort {
 public:
     virtual uint32_t ram_read(uint32_t address, unsigned bytes) = 0;
     virtual void ram_write(uint32_t address, uint32_t value, unsigned bytes) = 0;
+    // The RAM from `address` to `address + bytes` as host memory, or null.
+    virtual uint8_t *ram_span(uint32_t /*address*/, uint32_t /*bytes*/) { return nullptr; }
 
 protected:
     ~RamPort() = default;
@@ -83,6 +85,7 @@ public:
 
     uint32_t bus_read(uint32_t address, unsigned bytes) override;
     void bus_write(uint32_t address, uint32_t value, unsigned bytes) override;
+    uint8_t *bus_span(uint32_t address, uint32_t bytes) override;
 
 private:
     bool is_ram(uint32_t address) const;
@@ -96,7 +99,6 @@ private:
     Adc12 adc_;
     FlashCtl flash_;
     EventQueue stimuli_;
-    std::array<EventSource *, 4> sources_;
     std::array<uint32_t, 0x400> sysctl_{};  // SYSCTL SOCLOCK page, as plain storage
     AnalogInput &analog_;
     RamPort *ram_ = nullptr;

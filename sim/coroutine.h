@@ -37,6 +37,12 @@ private:
 
     std::unique_ptr<char[]> stack_;
     size_t stack_bytes_;
+    static void run(Coroutine *self);
+
+    // The two stack pointers of the x86-64 switch (registers saved on each
+    // stack); ucontext elsewhere.
+    void *caller_sp_ = nullptr;
+    void *callee_sp_ = nullptr;
     ucontext_t caller_{};
     ucontext_t callee_{};
     Entry entry_ = nullptr;

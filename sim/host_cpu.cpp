@@ -434,11 +434,11 @@ bool HostCpu::state_is_anchor() const {
 void HostCpu::skip_passes(Cycles pass) {
     const Cycles now = mcu_.now();
     const Cycles next = mcu_.next_event();
-    if (pass == 0 || next <= now || stop_at_ < now || !mcu_.conversions_change_no_memory()) {
+    if (pass == 0 || next <= now || stop_at_ < now) {
         return;
     }
     const Cycles passes = std::min((next - 1 - now) / pass, (stop_at_ - now) / pass);
-    if (passes == 0) {
+    if (passes == 0 || !mcu_.conversions_change_no_memory()) {
         return;
     }
     mcu_.advance_to(now + passes * pass);

@@ -36,8 +36,7 @@ void GpioPort::decode_pincm() {
 bool GpioPort::owns_port(uint32_t address) const { return address >= GPIOA_BASE && address < GPIOA_BASE + 0x2000u; }
 
 bool GpioPort::owns_iomux(uint32_t address) const {
-    return address >= IOMUX_BASE + iomux::PINCM_OFFSET &&
-           address < IOMUX_BASE + iomux::pincm_offset(iomux::PIN_COUNT);
+    return address >= IOMUX_BASE + iomux::PINCM_OFFSET && address < IOMUX_BASE + iomux::pincm_offset(iomux::PIN_COUNT);
 }
 
 uint32_t GpioPort::driven_pins() const { return connected_ & doe_; }
@@ -70,7 +69,8 @@ void GpioPort::update(Cycles now) {
     for (uint32_t changed = rose | fell; changed != 0; changed &= changed - 1) {
         const int pin = __builtin_ctz(changed);
         const uint32_t pol = polarity(pin);
-        const bool edge = (((rose >> pin) & 1u) && (pol & POLARITY_RISE)) || (((fell >> pin) & 1u) && (pol & POLARITY_FALL));
+        const bool edge =
+            (((rose >> pin) & 1u) && (pol & POLARITY_RISE)) || (((fell >> pin) & 1u) && (pol & POLARITY_FALL));
         if (edge) {
             ris_ |= 1u << pin;
         }

@@ -349,7 +349,8 @@ void HostCpu::note_call(CallKind kind, uint32_t address, uint32_t value) {
     }
     const Call call{kind, address, value};
     const auto same_entry = [&call](const Call &other) {
-        return call.kind == other.kind && call.address == other.address && (call.kind == kRead || call.value == other.value);
+        return call.kind == other.kind && call.address == other.address &&
+               (call.kind == kRead || call.value == other.value);
     };
     if (period_ != 0 && recorded_ == anchor_at_ + period_) {
         if (same_entry(calls_[anchor_at_]) && mcu_.gpio().changes() == anchor_port_changes_ && state_is_anchor()) {

@@ -63,9 +63,7 @@ public:
     // True for an address whose accesses the fast-forward of repeating passes
     // can account for: the model keeps no time of its own behind it and counts
     // its changes (the GPIO port and its pin control).
-    bool repeatable(uint32_t address) const {
-        return gpio_.owns_port(address) || gpio_.owns_iomux(address);
-    }
+    bool repeatable(uint32_t address) const { return gpio_.owns_port(address) || gpio_.owns_iomux(address); }
     // True when the conversions still to come leave memory as it is: the ADC
     // moves nothing by DMA, or moves a steady code into a block already full of it.
     bool conversions_change_no_memory();

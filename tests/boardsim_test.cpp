@@ -213,7 +213,7 @@ TEST(Output, StatsReportSimulatedTimeWallTimeAndRatio) {
     const std::string path = write_temp("short.yaml", "steps:\n  - wait: 50ms\n");
     const CliRun run = boardsim({path, "--quiet", "--stats"});
     EXPECT_EQ(run.status, 0);
-    const std::regex stats(R"(stats: simulated 0\.050 s, wall \d+\.\d{3} s, simulated/wall \d+x)");
+    const std::regex stats(R"(stats: simulated 0\.050 s, wall \d+\.\d{3} s, simulated/wall \d+x, cpu \d+\.\d{3} s, simulated/cpu \d+x)");
     EXPECT_TRUE(std::regex_search(run.out, stats)) << run.out;
 }
 

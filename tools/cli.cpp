@@ -4,6 +4,7 @@
 
 #include <CLI/CLI.hpp>
 #include <chrono>
+#include <ctime>
 #include <fstream>
 #include <optional>
 
@@ -28,13 +29,24 @@ struct Options {
     std::string image;
 };
 
-void report_stats(Timeline &timeline, Cycles simulated, double wall_s) {
+// CPU time (user + system) of this process: on a shared machine the figure
+// that wall time hides.
+double cpu_seconds() {
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
+void report_stats(Timeline &timeline, Cycles simulated, double wall_s, double cpu_s) {
     const double sim_s = static_cast<double>(simulated) / static_cast<double>(vboard::kCpuHz);
     const double ratio = wall_s > 0 ? sim_s / wall_s : 0.0;
+    const double cpu_ratio = cpu_s > 0 ? sim_s / cpu_s : 0.0;
     Event e{simulated,
             "stats",
-            fmt::format("stats: simulated {:.3f} s, wall {:.3f} s, simulated/wall {:.0f}x", sim_s, wall_s, ratio),
-            {{"simulated_s", sim_s}, {"wall_s", wall_s}, {"ratio", ratio}}};
+            fmt::format("stats: simulated {:.3f} s, wall {:.3f} s, simulated/wall {:.0f}x, cpu {:.3f} s, "
+                        "simulated/cpu {:.0f}x",
+                        sim_s, wall_s, ratio, cpu_s, cpu_ratio),
+            {{"simulated_s", sim_s}, {"wall_s", wall_s}, {"ratio", ratio}, {"cpu_s", cpu_s}, {"cpu_ratio", cpu_ratio}}};
     e.summary = true;
     timeline.emit(e);
 }
@@ -49,7 +61,7 @@ int run_cli(int argc, const char *const *argv, std::ostream &out, std::ostream &
     app.add_option("--vcd", o.vcd, "write a value-change dump of the used pins to FILE");
     app.add_flag("--json", o.json, "print the timeline as JSON Lines");
     app.add_flag("--quiet", o.quiet, "print only failures and the summary");
-    app.add_flag("--stats", o.stats, "print simulated time, wall time and their ratio");
+    app.add_flag("--stats", o.stats, "print simulated time, wall and CPU time and their ratios");
     app.add_option("--seed", o.seed, "seed of the sensor noise (overrides the scenario's)");
     app.add_option("--image", o.image,
                    "run this Cortex-M0+ image (build/target/firmware.elf) on the instruction emulator "
@@ -89,9 +101,10 @@ int run_cli(int argc, const char *const *argv, std::ostream &out, std::ostream &
     run_options.image = o.image;
     try {
         const auto started = std::chrono::steady_clock::now();
+        const double cpu_started = cpu_seconds();
         const RunResult result = run_scenario(*scenario, timeline, run_options);
         const std::chrono::duration<double> wall = std::chrono::steady_clock::now() - started;
-        if (o.stats) report_stats(timeline, result.simulated, wall.count());
+        if (o.stats) report_stats(timeline, result.simulated, wall.count(), cpu_seconds() - cpu_started);
         return result.status;
     } catch (const std::exception &e) {
         err << "boardsim: the run stopped: " << e.what() << "\n";

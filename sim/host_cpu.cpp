@@ -353,7 +353,9 @@ void HostCpu::note_call(CallKind kind, uint32_t address, uint32_t value) {
                (call.kind == kRead || call.value == other.value);
     };
     if (period_ != 0 && recorded_ == anchor_at_ + period_) {
-        if (same_entry(calls_[anchor_at_]) && mcu_.gpio().changes() == anchor_port_changes_ && state_is_anchor()) {
+        if (!same_entry(calls_[anchor_at_])) {
+            drop_candidate();
+        } else if (mcu_.gpio().changes() == anchor_port_changes_ && state_is_anchor()) {
             known_anchor_ = calls_[anchor_at_];
             known_period_ = period_;
             skip_passes(mcu_.now() - anchor_time_);
@@ -367,7 +369,7 @@ void HostCpu::note_call(CallKind kind, uint32_t address, uint32_t value) {
             anchor_here();
         }
     } else if (period_ != 0 && recorded_ >= period_ && !same_entry(calls_[recorded_ - period_])) {
-        period_ = 0;
+        drop_candidate();
     }
     if (period_ == 0) {
         if (known_period_ != 0 && same_entry(known_anchor_)) {
@@ -392,7 +394,7 @@ void HostCpu::note_result(uint32_t value) {
     Call &call = calls_[recorded_ - 1];
     call.value = value;
     if (period_ != 0 && recorded_ > period_ && !(call == calls_[recorded_ - 1 - period_])) {
-        period_ = 0;
+        drop_candidate();
     }
 }
 

@@ -109,6 +109,12 @@ private:
         recorded_ = 0;
         period_ = 0;
     }
+    // Not that period after all: keep looking, and forget the pass skipped
+    // last (the firmware has moved on to another).
+    void drop_candidate() {
+        period_ = 0;
+        known_period_ = 0;
+    }
     void anchor_here();
     bool state_is_anchor() const;
     void skip_passes(Cycles pass);

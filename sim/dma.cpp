@@ -79,14 +79,21 @@ bool Dma::block_holds(uint32_t value) const {
     const uint32_t mask = moved >= 4 ? 0xFFFFFFFFu : (1u << (8u * moved)) - 1u;
     const uint32_t incr = (ctl_ >> DMACTL_DMADSTINCR_SHIFT) & 0xFu;
     if (const uint8_t *span = incr == INCR_INCREMENT ? bus_.bus_span(start_dest_, start_size_ * bytes) : nullptr) {
-        for (uint32_t i = 0; i < start_size_; ++i) {
-            uint32_t element = 0;
-            std::memcpy(&element, span + i * bytes, bytes);
-            if (element != (value & mask)) {
-                return false;
+        // Fixed-size loads: this runs before every skip of repeating passes.
+        const auto holds = [span, count = start_size_](auto element) {
+            for (uint32_t i = 0; i < count; ++i) {
+                decltype(element) stored;
+                std::memcpy(&stored, span + i * sizeof stored, sizeof stored);
+                if (stored != element) {
+                    return false;
+                }
             }
+            return true;
+        };
+        if (bytes == 2) {
+            return holds(static_cast<uint16_t>(value & mask));
         }
-        return true;
+        return bytes == 4 ? holds(value & mask) : holds(static_cast<uint8_t>(value & mask));
     }
     for (uint32_t i = 0; i < start_size_; ++i) {
         const uint32_t offset = incr == INCR_INCREMENT ? i * bytes : (incr == INCR_DECREMENT ? 0u - i * bytes : 0u);

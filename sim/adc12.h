@@ -1,13 +1,17 @@
 // ADC0 in repeat-single mode: once started, slot MEMCTL0 converts its input
-// channel back to back, each result loaded into MEMRES0 raising DMA trigger 3.
+// channel back to back, each result loaded into MEMRES0 raising DMA trigger 3
+// while CTL2.DMAEN is set. When the DMA reports the block it took from the
+// ADC done, the ADC clears DMAEN and raises DMADONE in its raw interrupt
+// status: conversions go on, but no result reaches the DMA until software
+// sets DMAEN again.
 //
 // Conversions are materialised lazily: `sync(now)` performs every conversion
 // due since the last call, in order. The CPU side calls it before each register
 // access and before the firmware looks at memory again, and the board calls it
 // before it changes an analog input, so every conversion sees the input of its
-// own moment. When a repeating DMA ring would overwrite whole blocks anyway,
-// those blocks are skipped; conversion indices keep counting, so seeded noise
-// does not depend on how often sync runs.
+// own moment. Conversions no DMA transfer sees are skipped, all but the last
+// (MEMRES0 holds it); conversion indices keep counting, so seeded noise does
+// not depend on how often sync runs.
 #pragma once
 #include <cstdint>
 
@@ -40,22 +44,20 @@ public:
     uint32_t read(uint32_t address, Cycles now);
     void write(uint32_t address, uint32_t value, Cycles now);
 
-    void sync(Cycles now) {
-        if (converting_ && now >= next_due_) {
-            catch_up(now);  // the common case is nothing finished yet: called at every step of time
-        }
-    }
+    void sync(Cycles now);
     bool converting() const { return converting_; }
     Cycles conversion_period() const;
     uint64_t conversions() const { return done_; }
     uint32_t result() const { return memres0_; }
     // Each conversion raises the DMA trigger; the input channel it converts.
-    bool requests_dma() const;
+    bool dma_requests() const;
     uint32_t channel() const;
+    // A DMA read of `bytes` at `address` inside the ADC's blocks: a result register.
+    uint32_t dma_read(uint32_t address, unsigned bytes);
 
 private:
     void convert_one(uint64_t index);
-    void catch_up(Cycles now);
+    void request_dma(uint64_t times);
 
     Dma &dma_;
     AnalogInput &input_;
@@ -68,6 +70,7 @@ private:
     uint32_t memctl0_ = 0;
     uint32_t memres0_ = 0;
     uint32_t dma_imask_ = 0;
+    uint32_t ris_ = 0;  // CPU interrupt raw status (DMADONE)
     bool converting_ = false;
     Cycles start_ = 0;
     uint64_t done_ = 0;

@@ -5,6 +5,7 @@
 
 #include "regs/dma.h"
 #include "regs/memory_map.h"
+#include "unimplemented.h"
 
 namespace vboard {
 
@@ -30,6 +31,7 @@ uint32_t Dma::read(uint32_t address) const {
         case DMASZ0:
             return size_;
         default:
+            report_unimplemented(address, false);
             return 0;
     }
 }
@@ -57,8 +59,47 @@ void Dma::write(uint32_t address, uint32_t value) {
             start_size_ = size_ = value & 0xFFFFu;
             break;
         default:
+            report_unimplemented(address, true, value);
             break;
     }
+}
+
+void Dma::restore_block() {
+    src_ = start_src_;
+    dest_ = start_dest_;
+    size_ = start_size_;
+}
+
+unsigned Dma::element_bytes(uint32_t width_field) const { return 1u << (width_field & 3u); }
+
+uint32_t Dma::repeat_block(uint32_t trigger) const {
+    const bool repeats = ((ctl_ >> DMACTL_DMATM_SHIFT) & 3u) == TM_RPTSNGL;
+    const bool ours = (tctl_ & DMATCTL_DMATINT) == 0 && (tctl_ & DMATCTL_DMATSEL_MASK) == trigger;
+    return enabled() && repeats && ours ? start_size_ : 0u;
+}
+
+void Dma::skip(uint32_t transfers) {
+    if (start_size_ == 0) {
+        return;
+    }
+    // Jump straight to the element `transfers` further on in the repeating block.
+    const uint32_t position = (start_size_ - size_ + transfers % start_size_) % start_size_;
+    const auto offset = [position](uint32_t increment, unsigned bytes) -> uint32_t {
+        if (increment == INCR_INCREMENT) {
+            return position * bytes;
+        }
+        return increment == INCR_DECREMENT ? 0u - position * bytes : 0u;
+    };
+    src_ =
+        start_src_ + offset((ctl_ >> DMACTL_DMASRCINCR_SHIFT) & 0xFu, element_bytes(ctl_ >> DMACTL_DMASRCWDTH_SHIFT));
+    dest_ =
+        start_dest_ + offset((ctl_ >> DMACTL_DMADSTINCR_SHIFT) & 0xFu, element_bytes(ctl_ >> DMACTL_DMADSTWDTH_SHIFT));
+    size_ = start_size_ - position;
+}
+
+uint32_t Dma::block_remaining(uint32_t trigger) const {
+    const bool ours = (tctl_ & DMATCTL_DMATINT) == 0 && (tctl_ & DMATCTL_DMATSEL_MASK) == trigger;
+    return enabled() && ours ? size_ : 0u;
 }
 
 bool Dma::serves(uint32_t trigger) const {
@@ -104,39 +145,6 @@ bool Dma::block_holds(uint32_t value) const {
     return true;
 }
 
-void Dma::restore_block() {
-    src_ = start_src_;
-    dest_ = start_dest_;
-    size_ = start_size_;
-}
-
-unsigned Dma::element_bytes(uint32_t width_field) const { return 1u << (width_field & 3u); }
-
-uint32_t Dma::repeat_block(uint32_t trigger) const {
-    const bool repeats = ((ctl_ >> DMACTL_DMATM_SHIFT) & 3u) == TM_RPTSNGL;
-    const bool ours = (tctl_ & DMATCTL_DMATINT) == 0 && (tctl_ & DMATCTL_DMATSEL_MASK) == trigger;
-    return enabled() && repeats && ours ? start_size_ : 0u;
-}
-
-void Dma::skip(uint32_t transfers) {
-    if (start_size_ == 0) {
-        return;
-    }
-    // Jump straight to the element `transfers` further on in the repeating block.
-    const uint32_t position = (start_size_ - size_ + transfers % start_size_) % start_size_;
-    const auto offset = [position](uint32_t increment, unsigned bytes) -> uint32_t {
-        if (increment == INCR_INCREMENT) {
-            return position * bytes;
-        }
-        return increment == INCR_DECREMENT ? 0u - position * bytes : 0u;
-    };
-    src_ =
-        start_src_ + offset((ctl_ >> DMACTL_DMASRCINCR_SHIFT) & 0xFu, element_bytes(ctl_ >> DMACTL_DMASRCWDTH_SHIFT));
-    dest_ =
-        start_dest_ + offset((ctl_ >> DMACTL_DMADSTINCR_SHIFT) & 0xFu, element_bytes(ctl_ >> DMACTL_DMADSTWDTH_SHIFT));
-    size_ = start_size_ - position;
-}
-
 namespace {
 
 // `count` elements of `bytes` bytes each, all `value`, from `to` on.
@@ -157,10 +165,11 @@ void fill(uint8_t *to, uint32_t value, unsigned bytes, uint32_t count) {
 
 }  // namespace
 
-void Dma::trigger(uint32_t trigger, uint64_t times) {
+uint64_t Dma::trigger(uint32_t trigger, uint64_t times) {
     if (!serves(trigger)) {
-        return;
+        return 0;
     }
+    uint64_t blocks = 0;
     const unsigned src_bytes = element_bytes(ctl_ >> DMACTL_DMASRCWDTH_SHIFT);
     const unsigned dst_bytes = element_bytes(ctl_ >> DMACTL_DMADSTWDTH_SHIFT);
     const uint32_t src_incr = (ctl_ >> DMACTL_DMASRCINCR_SHIFT) & 0xFu;
@@ -200,6 +209,7 @@ void Dma::trigger(uint32_t trigger, uint64_t times) {
         left -= run;
         size_ -= run;
         if (size_ == 0) {
+            ++blocks;
             if (mode == TM_RPTSNGL || mode == TM_RPTBLCK) {
                 restore_block();
             } else {
@@ -207,6 +217,7 @@ void Dma::trigger(uint32_t trigger, uint64_t times) {
             }
         }
     }
+    return blocks;
 }
 
 }  // namespace vboard

@@ -1,8 +1,10 @@
 #include "gpio_port.h"
 
+#include "cpuss.h"
 #include "regs/gpio.h"
 #include "regs/iomux.h"
 #include "regs/memory_map.h"
+#include "unimplemented.h"
 
 namespace vboard {
 
@@ -75,7 +77,11 @@ void GpioPort::update(Cycles now) {
             ris_ |= 1u << pin;
         }
     }
-    nvic_.set_line(kIrq, (ris_ & imask_) != 0);
+    if (group_ != nullptr) {
+        group_->port_a_pending(ris_ & imask_);
+    } else {
+        nvic_.set_line(kIrq, (ris_ & imask_) != 0);
+    }
     if (levels_ != old_levels || ris_ != old_ris || rose != 0 || fell != 0) {
         ++changes_;
     }
@@ -125,6 +131,7 @@ uint32_t GpioPort::read(uint32_t address, Cycles now) {
         case gprcm::PWREN:
             return 1u;
         default:
+            report_unimplemented(address, false);
             return 0;
     }
 }
@@ -181,7 +188,10 @@ void GpioPort::write(uint32_t address, uint32_t value, Cycles now) {
         case POLARITY31_16:
             polarity31_16_ = value;
             break;
+        case gprcm::PWREN:
+            break;  // always powered
         default:
+            report_unimplemented(address, true, value);
             break;
     }
     changes_ += registers() != before ? 1u : 0u;

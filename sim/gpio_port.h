@@ -11,6 +11,8 @@
 
 namespace vboard {
 
+class Cpuss;
+
 // What the board does to a pin from outside.
 enum class Drive : uint8_t { kNone, kLow, kHigh };
 
@@ -47,6 +49,9 @@ public:
     // Counts every change of the port's state (a register, a pin, an edge
     // flag): equal counts at two moments mean nothing about the port changed.
     uint64_t changes() const { return changes_; }
+    // The port's interrupt goes through interrupt group 1 of the CPUSS; without
+    // one it drives the NVIC line itself.
+    void set_group(Cpuss *group) { group_ = group; }
 
 private:
     uint32_t compute_levels() const;
@@ -57,6 +62,7 @@ private:
     std::array<uint32_t, 6> registers() const { return {dout_, doe_, polarity15_0_, polarity31_16_, imask_, ris_}; }
 
     Nvic &nvic_;
+    Cpuss *group_ = nullptr;
     LevelListener listener_;
     uint32_t dout_ = 0;
     uint32_t doe_ = 0;

@@ -29,6 +29,7 @@
 #include "firmware_image.h"
 #include "host_port.h"
 #include "mcu.h"
+#include "unimplemented.h"
 
 namespace vboard {
 
@@ -94,6 +95,7 @@ private:
         uint64_t events;
         uint64_t exceptions;
         uint64_t yields;
+        uint64_t unimplemented;
         bool operator==(const Marks &) const = default;
     };
     static constexpr uint32_t kMaxPassCalls = 128;
@@ -102,7 +104,7 @@ private:
     static uint64_t write32_entry(void *self, uint64_t address, uint64_t value, const char *sp);
     static uint64_t set_primask_entry(void *self, uint64_t masked, uint64_t, const char *sp);
     static uint64_t delay_cycles_entry(void *self, uint64_t cycles, uint64_t, const char *sp);
-    Marks marks() const { return {mcu_.events_run(), exceptions_taken_, yields_}; }
+    Marks marks() const { return {mcu_.events_run(), exceptions_taken_, yields_, unimplemented_reports()}; }
     void note_call(CallKind kind, uint32_t address, uint32_t value);
     void note_result(uint32_t value);
     void forget_passes() {

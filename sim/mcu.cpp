@@ -1,7 +1,10 @@
 #include "mcu.h"
 
+#include "regs/adc12.h"
 #include "regs/dma.h"
 #include "regs/memory_map.h"
+#include "regs/sysctl.h"
+#include "unimplemented.h"
 
 namespace vboard {
 
@@ -10,12 +13,21 @@ constexpr uint32_t kSysctlPage = mspm0::SYSCTL_BASE + 0x1000u;
 }
 
 Mcu::Mcu(FlashSector &flash, AnalogInput &analog)
-    : systick_(nvic_), gpio_(nvic_), timer_(nvic_), dma_(*this), adc_(dma_, analog), flash_(flash), analog_(analog) {
+    : cpuss_(nvic_),
+      systick_(nvic_),
+      gpio_(nvic_),
+      timer_(nvic_),
+      dma_(*this),
+      adc_(dma_, analog),
+      flash_(flash),
+      analog_(analog) {
+    gpio_.set_group(&cpuss_);
     reset();
 }
 
 void Mcu::reset() {
     nvic_.reset();
+    cpuss_.reset();
     systick_.reset();
     gpio_.reset(now_);
     timer_.reset();
@@ -81,11 +93,14 @@ void Mcu::advance_to(Cycles t) {
 }
 
 bool Mcu::conversions_change_no_memory() {
-    if (!adc_.converting() || !adc_.requests_dma() || !dma_.serves(mspm0::dma::TRIGGER_ADC0)) {
+    if (!adc_.converting() || !adc_.dma_requests() || !dma_.serves(mspm0::dma::TRIGGER_ADC0)) {
         return true;
     }
+    // Each transfer then moves the result register, the steady input's code.
     const std::optional<uint32_t> source = dma_.fixed_source();
-    if (!analog_.steady() || !source || !adc_.owns(*source)) {
+    const bool from_result = source && (*source == mspm0::ADC0_BASE + mspm0::adc12::MEMRES0 ||
+                                        *source == mspm0::ADC0_SVT_BASE + mspm0::adc12::SVT_MEMRES0);
+    if (!analog_.steady() || !from_result) {
         return false;
     }
     return dma_.block_holds(analog_.convert(adc_.channel(), adc_.conversions()) & 0xFFFu);
@@ -96,6 +111,18 @@ bool Mcu::is_ram(uint32_t address) const {
 }
 
 bool Mcu::owns_sysctl(uint32_t address) const { return address >= kSysctlPage && address < kSysctlPage + 0x1000u; }
+
+// The clock and supply registers the board set-up writes, kept as storage;
+// any other word of the page is reported.
+uint32_t *Mcu::sysctl_register(uint32_t address, bool is_write, uint32_t value) {
+    using namespace mspm0::sysctl;
+    const uint32_t offset = address - mspm0::SYSCTL_BASE;
+    if (offset != SYSOSCCFG && offset != MCLKCFG && offset != GENCLKEN && offset != BORTHRESHOLD) {
+        report_unimplemented(address, is_write, value);
+        return nullptr;
+    }
+    return &sysctl_[(address - kSysctlPage) / 4u];
+}
 
 bool Mcu::take_bus_fault() {
     const bool fault = bus_fault_;
@@ -119,8 +146,11 @@ uint32_t Mcu::read32(uint32_t address) {
         value = systick_.read(address, now_);
     } else if (nvic_.owns(address)) {
         value = nvic_.read(address);
+    } else if (cpuss_.owns(address)) {
+        value = cpuss_.read(address);
     } else if (owns_sysctl(address)) {
-        value = sysctl_[(address - kSysctlPage) / 4u];
+        const uint32_t *reg = sysctl_register(address, false, 0);
+        value = reg != nullptr ? *reg : 0u;
     } else if (is_ram(address) && ram_ != nullptr) {
         value = ram_->ram_read(address, 4);
     } else {
@@ -153,8 +183,12 @@ void Mcu::write32(uint32_t address, uint32_t value) {
         systick_.write(address, value, now_);
     } else if (nvic_.owns(address)) {
         nvic_.write(address, value);
+    } else if (cpuss_.owns(address)) {
+        cpuss_.write(address, value);
     } else if (owns_sysctl(address)) {
-        sysctl_[(address - kSysctlPage) / 4u] = value;
+        if (uint32_t *reg = sysctl_register(address, true, value)) {
+            *reg = value;
+        }
     } else if (is_ram(address) && ram_ != nullptr) {
         ram_->ram_write(address, value, 4);
     } else {
@@ -168,8 +202,7 @@ uint32_t Mcu::bus_read(uint32_t address, unsigned bytes) {
         return ram_ != nullptr ? ram_->ram_read(address, bytes) : 0u;
     }
     if (adc_.owns(address)) {
-        // The DMA reads the result the ADC just loaded; no sync from inside a conversion.
-        return adc_.result() & (bytes >= 4 ? 0xFFFFFFFFu : ((1u << (8u * bytes)) - 1u));
+        return adc_.dma_read(address, bytes);
     }
     return read32(address & ~3u);
 }
@@ -182,7 +215,9 @@ uint8_t *Mcu::bus_span(uint32_t address, uint32_t bytes) {
 }
 
 void Mcu::bus_write(uint32_t address, uint32_t value, unsigned bytes) {
-    if (is_ram(address) && ram_ != nullptr) {
+    if (!is_ram(address)) {
+        report_unimplemented(address, true, value);  // no DMA destination but RAM is modelled
+    } else if (ram_ != nullptr) {
         ram_->ram_write(address, value, bytes);
     }
 }

@@ -38,6 +38,8 @@ Cycles Adc12::conversion_period() const {
     return (window + kConversionClocks) * divider;
 }
 
+uint32_t Adc12::channel() const { return memctl0_ & MEMCTL_CHANSEL_MASK; }
+
 bool Adc12::dma_requests() const { return (ctl2_ & CTL2_DMAEN) != 0 && (dma_imask_ & INT_MEMRESIFG0) != 0; }
 
 // The DMA's "done" for the ADC's block clears DMAEN: the later results of the

@@ -49,12 +49,14 @@ public:
     Cycles conversion_period() const;
     uint64_t conversions() const { return done_; }
     uint32_t result() const { return memres0_; }
+    // Each conversion raises the DMA trigger; the input channel it converts.
+    bool dma_requests() const;
+    uint32_t channel() const;
     // A DMA read of `bytes` at `address` inside the ADC's blocks: a result register.
     uint32_t dma_read(uint32_t address, unsigned bytes);
 
 private:
     void convert_one(uint64_t index);
-    bool dma_requests() const;
     void request_dma(uint64_t times);
 
     Dma &dma_;

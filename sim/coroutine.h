@@ -29,12 +29,20 @@ public:
     bool started() const { return started_; }
     bool finished() const { return finished_; }
     bool running() const { return running_; }
+    // One past the highest byte of the firmware side's stack (it grows down).
+    const char *stack_top() const { return stack_.get() + stack_bytes_; }
 
 private:
     static void trampoline(unsigned int low, unsigned int high);
 
     std::unique_ptr<char[]> stack_;
     size_t stack_bytes_;
+    static void run(Coroutine *self);
+
+    // The two stack pointers of the x86-64 switch (registers saved on each
+    // stack); ucontext elsewhere.
+    void *caller_sp_ = nullptr;
+    void *callee_sp_ = nullptr;
     ucontext_t caller_{};
     ucontext_t callee_{};
     Entry entry_ = nullptr;

@@ -1,5 +1,8 @@
 #include "dma.h"
 
+#include <algorithm>
+#include <cstring>
+
 #include "regs/dma.h"
 #include "regs/memory_map.h"
 #include "unimplemented.h"
@@ -99,8 +102,71 @@ uint32_t Dma::block_remaining(uint32_t trigger) const {
     return enabled() && ours ? size_ : 0u;
 }
 
+bool Dma::serves(uint32_t trigger) const {
+    return enabled() && (tctl_ & DMATCTL_DMATINT) == 0 && (tctl_ & DMATCTL_DMATSEL_MASK) == trigger;
+}
+
+std::optional<uint32_t> Dma::fixed_source() const {
+    if (((ctl_ >> DMACTL_DMASRCINCR_SHIFT) & 0xFu) != INCR_UNCHANGED) {
+        return std::nullopt;
+    }
+    return src_;
+}
+
+bool Dma::block_holds(uint32_t value) const {
+    const unsigned src_bytes = element_bytes(ctl_ >> DMACTL_DMASRCWDTH_SHIFT);
+    const unsigned bytes = element_bytes(ctl_ >> DMACTL_DMADSTWDTH_SHIFT);
+    const unsigned moved = src_bytes < bytes ? src_bytes : bytes;
+    const uint32_t mask = moved >= 4 ? 0xFFFFFFFFu : (1u << (8u * moved)) - 1u;
+    const uint32_t incr = (ctl_ >> DMACTL_DMADSTINCR_SHIFT) & 0xFu;
+    if (const uint8_t *span = incr == INCR_INCREMENT ? bus_.bus_span(start_dest_, start_size_ * bytes) : nullptr) {
+        // Fixed-size loads: this runs before every skip of repeating passes.
+        const auto holds = [span, count = start_size_](auto element) {
+            for (uint32_t i = 0; i < count; ++i) {
+                decltype(element) stored;
+                std::memcpy(&stored, span + i * sizeof stored, sizeof stored);
+                if (stored != element) {
+                    return false;
+                }
+            }
+            return true;
+        };
+        if (bytes == 2) {
+            return holds(static_cast<uint16_t>(value & mask));
+        }
+        return bytes == 4 ? holds(value & mask) : holds(static_cast<uint8_t>(value & mask));
+    }
+    for (uint32_t i = 0; i < start_size_; ++i) {
+        const uint32_t offset = incr == INCR_INCREMENT ? i * bytes : (incr == INCR_DECREMENT ? 0u - i * bytes : 0u);
+        if (bus_.bus_read(start_dest_ + offset, bytes) != (value & mask)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+namespace {
+
+// `count` elements of `bytes` bytes each, all `value`, from `to` on.
+void fill(uint8_t *to, uint32_t value, unsigned bytes, uint32_t count) {
+    if (bytes == 2) {
+        const auto half = static_cast<uint16_t>(value);
+        for (uint32_t i = 0; i < count; ++i) {
+            std::memcpy(to + 2u * i, &half, 2);
+        }
+    } else if (bytes == 4) {
+        for (uint32_t i = 0; i < count; ++i) {
+            std::memcpy(to + 4u * i, &value, 4);
+        }
+    } else {
+        std::memset(to, static_cast<int>(value & 0xFFu), count);
+    }
+}
+
+}  // namespace
+
 uint64_t Dma::trigger(uint32_t trigger, uint64_t times) {
-    if (!enabled() || (tctl_ & DMATCTL_DMATINT) != 0 || (tctl_ & DMATCTL_DMATSEL_MASK) != trigger) {
+    if (!serves(trigger)) {
         return 0;
     }
     uint64_t blocks = 0;
@@ -111,22 +177,38 @@ uint64_t Dma::trigger(uint32_t trigger, uint64_t times) {
     const uint32_t mode = (ctl_ >> DMACTL_DMATM_SHIFT) & 3u;
     const bool fixed_source = src_incr == INCR_UNCHANGED;
     uint32_t value = fixed_source ? bus_.bus_read(src_, src_bytes) : 0u;
-    for (uint64_t i = 0; i < times && size_ != 0; ++i) {
-        if (!fixed_source) {
-            value = bus_.bus_read(src_, src_bytes);
+    uint64_t left = times;
+    while (left != 0 && size_ != 0) {
+        // One value into consecutive memory up to the block's end: plain stores.
+        uint8_t *span = nullptr;
+        uint32_t run = 1;
+        if (fixed_source && dst_incr == INCR_INCREMENT) {
+            run = static_cast<uint32_t>(std::min<uint64_t>(left, size_));
+            span = bus_.bus_span(dest_, run * dst_bytes);
         }
-        bus_.bus_write(dest_, value, dst_bytes);
-        if (src_incr == INCR_INCREMENT) {
-            src_ += src_bytes;
-        } else if (src_incr == INCR_DECREMENT) {
-            src_ -= src_bytes;
+        if (span != nullptr) {
+            fill(span, value, dst_bytes, run);
+            dest_ += run * dst_bytes;
+        } else {
+            run = 1;
+            if (!fixed_source) {
+                value = bus_.bus_read(src_, src_bytes);
+            }
+            bus_.bus_write(dest_, value, dst_bytes);
+            if (src_incr == INCR_INCREMENT) {
+                src_ += src_bytes;
+            } else if (src_incr == INCR_DECREMENT) {
+                src_ -= src_bytes;
+            }
+            if (dst_incr == INCR_INCREMENT) {
+                dest_ += dst_bytes;
+            } else if (dst_incr == INCR_DECREMENT) {
+                dest_ -= dst_bytes;
+            }
         }
-        if (dst_incr == INCR_INCREMENT) {
-            dest_ += dst_bytes;
-        } else if (dst_incr == INCR_DECREMENT) {
-            dest_ -= dst_bytes;
-        }
-        if (--size_ == 0) {
+        left -= run;
+        size_ -= run;
+        if (size_ == 0) {
             ++blocks;
             if (mode == TM_RPTSNGL || mode == TM_RPTBLCK) {
                 restore_block();

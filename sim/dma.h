@@ -3,6 +3,7 @@
 // its start addresses and count after the last element and stays enabled.
 #pragma once
 #include <cstdint>
+#include <optional>
 
 #include "bus.h"
 
@@ -35,6 +36,13 @@ public:
     uint32_t position() const { return start_size_ - size_; }
     uint32_t destination_start() const { return start_dest_; }
     bool enabled() const;
+    // True when trigger `trigger` moves an element now.
+    bool serves(uint32_t trigger) const;
+    // The address every element is read from, or nullopt when the source moves.
+    std::optional<uint32_t> fixed_source() const;
+    // True when every element of the destination block already holds `value`:
+    // transfers of that value from a fixed source change no memory.
+    bool block_holds(uint32_t value) const;
 
 private:
     unsigned element_bytes(uint32_t width_field) const;

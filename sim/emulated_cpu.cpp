@@ -611,6 +611,10 @@ void EmulatedCpu::ram_write(uint32_t address, uint32_t value, unsigned bytes) {
     }
 }
 
+uint8_t *EmulatedCpu::ram_span(uint32_t address, uint32_t bytes) {
+    return address >= kSramBase ? host_pointer(address, bytes) : nullptr;
+}
+
 // The whole SRAM: start-up code overwrites the variables, and the stack's
 // deepest point is where the paint ends.
 void EmulatedCpu::paint_sram() {

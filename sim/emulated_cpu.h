@@ -86,6 +86,7 @@ public:
     // RamPort: DMA writes into the emulated SRAM.
     uint32_t ram_read(uint32_t address, unsigned bytes) override;
     void ram_write(uint32_t address, uint32_t value, unsigned bytes) override;
+    uint8_t *ram_span(uint32_t address, uint32_t bytes) override;
 
     // --- Measurements since construction (not reset by power cycles).
     uint64_t instructions() const { return instructions_; }

@@ -42,6 +42,10 @@ public:
     const uint8_t *writable_end(const void *address) const;
 
     const std::string &path() const { return path_; }
+    // The module's writable segments: every static the firmware has.
+    size_t writable_count() const { return segments_.size(); }
+    const uint8_t *writable_start(size_t i) const { return segments_[i].start; }
+    size_t writable_size(size_t i) const { return segments_[i].image.size(); }
 
     // The firmware module built with this simulator.
     static std::string default_path();

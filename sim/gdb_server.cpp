@@ -404,7 +404,9 @@ std::string Server::query(const std::string &packet) {
         // Longer output goes ahead in console packets; the reply ends it.
         const size_t chunk = (kMaxPayload - 1) / 2;
         while (text.size() > chunk) {
-            send("O" + to_hex(text.substr(0, chunk)));
+            std::string console(1, 'O');
+            console += to_hex(text.substr(0, chunk));
+            send(console);
             text.erase(0, chunk);
         }
         return to_hex(text);
@@ -426,7 +428,9 @@ std::string Server::features(const std::string &args) {
     const std::string xml = kTargetXml;
     if (*offset >= xml.size()) return "l";
     const size_t n = std::min<size_t>({*length, xml.size() - *offset, kMaxPayload / 2});
-    return (*offset + n >= xml.size() ? "l" : "m") + xml.substr(*offset, n);
+    std::string reply(1, *offset + n >= xml.size() ? 'l' : 'm');
+    reply.append(xml, *offset, n);
+    return reply;
 }
 
 std::string Server::read_registers() {

@@ -62,6 +62,7 @@ uint32_t GpioPort::input_levels(uint32_t levels) const { return (levels ^ invert
 // Recomputes the pins after any change, latches edges and drives the IRQ line.
 void GpioPort::update(Cycles now) {
     const uint32_t old_levels = levels_;
+    const uint32_t old_ris = ris_;
     levels_ = compute_levels();
     const uint32_t new_din = input_levels(levels_);
     const uint32_t rose = new_din & ~din_;
@@ -81,6 +82,9 @@ void GpioPort::update(Cycles now) {
     } else {
         nvic_.set_line(kIrq, (ris_ & imask_) != 0);
     }
+    if (levels_ != old_levels || ris_ != old_ris || rose != 0 || fell != 0) {
+        ++changes_;
+    }
     if (levels_ != old_levels && listener_) {
         listener_(now, old_levels, levels_);
     }
@@ -91,6 +95,7 @@ uint32_t GpioPort::take_pending_index() {
     for (int pin = 0; pin < 32; ++pin) {
         if ((mis >> pin) & 1u) {
             ris_ &= ~(1u << pin);
+            ++changes_;
             return static_cast<uint32_t>(pin) + 1u;
         }
     }
@@ -133,11 +138,14 @@ uint32_t GpioPort::read(uint32_t address, Cycles now) {
 
 void GpioPort::write(uint32_t address, uint32_t value, Cycles now) {
     if (owns_iomux(address)) {
-        pincm_[(address - IOMUX_BASE - iomux::PINCM_OFFSET) / 4u] = value;
+        uint32_t &cell = pincm_[(address - IOMUX_BASE - iomux::PINCM_OFFSET) / 4u];
+        changes_ += cell != value ? 1u : 0u;
+        cell = value;
         decode_pincm();
         update(now);
         return;
     }
+    const std::array<uint32_t, 6> before = registers();
     switch (address - GPIOA_BASE) {
         case gprcm::RSTCTL:
             if ((value & gprcm::KEY_MASK) == gprcm::RSTCTL_KEY && (value & gprcm::RSTCTL_RESETASSERT) != 0) {
@@ -186,6 +194,7 @@ void GpioPort::write(uint32_t address, uint32_t value, Cycles now) {
             report_unimplemented(address, true, value);
             break;
     }
+    changes_ += registers() != before ? 1u : 0u;
     update(now);
     const uint32_t offset = address - GPIOA_BASE;
     if (!output_observers_.empty() &&
@@ -199,6 +208,7 @@ void GpioPort::write(uint32_t address, uint32_t value, Cycles now) {
 
 void GpioPort::set_external(int pin, Drive drive, Cycles now) {
     external_[static_cast<size_t>(pin)] = drive;
+    ++changes_;
     const uint32_t bit = 1u << pin;
     external_any_ = drive == Drive::kNone ? external_any_ & ~bit : external_any_ | bit;
     external_high_ = drive == Drive::kHigh ? external_high_ | bit : external_high_ & ~bit;
@@ -206,6 +216,7 @@ void GpioPort::set_external(int pin, Drive drive, Cycles now) {
 }
 
 void GpioPort::set_stuck(int pin, Drive level, Cycles now) {
+    ++changes_;
     const uint32_t bit = 1u << pin;
     stuck_any_ = level == Drive::kNone ? stuck_any_ & ~bit : stuck_any_ | bit;
     stuck_high_ = level == Drive::kHigh ? stuck_high_ | bit : stuck_high_ & ~bit;

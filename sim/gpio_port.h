@@ -57,6 +57,9 @@ public:
     // observers learn when the firmware served a pin, not only when it moved.
     using OutputObserver = std::function<void(Cycles now, uint32_t pins)>;
     void add_output_observer(OutputObserver observer) { output_observers_.push_back(std::move(observer)); }
+    // Counts every change of the port's state (a register, a pin, an edge
+    // flag): equal counts at two moments mean nothing about the port changed.
+    uint64_t changes() const { return changes_; }
     // The port's interrupt goes through interrupt group 1 of the CPUSS; without
     // one it drives the NVIC line itself.
     void set_group(Cpuss *group) { group_ = group; }
@@ -67,6 +70,7 @@ private:
     void decode_pincm();
     void update(Cycles now);
     uint32_t take_pending_index();
+    std::array<uint32_t, 6> registers() const { return {dout_, doe_, polarity15_0_, polarity31_16_, imask_, ris_}; }
 
     Nvic &nvic_;
     Cpuss *group_ = nullptr;
@@ -91,6 +95,7 @@ private:
     uint32_t external_any_ = 0;
     uint32_t stuck_high_ = 0;
     uint32_t stuck_any_ = 0;
+    uint64_t changes_ = 0;
 };
 
 }  // namespace vboard

@@ -28,6 +28,74 @@ constexpr const char *kSlotNames[Nvic::kExceptionCount] = {
     "IRQ 29",         "IRQ 30",         "IRQ 31 (DMA)",
 };
 
+// Calls `fn(self, a, b, sp)` with the caller's callee-saved registers pushed
+// just above `sp`: from `sp` to the top of the firmware's stack lies then all
+// of the firmware's state at this call but its statics, registers included.
+using SpilledEntry = uint64_t (*)(void *self, uint64_t a, uint64_t b, const char *sp);
+
+#if defined(__x86_64__) && !defined(VBOARD_ASAN)
+constexpr bool kCanFastForward = true;
+
+extern "C" uint64_t vboard_call_with_registers_pushed(void *self, uint64_t a, uint64_t b, SpilledEntry fn);
+asm(R"(
+    .text
+    .p2align 4
+    .globl vboard_call_with_registers_pushed
+    .hidden vboard_call_with_registers_pushed
+    .type vboard_call_with_registers_pushed, @function
+vboard_call_with_registers_pushed:
+    .cfi_startproc
+    pushq %rbx
+    .cfi_adjust_cfa_offset 8
+    .cfi_rel_offset %rbx, 0
+    pushq %rbp
+    .cfi_adjust_cfa_offset 8
+    .cfi_rel_offset %rbp, 0
+    pushq %r12
+    .cfi_adjust_cfa_offset 8
+    .cfi_rel_offset %r12, 0
+    pushq %r13
+    .cfi_adjust_cfa_offset 8
+    .cfi_rel_offset %r13, 0
+    pushq %r14
+    .cfi_adjust_cfa_offset 8
+    .cfi_rel_offset %r14, 0
+    pushq %r15
+    .cfi_adjust_cfa_offset 8
+    .cfi_rel_offset %r15, 0
+    movq %rcx, %rax
+    movq %rsp, %rcx
+    subq $8, %rsp
+    .cfi_adjust_cfa_offset 8
+    call *%rax
+    addq $8, %rsp
+    .cfi_adjust_cfa_offset -8
+    popq %r15
+    .cfi_adjust_cfa_offset -8
+    popq %r14
+    .cfi_adjust_cfa_offset -8
+    popq %r13
+    .cfi_adjust_cfa_offset -8
+    popq %r12
+    .cfi_adjust_cfa_offset -8
+    popq %rbp
+    .cfi_adjust_cfa_offset -8
+    popq %rbx
+    .cfi_adjust_cfa_offset -8
+    ret
+    .cfi_endproc
+    .size vboard_call_with_registers_pushed, .-vboard_call_with_registers_pushed
+)");
+#else
+// Elsewhere (and under AddressSanitizer, whose fake frames live off the
+// stack) the firmware's registers are out of reach: every pass runs.
+constexpr bool kCanFastForward = false;
+
+uint64_t vboard_call_with_registers_pushed(void *self, uint64_t a, uint64_t b, SpilledEntry fn) {
+    return fn(self, a, b, nullptr);
+}
+#endif
+
 std::string spin_in_handler_reason(Nvic &nvic, FirmwareImage &image) {
     const int exception = nvic.active_exception();
     const std::string handler = image.symbol_name(reinterpret_cast<const void *>(image.vector(exception)));
@@ -54,7 +122,18 @@ void HostCpu::power_on_running(std::function<void()> body) {
     primask_ = false;
     ram_window_ = 0;
     ram_window_end_ = 0;
+    forget_passes();
+    known_period_ = 0;
+    statics_bytes_ = 0;
+    for (size_t i = 0; i < image_.writable_count(); ++i) {
+        statics_bytes_ += image_.writable_size(i);
+    }
     coroutine_.start(&HostCpu::firmware_entry, this);
+}
+
+void HostCpu::set_fast_forward(bool on) {
+    fast_forward_ = on;
+    forget_passes();
 }
 
 void HostCpu::power_off() {
@@ -86,6 +165,7 @@ void HostCpu::run_until(Cycles t) {
 void HostCpu::stop_if_due() {
     abandon_if_unpowered();
     if (mcu_.now() >= stop_at_) {
+        ++yields_;
         coroutine_.yield();
         abandon_if_unpowered();
     }
@@ -95,6 +175,7 @@ void HostCpu::stop_if_due() {
 // thread ends here and is never resumed; power-up starts a fresh one.
 void HostCpu::abandon_if_unpowered() {
     while (!powered_) {
+        ++yields_;
         coroutine_.yield();
     }
 }
@@ -151,19 +232,36 @@ void HostCpu::halt(const std::string &reason) {
 }
 
 uint32_t HostCpu::read32(uint32_t address) {
-    begin_call();
-    const uint32_t value = mcu_.read32(address);
-    end_call();
-    return value;
+    return static_cast<uint32_t>(vboard_call_with_registers_pushed(this, address, 0, &HostCpu::read32_entry));
 }
 
 void HostCpu::write32(uint32_t address, uint32_t value) {
-    begin_call();
-    mcu_.write32(address, value);
-    end_call();
+    vboard_call_with_registers_pushed(this, address, value, &HostCpu::write32_entry);
+}
+
+uint64_t HostCpu::read32_entry(void *self, uint64_t address, uint64_t, const char *sp) {
+    auto *cpu = static_cast<HostCpu *>(self);
+    cpu->firmware_sp_ = sp;
+    cpu->begin_call();
+    cpu->note_call(kRead, static_cast<uint32_t>(address), 0);
+    const uint32_t value = cpu->mcu_.read32(static_cast<uint32_t>(address));
+    cpu->note_result(value);
+    cpu->end_call();
+    return value;
+}
+
+uint64_t HostCpu::write32_entry(void *self, uint64_t address, uint64_t value, const char *sp) {
+    auto *cpu = static_cast<HostCpu *>(self);
+    cpu->firmware_sp_ = sp;
+    cpu->begin_call();
+    cpu->note_call(kWrite, static_cast<uint32_t>(address), static_cast<uint32_t>(value));
+    cpu->mcu_.write32(static_cast<uint32_t>(address), static_cast<uint32_t>(value));
+    cpu->end_call();
+    return 0;
 }
 
 void HostCpu::wfi() {
+    forget_passes();
     begin_call();
     for (;;) {
         if (primask_ ? mcu_.nvic().any_pending_enabled() : take_interrupts()) {
@@ -186,6 +284,7 @@ void HostCpu::nop() {
         halt_reason_ = spin_in_handler_reason(mcu_.nvic(), image_);  // no temporary outlives this line
         halt(halt_reason_);
     }
+    forget_passes();
     ++platform_calls_;
     // A busy-wait: nothing it looks at changes before the next event.
     const Cycles next = std::min(mcu_.next_event(), stop_at_);
@@ -195,20 +294,165 @@ void HostCpu::nop() {
 }
 
 void HostCpu::set_primask(bool masked) {
-    begin_call();
-    primask_ = masked;
-    end_call();
+    vboard_call_with_registers_pushed(this, masked ? 1u : 0u, 0, &HostCpu::set_primask_entry);
+}
+
+uint64_t HostCpu::set_primask_entry(void *self, uint64_t masked, uint64_t, const char *sp) {
+    auto *cpu = static_cast<HostCpu *>(self);
+    cpu->firmware_sp_ = sp;
+    cpu->begin_call();
+    cpu->note_call(kPrimask, 0, static_cast<uint32_t>(masked));
+    cpu->primask_ = masked != 0;
+    cpu->end_call();
+    return 0;
 }
 
 void HostCpu::delay_cycles(uint32_t cycles) {
-    begin_call();
-    mcu_.advance_to(mcu_.now() + cycles);
-    end_call();
+    vboard_call_with_registers_pushed(this, cycles, 0, &HostCpu::delay_cycles_entry);
+}
+
+uint64_t HostCpu::delay_cycles_entry(void *self, uint64_t cycles, uint64_t, const char *sp) {
+    auto *cpu = static_cast<HostCpu *>(self);
+    cpu->firmware_sp_ = sp;
+    cpu->begin_call();
+    cpu->note_call(kDelay, 0, static_cast<uint32_t>(cycles));
+    cpu->mcu_.advance_to(cpu->mcu_.now() + cycles);
+    cpu->end_call();
+    return 0;
+}
+
+// --- Repeating passes.
+//
+// The calls since the last disturbance (an event, an interrupt, a yield to
+// the board, a sleep, an access the skip cannot account for) are recorded.
+// When a call repeats the first one recorded, the calls in between are a
+// candidate pass: the state there becomes the anchor, and the next calls must
+// repeat the candidate's one by one. Arriving at the anchor call again with
+// the firmware's state, the port and primask as at the anchor, the pass
+// leads from that state back to itself with the same calls and results: it
+// will repeat until an event changes something, so the repetitions that end
+// before the next event (and before the board's next look) are skipped.
+
+void HostCpu::note_call(CallKind kind, uint32_t address, uint32_t value) {
+    if (!kCanFastForward || !fast_forward_) {
+        return;
+    }
+    const bool recordable = (kind != kRead && kind != kWrite) || mcu_.repeatable(address);
+    if (!recordable || mcu_.nvic().in_handler() || mcu_.has_access_listener()) {
+        forget_passes();
+        return;
+    }
+    const Marks now_marks = marks();
+    if (recorded_ == 0 || !(now_marks == base_) || recorded_ == calls_.size()) {
+        forget_passes();
+        base_ = now_marks;
+    }
+    const Call call{kind, address, value};
+    const auto same_entry = [&call](const Call &other) {
+        return call.kind == other.kind && call.address == other.address &&
+               (call.kind == kRead || call.value == other.value);
+    };
+    if (period_ != 0 && recorded_ == anchor_at_ + period_) {
+        if (!same_entry(calls_[anchor_at_])) {
+            drop_candidate();
+        } else if (mcu_.gpio().changes() == anchor_port_changes_ && state_is_anchor()) {
+            known_anchor_ = calls_[anchor_at_];
+            known_period_ = period_;
+            skip_passes(mcu_.now() - anchor_time_);
+            forget_passes();
+            base_ = marks();
+        } else {
+            // Not back at the same state (yet): the pass just run becomes the candidate.
+            std::copy(calls_.begin() + anchor_at_, calls_.begin() + recorded_, calls_.begin());
+            recorded_ = period_;
+            anchor_at_ = period_;
+            anchor_here();
+        }
+    } else if (period_ != 0 && recorded_ >= period_ && !same_entry(calls_[recorded_ - period_])) {
+        drop_candidate();
+    }
+    if (period_ == 0) {
+        if (known_period_ != 0 && same_entry(known_anchor_)) {
+            // The pass that repeated last time: take the state here at once.
+            recorded_ = 0;
+            period_ = known_period_;
+            anchor_at_ = 0;
+            anchor_here();
+        } else if (recorded_ != 0 && same_entry(calls_[0]) && recorded_ <= kMaxPassCalls) {
+            period_ = recorded_;
+            anchor_at_ = recorded_;
+            anchor_here();
+        }
+    }
+    calls_[recorded_++] = call;
+}
+
+void HostCpu::note_result(uint32_t value) {
+    if (recorded_ == 0) {
+        return;
+    }
+    Call &call = calls_[recorded_ - 1];
+    call.value = value;
+    if (period_ != 0 && recorded_ > period_ && !(call == calls_[recorded_ - 1 - period_])) {
+        drop_candidate();
+    }
+}
+
+void HostCpu::anchor_here() {
+    anchor_time_ = mcu_.now();
+    anchor_port_changes_ = mcu_.gpio().changes();
+    const auto stack = static_cast<size_t>(coroutine_.stack_top() - firmware_sp_);
+    anchor_state_.resize(statics_bytes_ + 1 + stack);
+    uint8_t *to = anchor_state_.data();
+    for (size_t i = 0; i < image_.writable_count(); ++i) {
+        std::memcpy(to, image_.writable_start(i), image_.writable_size(i));
+        to += image_.writable_size(i);
+    }
+    *to++ = primask_ ? 1u : 0u;
+    std::memcpy(to, firmware_sp_, stack);
+}
+
+bool HostCpu::state_is_anchor() const {
+    const auto stack = static_cast<size_t>(coroutine_.stack_top() - firmware_sp_);
+    if (anchor_state_.size() != statics_bytes_ + 1 + stack) {
+        return false;
+    }
+    const uint8_t *stored = anchor_state_.data();
+    for (size_t i = 0; i < image_.writable_count(); ++i) {
+        const size_t size = image_.writable_size(i);
+        if (std::memcmp(stored, image_.writable_start(i), size) != 0) {
+            return false;
+        }
+        stored += size;
+    }
+    if (*stored++ != (primask_ ? 1u : 0u)) {
+        return false;
+    }
+    return std::memcmp(stored, firmware_sp_, stack) == 0;
+}
+
+// At the anchor call, `pass` cycles after the anchor: every further pass
+// takes as long and ends where it began. Skip those that end before the next
+// event and no later than the board wants control back.
+void HostCpu::skip_passes(Cycles pass) {
+    const Cycles now = mcu_.now();
+    const Cycles next = mcu_.next_event();
+    if (pass == 0 || next <= now || stop_at_ < now) {
+        return;
+    }
+    const Cycles passes = std::min((next - 1 - now) / pass, (stop_at_ - now) / pass);
+    if (passes == 0 || !mcu_.conversions_change_no_memory()) {
+        return;
+    }
+    mcu_.advance_to(now + passes * pass);
+    passes_skipped_ += passes;
+    platform_calls_ += passes * period_;
 }
 
 // The firmware's RAM objects appear to the bus in a 4 KiB window starting at
 // the first object the firmware hands to a DMA channel.
 uint32_t HostCpu::bus_address(const volatile void *object) {
+    forget_passes();
     begin_call();
     const auto p = reinterpret_cast<uintptr_t>(object);
     if (ram_window_ == 0 || p < ram_window_ || p - ram_window_ >= mspm0::SRAM_SIZE) {

@@ -7,19 +7,29 @@
 // sleeps to the next event that makes an interrupt takeable; `__NOP` (the
 // busy-wait of the delay loops) jumps to the next event.
 //
+// A stretch of platform calls that brings the firmware back to exactly where
+// it started (the same statics, stack and registers, the same calls with the
+// same results, no interrupt, no event, no port change: a main loop polling
+// for something only an event can change) repeats until the next event. The
+// CPU then skips the repetitions up to that event in one step, charging their
+// cycles, instead of running each (`set_fast_forward(false)` runs them all).
+//
 // A NOP executed inside a handler is a spin no event can end (the start-up's
 // endless loops): the CPU halts and reports the handler. So does an empty
 // vector slot. A halted CPU never runs firmware code again until power-up.
 #pragma once
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "coroutine.h"
 #include "cpu.h"
 #include "firmware_image.h"
 #include "host_port.h"
 #include "mcu.h"
+#include "unimplemented.h"
 
 namespace vboard {
 
@@ -50,6 +60,10 @@ public:
     uint64_t exceptions_taken() const { return exceptions_taken_; }
     uint64_t platform_calls() const { return platform_calls_; }
     const CostModel &costs() const { return costs_; }
+    void set_fast_forward(bool on);
+    bool fast_forward() const { return fast_forward_; }
+    // Repetitions of a pass skipped so far.
+    uint64_t passes_skipped() const { return passes_skipped_; }
 
     // HostPort: what the firmware's platform layer calls.
     uint32_t read32(uint32_t address) override;
@@ -64,8 +78,49 @@ public:
     // RamPort: DMA writes into firmware RAM.
     uint32_t ram_read(uint32_t address, unsigned bytes) override;
     void ram_write(uint32_t address, uint32_t value, unsigned bytes) override;
+    uint8_t *ram_span(uint32_t address, uint32_t bytes) override { return ram_pointer(address, bytes); }
 
 private:
+    // A platform call as the firmware made it: its kind, address and the
+    // value written or read.
+    enum CallKind : uint32_t { kRead = 1, kWrite, kPrimask, kDelay };
+    struct Call {
+        uint32_t kind;
+        uint32_t address;
+        uint32_t value;
+        bool operator==(const Call &) const = default;
+    };
+    // What must stay the same for a stretch of calls to be one pass.
+    struct Marks {
+        uint64_t events;
+        uint64_t exceptions;
+        uint64_t yields;
+        uint64_t unimplemented;
+        bool operator==(const Marks &) const = default;
+    };
+    static constexpr uint32_t kMaxPassCalls = 128;
+
+    static uint64_t read32_entry(void *self, uint64_t address, uint64_t, const char *sp);
+    static uint64_t write32_entry(void *self, uint64_t address, uint64_t value, const char *sp);
+    static uint64_t set_primask_entry(void *self, uint64_t masked, uint64_t, const char *sp);
+    static uint64_t delay_cycles_entry(void *self, uint64_t cycles, uint64_t, const char *sp);
+    Marks marks() const { return {mcu_.events_run(), exceptions_taken_, yields_, unimplemented_reports()}; }
+    void note_call(CallKind kind, uint32_t address, uint32_t value);
+    void note_result(uint32_t value);
+    void forget_passes() {
+        recorded_ = 0;
+        period_ = 0;
+    }
+    // Not that period after all: keep looking, and forget the pass skipped
+    // last (the firmware has moved on to another).
+    void drop_candidate() {
+        period_ = 0;
+        known_period_ = 0;
+    }
+    void anchor_here();
+    bool state_is_anchor() const;
+    void skip_passes(Cycles pass);
+
     static void firmware_entry(void *self);
     void begin_call();
     void end_call();
@@ -90,6 +145,24 @@ private:
     uintptr_t ram_window_end_ = 0;  // the window never reaches past the firmware's statics
     uint64_t exceptions_taken_ = 0;
     uint64_t platform_calls_ = 0;
+
+    // Repeating-pass detection: the calls since the last disturbance; a
+    // candidate period; the state and time at the start of the pass under test.
+    bool fast_forward_ = true;
+    const char *firmware_sp_ = nullptr;  // the firmware's stack, registers pushed, at this call
+    std::array<Call, 2 * kMaxPassCalls> calls_{};
+    uint32_t recorded_ = 0;
+    uint32_t period_ = 0;
+    uint32_t anchor_at_ = 0;  // index of the anchor call in `calls_`
+    Call known_anchor_{};     // the anchor call of the pass skipped last
+    uint32_t known_period_ = 0;
+    size_t statics_bytes_ = 0;
+    Marks base_{};
+    uint64_t anchor_port_changes_ = 0;
+    Cycles anchor_time_ = 0;
+    std::vector<uint8_t> anchor_state_;
+    uint64_t yields_ = 0;
+    uint64_t passes_skipped_ = 0;
 };
 
 // Name of vector slot `exception` as the device start-up names its handler.

@@ -1,5 +1,7 @@
 #include "mcu.h"
 
+#include "regs/adc12.h"
+#include "regs/dma.h"
 #include "regs/memory_map.h"
 #include "regs/sysctl.h"
 #include "unimplemented.h"
@@ -11,9 +13,14 @@ constexpr uint32_t kSysctlPage = mspm0::SYSCTL_BASE + 0x1000u;
 }
 
 Mcu::Mcu(FlashSector &flash, AnalogInput &analog)
-    : cpuss_(nvic_), systick_(nvic_), gpio_(nvic_), timer_(nvic_), dma_(*this), adc_(dma_, analog), flash_(flash) {
-    // Fixed order: events due at the same time run peripherals first, then stimuli.
-    sources_ = {&systick_, &timer_, &flash_, &stimuli_};
+    : cpuss_(nvic_),
+      systick_(nvic_),
+      gpio_(nvic_),
+      timer_(nvic_),
+      dma_(*this),
+      adc_(dma_, analog),
+      flash_(flash),
+      analog_(analog) {
     gpio_.set_group(&cpuss_);
     reset();
 }
@@ -37,33 +44,66 @@ void Mcu::power_cut() {
 }
 
 Cycles Mcu::next_event() const {
-    Cycles next = kNever;
-    for (const EventSource *source : sources_) {
-        next = std::min(next, source->next_event());
-    }
-    return next;
+    return std::min(std::min(systick_.next_event(), timer_.next_event()),
+                    std::min(flash_.next_event(), stimuli_.next_event()));
 }
 
 void Mcu::advance_to(Cycles t) {
     for (;;) {
-        EventSource *due = nullptr;
-        Cycles at = kNever;
-        for (EventSource *source : sources_) {
-            const Cycles next = source->next_event();
-            if (next < at) {  // ties keep the earlier source in the fixed order
-                due = source;
-                at = next;
-            }
+        // Events due at the same time run peripherals first, then stimuli, in
+        // this fixed order (the sources are called directly: this runs at
+        // every platform call).
+        enum { kSysTick, kTimer, kFlash, kStimuli } due = kSysTick;
+        Cycles at = systick_.next_event();
+        if (const Cycles next = timer_.next_event(); next < at) {
+            due = kTimer;
+            at = next;
         }
-        if (due == nullptr || at > t) {
+        if (const Cycles next = flash_.next_event(); next < at) {
+            due = kFlash;
+            at = next;
+        }
+        if (const Cycles next = stimuli_.next_event(); next < at) {
+            due = kStimuli;
+            at = next;
+        }
+        if (at == kNever || at > t) {
             break;
         }
         now_ = std::max(now_, at);
         adc_.sync(now_);
-        due->on_event(now_);
+        ++events_run_;
+        switch (due) {
+            case kSysTick:
+                systick_.on_event(now_);
+                break;
+            case kTimer:
+                timer_.on_event(now_);
+                break;
+            case kFlash:
+                flash_.on_event(now_);
+                break;
+            case kStimuli:
+                stimuli_.on_event(now_);
+                break;
+        }
     }
     now_ = std::max(now_, t);
     adc_.sync(now_);
+}
+
+bool Mcu::conversions_change_no_memory() {
+    if (!adc_.converting() || !adc_.dma_requests() || !dma_.serves(mspm0::dma::TRIGGER_ADC0)) {
+        return true;
+    }
+    // Each transfer then moves the result register, the steady input's code.
+    const std::optional<uint32_t> source = dma_.fixed_source();
+    const bool from_result = source && (*source == mspm0::ADC0_BASE + mspm0::adc12::MEMRES0 ||
+                                        *source == mspm0::ADC0_SVT_BASE + mspm0::adc12::SVT_MEMRES0);
+    if (!analog_.steady() || !from_result) {
+        return false;
+    }
+    return dma_.block_holds(analog_.convert(adc_.channel(), adc_.conversions()) & 0xFFFu);
 }
 
 bool Mcu::is_ram(uint32_t address) const {
@@ -165,6 +205,13 @@ uint32_t Mcu::bus_read(uint32_t address, unsigned bytes) {
         return adc_.dma_read(address, bytes);
     }
     return read32(address & ~3u);
+}
+
+uint8_t *Mcu::bus_span(uint32_t address, uint32_t bytes) {
+    if (bytes == 0 || !is_ram(address) || !is_ram(address + bytes - 1) || ram_ == nullptr) {
+        return nullptr;
+    }
+    return ram_->ram_span(address, bytes);
 }
 
 void Mcu::bus_write(uint32_t address, uint32_t value, unsigned bytes) {

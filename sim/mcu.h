@@ -29,6 +29,8 @@ class RamPort {
 public:
     virtual uint32_t ram_read(uint32_t address, unsigned bytes) = 0;
     virtual void ram_write(uint32_t address, uint32_t value, unsigned bytes) = 0;
+    // The RAM from `address` to `address + bytes` as host memory, or null.
+    virtual uint8_t *ram_span(uint32_t /*address*/, uint32_t /*bytes*/) { return nullptr; }
 
 protected:
     ~RamPort() = default;
@@ -54,6 +56,18 @@ public:
 
     void set_ram(RamPort *ram) { ram_ = ram; }
     void set_access_listener(AccessListener listener) { access_listener_ = std::move(listener); }
+    bool has_access_listener() const { return static_cast<bool>(access_listener_); }
+
+    // For a front end that skips repeating firmware passes. Counts the model
+    // events and stimuli run so far: equal counts mean none ran in between.
+    uint64_t events_run() const { return events_run_; }
+    // True for an address whose accesses the fast-forward of repeating passes
+    // can account for: the model keeps no time of its own behind it and counts
+    // its changes (the GPIO port and its pin control).
+    bool repeatable(uint32_t address) const { return gpio_.owns_port(address) || gpio_.owns_iomux(address); }
+    // True when the conversions still to come leave memory as it is: the ADC
+    // moves nothing by DMA, or moves a steady code into a block already full of it.
+    bool conversions_change_no_memory();
     // Latched by an access to an address no model answers; the CPU takes a HardFault.
     bool take_bus_fault();
     uint32_t bus_fault_address() const { return bus_fault_address_; }
@@ -71,6 +85,7 @@ public:
 
     uint32_t bus_read(uint32_t address, unsigned bytes) override;
     void bus_write(uint32_t address, uint32_t value, unsigned bytes) override;
+    uint8_t *bus_span(uint32_t address, uint32_t bytes) override;
 
 private:
     bool is_ram(uint32_t address) const;
@@ -86,11 +101,12 @@ private:
     Adc12 adc_;
     FlashCtl flash_;
     EventQueue stimuli_;
-    std::array<EventSource *, 4> sources_;
     std::array<uint32_t, 0x400> sysctl_{};  // SYSCTL SOCLOCK page, as plain storage
+    AnalogInput &analog_;
     RamPort *ram_ = nullptr;
     AccessListener access_listener_;
     Cycles now_ = 0;
+    uint64_t events_run_ = 0;
     bool bus_fault_ = false;
     uint32_t bus_fault_address_ = 0;
 };

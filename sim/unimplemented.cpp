@@ -19,7 +19,14 @@ UnimplementedHandler set_unimplemented_handler(UnimplementedHandler replacement)
     return std::exchange(handler(), std::move(replacement));
 }
 
+namespace {
+uint64_t g_reports = 0;
+}
+
+uint64_t unimplemented_reports() { return g_reports; }
+
 void report_unimplemented(uint32_t address, bool is_write, uint32_t value) {
+    ++g_reports;
     if (handler()) {
         handler()(UnimplementedAccess{address, is_write, value});
         return;

@@ -26,5 +26,8 @@ UnimplementedHandler set_unimplemented_handler(UnimplementedHandler handler);
 
 // Called by the models from their register decoding; reads then return 0.
 void report_unimplemented(uint32_t address, bool is_write, uint32_t value = 0);
+// How many accesses have been reported so far (a skip of repeating firmware
+// passes must not skip one).
+uint64_t unimplemented_reports();
 
 }  // namespace vboard

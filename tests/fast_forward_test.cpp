@@ -1,0 +1,87 @@
+// Skipping the repetitions of a main-loop pass must not change anything a
+// user can see: every shipped example and every speed-bench scenario gives the
+// same JSON timeline and the same pin trace with the skip on and off, and the
+// scenarios that wait in the calibration states really skip.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "board.h"
+#include "host_cpu.h"
+#include "runner.h"
+#include "scenario.h"
+#include "timeline.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Traces {
+    std::string timeline;
+    std::string pins;
+    uint64_t skipped = 0;
+};
+
+Traces run(const fs::path &file, bool fast_forward) {
+    const boardsim::Scenario scenario = boardsim::load_scenario(file.string());
+    std::ostringstream timeline_out;
+    std::ostringstream vcd;
+    boardsim::Timeline timeline(timeline_out, boardsim::Timeline::Format::kJson, false);
+    boardsim::RunOptions options;
+    options.vcd = &vcd;
+    uint64_t skipped = 0;
+    options.on_board = [&](vboard::Board &board) {
+        vboard::HostCpu &cpu = board.cpu();
+        cpu.set_fast_forward(fast_forward);
+        // The board is gone when the run returns: count at every pin change.
+        board.on_pin_change([&cpu, &skipped](vboard::Cycles, uint32_t, uint32_t) { skipped = cpu.passes_skipped(); });
+    };
+    boardsim::run_scenario(scenario, timeline, options);
+    return Traces{timeline_out.str(), vcd.str(), skipped};
+}
+
+// Minute-long waits run for many seconds with every pass executed; the
+// one-minute idle and the calibration examples cover the same states here
+// (scripts/trace_compare.sh compares those too, against a build without the skip).
+const std::vector<std::string> kTooLongStepping = {"idle_10min", "wait_black", "wait_white", "capture_error"};
+
+std::vector<fs::path> scenarios() {
+    std::vector<fs::path> files;
+    for (const fs::path &dir : {fs::path(BOARDSIM_EXAMPLES_DIR), fs::path(VBOARD_BENCH_SCENARIOS_DIR)}) {
+        for (const auto &entry : fs::directory_iterator(dir)) {
+            const std::string stem = entry.path().stem().string();
+            if (entry.path().extension() == ".yaml" &&
+                std::find(kTooLongStepping.begin(), kTooLongStepping.end(), stem) == kTooLongStepping.end()) {
+                files.push_back(entry.path());
+            }
+        }
+    }
+    std::sort(files.begin(), files.end());
+    return files;
+}
+
+class FastForward : public ::testing::TestWithParam<fs::path> {};
+
+TEST_P(FastForward, LeavesTimelineAndPinTraceUnchanged) {
+    const Traces skipping = run(GetParam(), true);
+    const Traces stepping = run(GetParam(), false);
+    EXPECT_EQ(stepping.skipped, 0u);
+    EXPECT_FALSE(stepping.pins.empty());
+    EXPECT_EQ(skipping.timeline, stepping.timeline);
+    EXPECT_EQ(skipping.pins, stepping.pins);
+    // Every calibration wait is a pass polling for the key: it must be skipped.
+    const std::string name = GetParam().stem().string();
+    if (name == "calibration" || name == "calibration_cycles" || name == "error_input_at_capture") {
+        EXPECT_GT(skipping.skipped, 1000u);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Scenarios, FastForward, ::testing::ValuesIn(scenarios()), [](const auto &info) {
+    return info.param.parent_path().filename().string() + "_" + info.param.stem().string();
+});
+
+}  // namespace

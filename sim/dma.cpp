@@ -95,6 +95,18 @@ void Dma::trigger(uint32_t trigger, uint64_t times) {
     if (!enabled() || (tctl_ & DMATCTL_DMATINT) != 0 || (tctl_ & DMATCTL_DMATSEL_MASK) != trigger) {
         return;
     }
+    const uint32_t mode = (ctl_ >> DMACTL_DMATM_SHIFT) & 3u;
+    if (mode == TM_BLOCK || mode == TM_RPTBLCK) {
+        // A block mode moves the whole rest of the block on each trigger.
+        for (uint64_t i = 0; i < times && enabled(); ++i) {
+            move(size_);
+        }
+        return;
+    }
+    move(times);
+}
+
+void Dma::move(uint64_t elements) {
     const unsigned src_bytes = element_bytes(ctl_ >> DMACTL_DMASRCWDTH_SHIFT);
     const unsigned dst_bytes = element_bytes(ctl_ >> DMACTL_DMADSTWDTH_SHIFT);
     const uint32_t src_incr = (ctl_ >> DMACTL_DMASRCINCR_SHIFT) & 0xFu;
@@ -102,7 +114,7 @@ void Dma::trigger(uint32_t trigger, uint64_t times) {
     const uint32_t mode = (ctl_ >> DMACTL_DMATM_SHIFT) & 3u;
     const bool fixed_source = src_incr == INCR_UNCHANGED;
     uint32_t value = fixed_source ? bus_.bus_read(src_, src_bytes) : 0u;
-    for (uint64_t i = 0; i < times && size_ != 0; ++i) {
+    for (uint64_t i = 0; i < elements && size_ != 0; ++i) {
         if (!fixed_source) {
             value = bus_.bus_read(src_, src_bytes);
         }

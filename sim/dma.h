@@ -1,6 +1,7 @@
 // DMA channel 0 (the only FULL channel, so the only one with repeat modes).
-// One element moves per trigger; in repeated-single mode the channel restores
-// its start addresses and count after the last element and stays enabled.
+// One element moves per trigger in the single modes, the rest of the block in
+// the block modes; in the repeated modes the channel restores its start
+// addresses and count after the last element and stays enabled.
 #pragma once
 #include <cstdint>
 
@@ -34,6 +35,7 @@ public:
 private:
     unsigned element_bytes(uint32_t width_field) const;
     void restore_block();
+    void move(uint64_t elements);
 
     Bus &bus_;
     uint32_t tctl_ = 0;

@@ -32,7 +32,7 @@ constexpr uint16_t kWfe = 0xBF20u;
 
 std::string hex(uint32_t value) {
     char text[16];
-    std::snprintf(text, sizeof text, "0x%08X", value);
+    (void)std::snprintf(text, sizeof text, "0x%08X", value);
     return text;
 }
 

@@ -69,7 +69,7 @@ InstructionCost thumb_cost(uint16_t first, uint16_t second, uint32_t pc, unsigne
             if (cond >= 0xEu) {
                 return cost(1);
             }
-            int32_t offset = static_cast<int8_t>(first & 0xFFu);
+            const int32_t offset = static_cast<int32_t>((first & 0xFFu) ^ 0x80u) - 0x80;  // imm8, sign-extended
             InstructionCost c = cost(1);
             c.conditional_branch = true;
             c.taken_extra = static_cast<uint8_t>(1u + refill(pc + 4u + static_cast<uint32_t>(offset * 2), w));

@@ -32,25 +32,25 @@ protected:
     }
 
     // Stores `white`/`black` through the firmware; true if it reported success.
-    bool write(const Codes &white, const Codes &black) {
+    bool write(const Channels &white, const Channels &black) {
         const auto write_record = board.fn<decltype(writeToFlash)>("writeToFlash");
         bool saved = false;
         run_after_configuration([&] {
-            board.fw<Codes>("white") = white;
-            board.fw<Codes>("black") = black;
+            board.fw<Channels>("white") = white;
+            board.fw<Channels>("black") = black;
             saved = write_record();
         });
         return saved;
     }
 
-    std::pair<Codes, Codes> read() {
+    std::pair<Channels, Channels> read() {
         const auto read_white = board.fn<decltype(readWhiteFromFlash)>("readWhiteFromFlash");
         const auto read_black = board.fn<decltype(readBlackFromFlash)>("readBlackFromFlash");
-        std::pair<Codes, Codes> loaded;
+        std::pair<Channels, Channels> loaded;
         run_after_configuration([&] {
             read_white();
             read_black();
-            loaded = {board.fw<Codes>("white"), board.fw<Codes>("black")};
+            loaded = {board.fw<Channels>("white"), board.fw<Channels>("black")};
         });
         return loaded;
     }
@@ -62,8 +62,8 @@ protected:
 
 struct RecordCase {
     const char *name;
-    Codes white;
-    Codes black;
+    Channels white;
+    Channels black;
 };
 
 class RecordValues : public FlashRecord, public ::testing::WithParamInterface<RecordCase> {};
@@ -89,8 +89,8 @@ INSTANTIATE_TEST_SUITE_P(Values, RecordValues,
                          [](const auto &info) { return std::string(info.param.name); });
 
 TEST_F(FlashRecord, ValuesAreStoredLittleEndianWhiteThenBlack) {
-    Codes white{};
-    Codes black{};
+    Channels white{};
+    Channels black{};
     white[0] = 0x0102;
     black[7] = 0xA1B2;
     write(white, black);
@@ -117,8 +117,8 @@ TEST_F(FlashRecord, AnErasedSectorLoadsAllOnesAndKeepsTheByteAtZero) {
     board.power_on();
     board.run_for(ms(500));
 
-    EXPECT_EQ(board.fw<Codes>("white"), (Codes{0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF}));
-    EXPECT_EQ(board.fw<Codes>("black"), (Codes{0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF}));
+    EXPECT_EQ(board.fw<Channels>("white"), (Channels{0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF}));
+    EXPECT_EQ(board.fw<Channels>("black"), (Channels{0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF}));
     EXPECT_EQ(board.read_byte(), 0u);
     EXPECT_EQ(board.channel_leds(), 0u);
 }
@@ -190,8 +190,8 @@ struct CutCase {
 
 class PowerCut : public FlashRecord, public ::testing::WithParamInterface<CutCase> {};
 
-Codes word_values(CutCase::Word word, const Codes &old_values, const Codes &new_values, size_t half) {
-    Codes values{};
+Channels word_values(CutCase::Word word, const Channels &old_values, const Channels &new_values, size_t half) {
+    Channels values{};
     for (size_t i = 0; i < 4; ++i) {
         const size_t k = 4 * half + i;
         values[k] = word == CutCase::kOld ? old_values[k] : word == CutCase::kNew ? new_values[k] : 0xFFFF;
@@ -201,7 +201,7 @@ Codes word_values(CutCase::Word word, const Codes &old_values, const Codes &new_
 
 // The byte the first sensor passes give for `codes` under a record, with the
 // pair of each channel put in order as the sensor initialisation does.
-uint8_t byte_for(const Codes &white, const Codes &black, const Codes &codes) {
+uint8_t byte_for(const Channels &white, const Channels &black, const Channels &codes) {
     uint8_t byte = 0;
     for (size_t i = 0; i < 8; ++i) {
         const uint32_t w = std::max(white[i], black[i]);
@@ -228,18 +228,18 @@ TEST_P(PowerCut, TheNextPowerUpRunsWithTheOldTheNewOrADegradedRecord) {
     const auto write_record = board.fn<decltype(writeToFlash)>("writeToFlash");
     board.power_on_running([&] {
         board.fn<decltype(SYSCFG_DL_init)>("SYSCFG_DL_init")();
-        board.fw<Codes>("white") = kNewWhite;
-        board.fw<Codes>("black") = kNewBlack;
+        board.fw<Channels>("white") = kNewWhite;
+        board.fw<Channels>("black") = kNewBlack;
         write_record();
     });
     board.run_for(ms(30));
     ASSERT_FALSE(board.powered());
     board.mcu().flash().set_command_listener(nullptr);
 
-    Codes white = word_values(cut.words[0], kOldWhite, kNewWhite, 0);
-    const Codes white_high = word_values(cut.words[1], kOldWhite, kNewWhite, 1);
-    Codes black = word_values(cut.words[2], kOldBlack, kNewBlack, 0);
-    const Codes black_high = word_values(cut.words[3], kOldBlack, kNewBlack, 1);
+    Channels white = word_values(cut.words[0], kOldWhite, kNewWhite, 0);
+    const Channels white_high = word_values(cut.words[1], kOldWhite, kNewWhite, 1);
+    Channels black = word_values(cut.words[2], kOldBlack, kNewBlack, 0);
+    const Channels black_high = word_values(cut.words[3], kOldBlack, kNewBlack, 1);
     std::copy(white_high.begin() + 4, white_high.end(), white.begin() + 4);
     std::copy(black_high.begin() + 4, black_high.end(), black.begin() + 4);
     EXPECT_EQ(flash_record(), record_bytes(white, black));

@@ -74,7 +74,7 @@ struct ClockedBoard {
         const Cycles edge_period = kCpuHz / (kCpuHz / period);
         Cycles pause = us(1500);
         const Cycles last_edge = board.now() + pause + 7 * edge_period;
-        const Cycles timeout = last_edge + 31 + 31999;  // the usual edge-to-restart latency
+        const Cycles timeout = last_edge + 39 + 31999;  // the usual edge-to-restart latency
         const Cycles tick = board.mcu().systick().next_event();
         pause += (after_tick + 64000 - (timeout - tick % 32000) % 32000) % 32000;
         board.read_frame(frame(pause, period));

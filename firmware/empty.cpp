@@ -95,10 +95,13 @@ void UpdateRegister(DigitalRegister *target, unsigned char new_value) {
 }
 
 // One pending pin interrupt per entry; the port raises the interrupt again
-// while others remain pending.
+// while others remain pending. The group's own flag is read off first: on a
+// chip that latches it until then, the handler would otherwise be entered
+// again without end.
 // The clock is tested first: it is the edge whose latency bounds the host's
 // clock rate, and the key branch, called last, needs no saved registers here.
 void GROUP1_IRQHandler(void) {
+    (void)DL_Interrupt_getPendingGroup(DL_INTERRUPT_GROUP_1);
     const DL_GPIO_IIDX pending = DL_GPIO_getPendingInterrupt(GPIOA);
     if (pending == DL_GPIO_IIDX_DIO3) {
         shiftOutNextBit();

@@ -17,20 +17,14 @@ const DL_TimerG_TimerConfig gTIMER_0TimerConfig = {
 };
 
 const DL_ADC12_ClockConfig gADC_VOLTAGEClockConfig = {
-    DL_ADC12_CLOCK_ULPCLK,
-    DL_ADC12_CLOCK_FREQ_RANGE_24_TO_32,
+    DL_ADC12_CLOCK_ULPCLK, DL_ADC12_CLOCK_FREQ_RANGE_24_TO_32,
     DL_ADC12_CLOCK_DIVIDE_8,  // 4 MHz sample clock
 };
 
 const DL_DMA_Config gDMA_CH0Config = {
-    mspm0::dma::TRIGGER_ADC0,
-    DL_DMA_TRIGGER_TYPE_EXTERNAL,
-    DL_DMA_FULL_CH_REPEAT_SINGLE_TRANSFER_MODE,
-    DL_DMA_NORMAL_MODE,
-    DL_DMA_WIDTH_HALF_WORD,
-    DL_DMA_WIDTH_HALF_WORD,
-    DL_DMA_ADDR_UNCHANGED,
-    DL_DMA_ADDR_INCREMENT,
+    mspm0::dma::TRIGGER_ADC0, DL_DMA_TRIGGER_TYPE_EXTERNAL, DL_DMA_FULL_CH_REPEAT_SINGLE_TRANSFER_MODE,
+    DL_DMA_NORMAL_MODE,       DL_DMA_WIDTH_HALF_WORD,       DL_DMA_WIDTH_HALF_WORD,
+    DL_DMA_ADDR_UNCHANGED,    DL_DMA_ADDR_INCREMENT,
 };
 
 void SYSCFG_DL_init(void) {
@@ -66,12 +60,12 @@ void SYSCFG_DL_GPIO_init(void) {
     DL_GPIO_initDigitalOutput(IOMUX_PINCM13);  // LED_KEY
     DL_GPIO_initDigitalInputFeatures(IOMUX_PINCM23, DL_GPIO_INVERSION_DISABLE, DL_GPIO_RESISTOR_PULL_UP,
                                      DL_GPIO_HYSTERESIS_DISABLE, DL_GPIO_WAKEUP_DISABLE);  // KEY
-    DL_GPIO_initDigitalInput(IOMUX_PINCM27);   // ERR_IN
-    DL_GPIO_initDigitalOutput(IOMUX_PINCM16);  // ADDR0
-    DL_GPIO_initDigitalOutput(IOMUX_PINCM15);  // ADDR1
-    DL_GPIO_initDigitalOutput(IOMUX_PINCM14);  // ADDR2
-    DL_GPIO_initDigitalInput(IOMUX_PINCM4);    // CLK_IN
-    DL_GPIO_initDigitalOutput(IOMUX_PINCM5);   // DATA_OUT
+    DL_GPIO_initDigitalInput(IOMUX_PINCM27);                                               // ERR_IN
+    DL_GPIO_initDigitalOutput(IOMUX_PINCM16);                                              // ADDR0
+    DL_GPIO_initDigitalOutput(IOMUX_PINCM15);                                              // ADDR1
+    DL_GPIO_initDigitalOutput(IOMUX_PINCM14);                                              // ADDR2
+    DL_GPIO_initDigitalInput(IOMUX_PINCM4);                                                // CLK_IN
+    DL_GPIO_initDigitalOutput(IOMUX_PINCM5);                                               // DATA_OUT
 
     // Drive every output low before switching its driver on.
     DL_GPIO_clearPins(GPIOA, GPIO_OUTPUT_PINS);
@@ -102,6 +96,9 @@ void SYSCFG_DL_ADC_VOLTAGE_init(void) {
                               DL_ADC12_TRIG_SRC_SOFTWARE, DL_ADC12_SAMP_CONV_RES_12_BIT,
                               DL_ADC12_SAMP_CONV_DATA_FORMAT_UNSIGNED);
     DL_ADC12_configConversionMem(ADC0, DL_ADC12_MEM_IDX_0, 0, 0, 0, 0, 0, 0, 0);
+    // Powered for good while it converts, as TI's repeat-mode DMA examples
+    // set it: the automatic mode may power it down between conversions.
+    DL_ADC12_setPowerDownMode(ADC0, DL_ADC12_POWER_DOWN_MODE_MANUAL);
     DL_ADC12_setSampleTime0(ADC0, 8);  // 2 us at 4 MHz
     DL_ADC12_enableDMA(ADC0);
     DL_ADC12_setDMASamplesCnt(ADC0, 1);

@@ -1,8 +1,11 @@
 #include "adc12.h"
 
+#include <algorithm>
+
 #include "regs/adc12.h"
 #include "regs/dma.h"
 #include "regs/memory_map.h"
+#include "unimplemented.h"
 
 namespace vboard {
 
@@ -16,7 +19,7 @@ constexpr uint32_t kSampleClockDivider[8] = {1, 2, 4, 8, 16, 24, 32, 48};
 }
 
 void Adc12::reset() {
-    clkcfg_ = ctl0_ = ctl1_ = ctl2_ = clkfreq_ = scomp0_ = memctl0_ = memres0_ = dma_imask_ = 0;
+    clkcfg_ = ctl0_ = ctl1_ = ctl2_ = clkfreq_ = scomp0_ = memctl0_ = memres0_ = dma_imask_ = ris_ = 0;
     converting_ = false;
     start_ = 0;
     done_ = 0;
@@ -35,11 +38,20 @@ Cycles Adc12::conversion_period() const {
     return (window + kConversionClocks) * divider;
 }
 
+bool Adc12::dma_requests() const { return (ctl2_ & CTL2_DMAEN) != 0 && (dma_imask_ & INT_MEMRESIFG0) != 0; }
+
+// The DMA's "done" for the ADC's block clears DMAEN: the later results of the
+// run raise no DMA request until software sets it again.
+void Adc12::request_dma(uint64_t times) {
+    if (dma_requests() && dma_.trigger(mspm0::dma::TRIGGER_ADC0, times) != 0) {
+        ctl2_ &= ~CTL2_DMAEN;
+        ris_ |= INT_DMADONE;
+    }
+}
+
 void Adc12::convert_one(uint64_t index) {
     memres0_ = input_.convert(memctl0_ & MEMCTL_CHANSEL_MASK, index) & 0xFFFu;
-    if ((ctl2_ & CTL2_DMAEN) != 0 && (dma_imask_ & INT_MEMRESIFG0) != 0) {
-        dma_.trigger(mspm0::dma::TRIGGER_ADC0);
-    }
+    request_dma(1);
 }
 
 void Adc12::sync(Cycles now) {
@@ -49,36 +61,49 @@ void Adc12::sync(Cycles now) {
     const Cycles period = conversion_period();
     const uint64_t due = (now - start_) / period;
     next_due_ = start_ + (due + 1) * period;
-    if (due <= done_) {
-        return;
-    }
-    const uint32_t block = (ctl2_ & CTL2_DMAEN) != 0 ? dma_.repeat_block(mspm0::dma::TRIGGER_ADC0) : 0u;
-    if (block != 0 && due - done_ > block) {
-        // Only the last block of transfers survives in the ring.
-        const uint64_t skipped = due - done_ - block;
-        dma_.skip(static_cast<uint32_t>(skipped % block));
-        done_ += skipped;
-    }
-    if (input_.steady() && due - done_ > 1) {
-        // One conversion gives the code of them all; the DMA moves it as often.
-        convert_one(done_);
-        const uint64_t rest = due - done_ - 1;
-        if ((ctl2_ & CTL2_DMAEN) != 0 && (dma_imask_ & INT_MEMRESIFG0) != 0) {
-            dma_.trigger(mspm0::dma::TRIGGER_ADC0, rest);
-        }
-        done_ = due;
-        return;
-    }
     while (done_ < due) {
+        const uint32_t left = dma_requests() ? dma_.block_remaining(mspm0::dma::TRIGGER_ADC0) : 0u;
+        if (left == 0) {
+            // No DMA takes these results: only the last one stays in MEMRES0.
+            done_ = due - 1;
+            convert_one(done_);
+            ++done_;
+            break;
+        }
+        if (input_.steady() && due - done_ > 1) {
+            // One conversion gives the code of them all; the DMA moves it as
+            // often, up to the end of its block.
+            const uint64_t transfers = std::min<uint64_t>(due - done_, left);
+            memres0_ = input_.convert(memctl0_ & MEMCTL_CHANSEL_MASK, done_) & 0xFFFu;
+            request_dma(transfers);
+            done_ += transfers;
+            continue;
+        }
         convert_one(done_);
         ++done_;
     }
 }
 
+uint32_t Adc12::dma_read(uint32_t address, unsigned bytes) {
+    const uint32_t word = address & ~3u;
+    if (word != ADC0_BASE + MEMRES0 && word != ADC0_SVT_BASE + SVT_MEMRES0) {
+        report_unimplemented(address, false);
+        return 0;
+    }
+    // The DMA reads the result the ADC just loaded; no sync from inside a conversion.
+    return memres0_ & (bytes >= 4 ? 0xFFFFFFFFu : ((1u << (8u * bytes)) - 1u));
+}
+
 uint32_t Adc12::read(uint32_t address, Cycles now) {
     sync(now);
-    const uint32_t offset = address >= ADC0_SVT_BASE ? address - ADC0_SVT_BASE : address - ADC0_BASE;
-    switch (offset) {
+    if (address >= ADC0_SVT_BASE) {
+        if (address - ADC0_SVT_BASE == SVT_MEMRES0) {
+            return memres0_;
+        }
+        report_unimplemented(address, false);
+        return 0;
+    }
+    switch (address - ADC0_BASE) {
         case CLKCFG:
             return clkcfg_;
         case CTL0:
@@ -99,9 +124,12 @@ uint32_t Adc12::read(uint32_t address, Cycles now) {
             return dma_imask_;
         case STATUS:
             return converting_ ? STATUS_BUSY : 0u;
+        case mspm0::cpu_int::RIS:
+            return ris_;
         case gprcm::PWREN:
             return 1u;
         default:
+            report_unimplemented(address, false);
             return 0;
     }
 }
@@ -109,6 +137,10 @@ uint32_t Adc12::read(uint32_t address, Cycles now) {
 void Adc12::write(uint32_t address, uint32_t value, Cycles now) {
     sync(now);
     next_due_ = 0;  // the period may change: work the next time out afresh
+    if (address >= ADC0_SVT_BASE) {
+        report_unimplemented(address, true, value);  // a read-only view
+        return;
+    }
     switch (address - ADC0_BASE) {
         case gprcm::RSTCTL:
             if ((value & gprcm::KEY_MASK) == gprcm::RSTCTL_KEY && (value & gprcm::RSTCTL_RESETASSERT) != 0) {
@@ -152,7 +184,13 @@ void Adc12::write(uint32_t address, uint32_t value, Cycles now) {
         case DMA_TRIG_IMASK:
             dma_imask_ = value;
             break;
+        case mspm0::cpu_int::ICLR:
+            ris_ &= ~value;
+            break;
+        case gprcm::PWREN:
+            break;  // always powered
         default:
+            report_unimplemented(address, true, value);
             break;
     }
 }

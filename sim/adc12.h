@@ -1,13 +1,17 @@
 // ADC0 in repeat-single mode: once started, slot MEMCTL0 converts its input
-// channel back to back, each result loaded into MEMRES0 raising DMA trigger 3.
+// channel back to back, each result loaded into MEMRES0 raising DMA trigger 3
+// while CTL2.DMAEN is set. When the DMA reports the block it took from the
+// ADC done, the ADC clears DMAEN and raises DMADONE in its raw interrupt
+// status: conversions go on, but no result reaches the DMA until software
+// sets DMAEN again.
 //
 // Conversions are materialised lazily: `sync(now)` performs every conversion
 // due since the last call, in order. The CPU side calls it before each register
 // access and before the firmware looks at memory again, and the board calls it
 // before it changes an analog input, so every conversion sees the input of its
-// own moment. When a repeating DMA ring would overwrite whole blocks anyway,
-// those blocks are skipped; conversion indices keep counting, so seeded noise
-// does not depend on how often sync runs.
+// own moment. Conversions no DMA transfer sees are skipped, all but the last
+// (MEMRES0 holds it); conversion indices keep counting, so seeded noise does
+// not depend on how often sync runs.
 #pragma once
 #include <cstdint>
 
@@ -45,9 +49,13 @@ public:
     Cycles conversion_period() const;
     uint64_t conversions() const { return done_; }
     uint32_t result() const { return memres0_; }
+    // A DMA read of `bytes` at `address` inside the ADC's blocks: a result register.
+    uint32_t dma_read(uint32_t address, unsigned bytes);
 
 private:
     void convert_one(uint64_t index);
+    bool dma_requests() const;
+    void request_dma(uint64_t times);
 
     Dma &dma_;
     AnalogInput &input_;
@@ -60,6 +68,7 @@ private:
     uint32_t memctl0_ = 0;
     uint32_t memres0_ = 0;
     uint32_t dma_imask_ = 0;
+    uint32_t ris_ = 0;  // CPU interrupt raw status (DMADONE)
     bool converting_ = false;
     Cycles start_ = 0;
     uint64_t done_ = 0;

@@ -2,6 +2,7 @@
 
 #include "regs/dma.h"
 #include "regs/memory_map.h"
+#include "unimplemented.h"
 
 namespace vboard {
 
@@ -27,6 +28,7 @@ uint32_t Dma::read(uint32_t address) const {
         case DMASZ0:
             return size_;
         default:
+            report_unimplemented(address, false);
             return 0;
     }
 }
@@ -54,6 +56,7 @@ void Dma::write(uint32_t address, uint32_t value) {
             start_size_ = size_ = value & 0xFFFFu;
             break;
         default:
+            report_unimplemented(address, true, value);
             break;
     }
 }
@@ -91,22 +94,29 @@ void Dma::skip(uint32_t transfers) {
     size_ = start_size_ - position;
 }
 
-void Dma::trigger(uint32_t trigger, uint64_t times) {
+uint32_t Dma::block_remaining(uint32_t trigger) const {
+    const bool ours = (tctl_ & DMATCTL_DMATINT) == 0 && (tctl_ & DMATCTL_DMATSEL_MASK) == trigger;
+    return enabled() && ours ? size_ : 0u;
+}
+
+uint64_t Dma::trigger(uint32_t trigger, uint64_t times) {
     if (!enabled() || (tctl_ & DMATCTL_DMATINT) != 0 || (tctl_ & DMATCTL_DMATSEL_MASK) != trigger) {
-        return;
+        return 0;
     }
     const uint32_t mode = (ctl_ >> DMACTL_DMATM_SHIFT) & 3u;
     if (mode == TM_BLOCK || mode == TM_RPTBLCK) {
         // A block mode moves the whole rest of the block on each trigger.
+        uint64_t blocks = 0;
         for (uint64_t i = 0; i < times && enabled(); ++i) {
-            move(size_);
+            blocks += move(size_);
         }
-        return;
+        return blocks;
     }
-    move(times);
+    return move(times);
 }
 
-void Dma::move(uint64_t elements) {
+uint64_t Dma::move(uint64_t elements) {
+    uint64_t blocks = 0;
     const unsigned src_bytes = element_bytes(ctl_ >> DMACTL_DMASRCWDTH_SHIFT);
     const unsigned dst_bytes = element_bytes(ctl_ >> DMACTL_DMADSTWDTH_SHIFT);
     const uint32_t src_incr = (ctl_ >> DMACTL_DMASRCINCR_SHIFT) & 0xFu;
@@ -130,6 +140,7 @@ void Dma::move(uint64_t elements) {
             dest_ -= dst_bytes;
         }
         if (--size_ == 0) {
+            ++blocks;
             if (mode == TM_RPTSNGL || mode == TM_RPTBLCK) {
                 restore_block();
             } else {
@@ -137,6 +148,7 @@ void Dma::move(uint64_t elements) {
             }
         }
     }
+    return blocks;
 }
 
 }  // namespace vboard

@@ -19,8 +19,13 @@ public:
     void write(uint32_t address, uint32_t value);
 
     // A peripheral raised DMA trigger `trigger` (`times` times in a row, with
-    // a source that does not change in between).
-    void trigger(uint32_t trigger, uint64_t times = 1);
+    // a source that does not change in between). Returns how many blocks the
+    // channel completed on the way: each is a "done" the requesting
+    // peripheral sees.
+    uint64_t trigger(uint32_t trigger, uint64_t times = 1);
+    // Transfers left before the channel reports its block done, when it is
+    // enabled and takes `trigger`; else 0.
+    uint32_t block_remaining(uint32_t trigger) const;
     // Moves the channel on by `transfers` elements of a repeating block
     // without transferring them (they would be overwritten within the block).
     void skip(uint32_t transfers);
@@ -35,7 +40,7 @@ public:
 private:
     unsigned element_bytes(uint32_t width_field) const;
     void restore_block();
-    void move(uint64_t elements);
+    uint64_t move(uint64_t elements);
 
     Bus &bus_;
     uint32_t tctl_ = 0;

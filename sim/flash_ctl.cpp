@@ -2,6 +2,7 @@
 
 #include "regs/flashctl.h"
 #include "regs/memory_map.h"
+#include "unimplemented.h"
 
 namespace vboard {
 
@@ -9,11 +10,16 @@ using namespace mspm0::flashctl;
 using mspm0::FLASHCTL_BASE;
 
 void FlashCtl::reset() {
-    cmdtype_ = cmdaddr_ = cmdbyten_ = data0_ = data1_ = statcmd_ = 0;
-    weprota_ = CMDWEPROTA_ALL;
-    weprotb_ = CMDWEPROTB_ALL;
+    cmdtype_ = cmdctl_ = cmdaddr_ = cmdbyten_ = data0_ = data1_ = statcmd_ = 0;
+    status_cleared_ = true;
+    protect_all();
     busy_until_ = kNever;
     outcome_ = {};
+}
+
+void FlashCtl::protect_all() {
+    weprota_ = CMDWEPROTA_ALL;
+    weprotb_ = CMDWEPROTB_ALL;
 }
 
 bool FlashCtl::owns(uint32_t address) const {
@@ -36,6 +42,8 @@ uint32_t FlashCtl::read(uint32_t address, Cycles) const {
     switch (address - FLASHCTL_BASE) {
         case CMDTYPE:
             return cmdtype_;
+        case CMDCTL:
+            return cmdctl_;
         case CMDADDR:
             return cmdaddr_;
         case CMDBYTEN:
@@ -51,13 +59,18 @@ uint32_t FlashCtl::read(uint32_t address, Cycles) const {
         case STATCMD:
             return statcmd_;
         default:
+            report_unimplemented(address, false);
             return 0;
     }
 }
 
 void FlashCtl::write(uint32_t address, uint32_t value, Cycles now) {
-    if (in_read_view(address) || busy()) {
-        return;  // the array is not writable by stores; the controller is busy
+    if (in_read_view(address)) {
+        report_unimplemented(address, true, value);  // the array takes no stores
+        return;
+    }
+    if (busy()) {
+        return;  // the controller ignores its registers while a command runs
     }
     switch (address - FLASHCTL_BASE) {
         case CMDEXEC:
@@ -67,6 +80,9 @@ void FlashCtl::write(uint32_t address, uint32_t value, Cycles now) {
             break;
         case CMDTYPE:
             cmdtype_ = value;
+            break;
+        case CMDCTL:
+            cmdctl_ = value;
             break;
         case CMDADDR:
             cmdaddr_ = value;
@@ -87,6 +103,7 @@ void FlashCtl::write(uint32_t address, uint32_t value, Cycles now) {
             weprotb_ = value & CMDWEPROTB_ALL;
             break;
         default:
+            report_unimplemented(address, true, value);
             break;
     }
 }
@@ -98,17 +115,33 @@ bool FlashCtl::sector_unprotected() const {
 
 void FlashCtl::start(Cycles now) {
     const uint32_t command = cmdtype_ & CMDTYPE_COMMAND_MASK;
+    if (command == COMMAND_CLEARSTATUS) {
+        statcmd_ = 0;
+        status_cleared_ = true;
+        protect_all();
+        return;
+    }
     if (command != COMMAND_ERASE && command != COMMAND_PROGRAM) {
         statcmd_ = STATCMD_CMDDONE | STATCMD_CMDPASS;
         return;
     }
     ++commands_;
     running_ = command == COMMAND_ERASE ? FlashCommand::kErase : FlashCommand::kProgram;
+    if (!status_cleared_) {
+        // The status of the previous command was never cleared: refused.
+        ++refused_;
+        statcmd_ = STATCMD_CMDDONE | STATCMD_FAILMISC;
+        protect_all();
+        if (listener_) {
+            listener_(running_, cmdaddr_, false, now);
+            listener_(running_, cmdaddr_, true, now);
+        }
+        return;
+    }
+    status_cleared_ = false;
     const bool in_sector = cmdaddr_ / mspm0::FLASH_SECTOR_SIZE == kSector;
     command_ok_ = in_sector && sector_unprotected();
     outcome_ = fault_hook_ ? fault_hook_(running_, cmdaddr_) : FlashOutcome{};
-    weprota_ = CMDWEPROTA_ALL;
-    weprotb_ = CMDWEPROTB_ALL;
     statcmd_ = STATCMD_CMDINPROGRESS;
     started_at_ = now;
     busy_until_ = now + (running_ == FlashCommand::kErase ? kEraseCycles : kProgramCycles);
@@ -135,6 +168,7 @@ void FlashCtl::apply_program() {
 
 void FlashCtl::on_event(Cycles now) {
     busy_until_ = kNever;
+    protect_all();
     if (!command_ok_) {
         statcmd_ = STATCMD_CMDDONE | STATCMD_FAILWEPROT;
     } else {

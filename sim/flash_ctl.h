@@ -1,11 +1,16 @@
 // Flash controller with the calibration sector 0xF000..0xF3FF of main flash.
 //
 // Commands (erase a sector, program one 64-bit word) need the sector's
-// protection bit cleared first; the controller protects everything again
-// after each command. Erase sets every byte to 0xFF; a program can only clear
-// bits. Each command keeps STATCMD "in progress" for a realistic time (typical
-// values of the data sheet), then reports done with pass or fail. The sector
-// contents live in a FlashSector that outlives power cycles.
+// protection bit cleared first; the controller protects everything again at
+// the end of each command, and on a clear-status command. Erase sets every
+// byte to 0xFF; a program can only clear bits. Each command keeps STATCMD "in
+// progress" for a realistic time (typical values of the data sheet), then
+// reports done (CMDDONE) with or without CMDPASS.
+//
+// As the stricter reading of the vendor material has it, an erase or program
+// is refused unless a clear-status command has cleared STATCMD since the
+// previous one: it reports done without pass at once and leaves the array
+// alone. The sector contents live in a FlashSector that outlives power cycles.
 #pragma once
 #include <array>
 #include <cstdint>
@@ -27,9 +32,9 @@ enum class FlashCommand : uint8_t { kErase, kProgram };
 
 // What an injected fault makes of one command.
 struct FlashOutcome {
-    bool report_failed = false;     // STATCMD says FAILED
-    uint64_t keep_bits_set = 0;     // program: these bits stay 1 (not programmed)
-    bool skip_effect = false;       // the array is left untouched
+    bool report_failed = false;  // STATCMD says FAILED
+    uint64_t keep_bits_set = 0;  // program: these bits stay 1 (not programmed)
+    bool skip_effect = false;    // the array is left untouched
 };
 
 class FlashCtl final : public EventSource {
@@ -59,10 +64,13 @@ public:
     void set_fault_hook(FaultHook hook) { fault_hook_ = std::move(hook); }
     void set_command_listener(CommandListener listener) { listener_ = std::move(listener); }
     uint32_t commands_started() const { return commands_; }
+    // Erase or program commands refused for want of a clear-status before them.
+    uint32_t commands_refused() const { return refused_; }
 
 private:
     static bool in_read_view(uint32_t address);
     void start(Cycles now);
+    void protect_all();
     void apply_erase(uint32_t words);
     void apply_program();
     bool sector_unprotected() const;
@@ -71,6 +79,7 @@ private:
     FaultHook fault_hook_;
     CommandListener listener_;
     uint32_t cmdtype_ = 0;
+    uint32_t cmdctl_ = 0;
     uint32_t cmdaddr_ = 0;
     uint32_t cmdbyten_ = 0;
     uint32_t data0_ = 0;
@@ -78,12 +87,14 @@ private:
     uint32_t weprota_ = 0;
     uint32_t weprotb_ = 0;
     uint32_t statcmd_ = 0;
+    bool status_cleared_ = true;  // no erase or program since the last clear-status (or reset)
     FlashCommand running_ = FlashCommand::kErase;
     FlashOutcome outcome_{};
     bool command_ok_ = false;
     Cycles started_at_ = 0;
     Cycles busy_until_ = kNever;
     uint32_t commands_ = 0;
+    uint32_t refused_ = 0;
 };
 
 }  // namespace vboard

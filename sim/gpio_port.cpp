@@ -1,8 +1,10 @@
 #include "gpio_port.h"
 
+#include "cpuss.h"
 #include "regs/gpio.h"
 #include "regs/iomux.h"
 #include "regs/memory_map.h"
+#include "unimplemented.h"
 
 namespace vboard {
 
@@ -36,8 +38,7 @@ void GpioPort::decode_pincm() {
 bool GpioPort::owns_port(uint32_t address) const { return address >= GPIOA_BASE && address < GPIOA_BASE + 0x2000u; }
 
 bool GpioPort::owns_iomux(uint32_t address) const {
-    return address >= IOMUX_BASE + iomux::PINCM_OFFSET &&
-           address < IOMUX_BASE + iomux::pincm_offset(iomux::PIN_COUNT);
+    return address >= IOMUX_BASE + iomux::PINCM_OFFSET && address < IOMUX_BASE + iomux::pincm_offset(iomux::PIN_COUNT);
 }
 
 uint32_t GpioPort::driven_pins() const { return connected_ & doe_; }
@@ -69,12 +70,17 @@ void GpioPort::update(Cycles now) {
     for (uint32_t changed = rose | fell; changed != 0; changed &= changed - 1) {
         const int pin = __builtin_ctz(changed);
         const uint32_t pol = polarity(pin);
-        const bool edge = (((rose >> pin) & 1u) && (pol & POLARITY_RISE)) || (((fell >> pin) & 1u) && (pol & POLARITY_FALL));
+        const bool edge =
+            (((rose >> pin) & 1u) && (pol & POLARITY_RISE)) || (((fell >> pin) & 1u) && (pol & POLARITY_FALL));
         if (edge) {
             ris_ |= 1u << pin;
         }
     }
-    nvic_.set_line(kIrq, (ris_ & imask_) != 0);
+    if (group_ != nullptr) {
+        group_->port_a_pending(ris_ & imask_);
+    } else {
+        nvic_.set_line(kIrq, (ris_ & imask_) != 0);
+    }
     if (levels_ != old_levels && listener_) {
         listener_(now, old_levels, levels_);
     }
@@ -120,6 +126,7 @@ uint32_t GpioPort::read(uint32_t address, Cycles now) {
         case gprcm::PWREN:
             return 1u;
         default:
+            report_unimplemented(address, false);
             return 0;
     }
 }
@@ -173,7 +180,10 @@ void GpioPort::write(uint32_t address, uint32_t value, Cycles now) {
         case POLARITY31_16:
             polarity31_16_ = value;
             break;
+        case gprcm::PWREN:
+            break;  // always powered
         default:
+            report_unimplemented(address, true, value);
             break;
     }
     update(now);

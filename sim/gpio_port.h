@@ -11,6 +11,8 @@
 
 namespace vboard {
 
+class Cpuss;
+
 // What the board does to a pin from outside.
 enum class Drive : uint8_t { kNone, kLow, kHigh };
 
@@ -44,6 +46,9 @@ public:
     uint32_t polarity(int pin) const;
 
     void set_listener(LevelListener listener) { listener_ = std::move(listener); }
+    // The port's interrupt goes through interrupt group 1 of the CPUSS; without
+    // one it drives the NVIC line itself.
+    void set_group(Cpuss *group) { group_ = group; }
 
 private:
     uint32_t compute_levels() const;
@@ -53,6 +58,7 @@ private:
     uint32_t take_pending_index();
 
     Nvic &nvic_;
+    Cpuss *group_ = nullptr;
     LevelListener listener_;
     uint32_t dout_ = 0;
     uint32_t doe_ = 0;

@@ -1,6 +1,8 @@
 #include "mcu.h"
 
 #include "regs/memory_map.h"
+#include "regs/sysctl.h"
+#include "unimplemented.h"
 
 namespace vboard {
 
@@ -9,14 +11,16 @@ constexpr uint32_t kSysctlPage = mspm0::SYSCTL_BASE + 0x1000u;
 }
 
 Mcu::Mcu(FlashSector &flash, AnalogInput &analog)
-    : systick_(nvic_), gpio_(nvic_), timer_(nvic_), dma_(*this), adc_(dma_, analog), flash_(flash) {
+    : cpuss_(nvic_), systick_(nvic_), gpio_(nvic_), timer_(nvic_), dma_(*this), adc_(dma_, analog), flash_(flash) {
     // Fixed order: events due at the same time run peripherals first, then stimuli.
     sources_ = {&systick_, &timer_, &flash_, &stimuli_};
+    gpio_.set_group(&cpuss_);
     reset();
 }
 
 void Mcu::reset() {
     nvic_.reset();
+    cpuss_.reset();
     systick_.reset();
     gpio_.reset(now_);
     timer_.reset();
@@ -68,6 +72,18 @@ bool Mcu::is_ram(uint32_t address) const {
 
 bool Mcu::owns_sysctl(uint32_t address) const { return address >= kSysctlPage && address < kSysctlPage + 0x1000u; }
 
+// The clock and supply registers the board set-up writes, kept as storage;
+// any other word of the page is reported.
+uint32_t *Mcu::sysctl_register(uint32_t address, bool is_write, uint32_t value) {
+    using namespace mspm0::sysctl;
+    const uint32_t offset = address - mspm0::SYSCTL_BASE;
+    if (offset != SYSOSCCFG && offset != MCLKCFG && offset != GENCLKEN && offset != BORTHRESHOLD) {
+        report_unimplemented(address, is_write, value);
+        return nullptr;
+    }
+    return &sysctl_[(address - kSysctlPage) / 4u];
+}
+
 bool Mcu::take_bus_fault() {
     const bool fault = bus_fault_;
     bus_fault_ = false;
@@ -90,8 +106,11 @@ uint32_t Mcu::read32(uint32_t address) {
         value = systick_.read(address, now_);
     } else if (nvic_.owns(address)) {
         value = nvic_.read(address);
+    } else if (cpuss_.owns(address)) {
+        value = cpuss_.read(address);
     } else if (owns_sysctl(address)) {
-        value = sysctl_[(address - kSysctlPage) / 4u];
+        const uint32_t *reg = sysctl_register(address, false, 0);
+        value = reg != nullptr ? *reg : 0u;
     } else if (is_ram(address) && ram_ != nullptr) {
         value = ram_->ram_read(address, 4);
     } else {
@@ -124,8 +143,12 @@ void Mcu::write32(uint32_t address, uint32_t value) {
         systick_.write(address, value, now_);
     } else if (nvic_.owns(address)) {
         nvic_.write(address, value);
+    } else if (cpuss_.owns(address)) {
+        cpuss_.write(address, value);
     } else if (owns_sysctl(address)) {
-        sysctl_[(address - kSysctlPage) / 4u] = value;
+        if (uint32_t *reg = sysctl_register(address, true, value)) {
+            *reg = value;
+        }
     } else if (is_ram(address) && ram_ != nullptr) {
         ram_->ram_write(address, value, 4);
     } else {
@@ -139,14 +162,15 @@ uint32_t Mcu::bus_read(uint32_t address, unsigned bytes) {
         return ram_ != nullptr ? ram_->ram_read(address, bytes) : 0u;
     }
     if (adc_.owns(address)) {
-        // The DMA reads the result the ADC just loaded; no sync from inside a conversion.
-        return adc_.result() & (bytes >= 4 ? 0xFFFFFFFFu : ((1u << (8u * bytes)) - 1u));
+        return adc_.dma_read(address, bytes);
     }
     return read32(address & ~3u);
 }
 
 void Mcu::bus_write(uint32_t address, uint32_t value, unsigned bytes) {
-    if (is_ram(address) && ram_ != nullptr) {
+    if (!is_ram(address)) {
+        report_unimplemented(address, true, value);  // no DMA destination but RAM is modelled
+    } else if (ram_ != nullptr) {
         ram_->ram_write(address, value, bytes);
     }
 }

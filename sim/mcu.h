@@ -13,6 +13,7 @@
 
 #include "adc12.h"
 #include "bus.h"
+#include "cpuss.h"
 #include "dma.h"
 #include "event_queue.h"
 #include "flash_ctl.h"
@@ -65,6 +66,7 @@ public:
     Adc12 &adc() { return adc_; }
     Dma &dma() { return dma_; }
     FlashCtl &flash() { return flash_; }
+    Cpuss &cpuss() { return cpuss_; }
     EventQueue &stimuli() { return stimuli_; }
 
     uint32_t bus_read(uint32_t address, unsigned bytes) override;
@@ -73,8 +75,10 @@ public:
 private:
     bool is_ram(uint32_t address) const;
     bool owns_sysctl(uint32_t address) const;
+    uint32_t *sysctl_register(uint32_t address, bool is_write, uint32_t value);
 
     Nvic nvic_;
+    Cpuss cpuss_;
     SysTick systick_;
     GpioPort gpio_;
     TimerG timer_;

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "regs/scs.h"
+#include "unimplemented.h"
 
 namespace vboard {
 
@@ -39,6 +40,7 @@ uint32_t Nvic::read(uint32_t address) const {
     if (address == SCB_ICSR) {
         return static_cast<uint32_t>(active_exception());
     }
+    report_unimplemented(address, false);  // VTOR, AIRCR, SCR
     return 0;
 }
 
@@ -65,6 +67,8 @@ void Nvic::write(uint32_t address, uint32_t value) {
         shpr2_ = value & 0xC0000000u;
     } else if (address == SCB_SHPR3) {
         shpr3_ = value & 0xC0C00000u;
+    } else {
+        report_unimplemented(address, true, value);  // ICSR, VTOR, AIRCR, SCR
     }
 }
 

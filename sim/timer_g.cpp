@@ -2,6 +2,7 @@
 
 #include "regs/memory_map.h"
 #include "regs/timer.h"
+#include "unimplemented.h"
 
 namespace vboard {
 
@@ -10,7 +11,7 @@ using mspm0::TIMG0_BASE;
 namespace gprcm = mspm0::gprcm;
 
 void TimerG::reset() {
-    clksel_ = clkdiv_ = cps_ = cclkctl_ = ctrctl_ = load_ = cc0_ = imask_ = ris_ = 0;
+    clksel_ = clkdiv_ = cps_ = cclkctl_ = ctrctl_ = load_ = cc0_ = ccctl0_ = imask_ = ris_ = 0;
     count_at_epoch_ = 0;
     epoch_ = 0;
     next_load_ = kNever;
@@ -43,8 +44,7 @@ void TimerG::set_count(uint32_t value, Cycles now) {
         next_load_ = kNever;
         return;
     }
-    const Cycles to_load = count_at_epoch_ <= load_ ? load_ - count_at_epoch_
-                                                    : (0x10000u - count_at_epoch_) + load_;
+    const Cycles to_load = count_at_epoch_ <= load_ ? load_ - count_at_epoch_ : (0x10000u - count_at_epoch_) + load_;
     next_load_ = now + to_load * cycles_per_count();
 }
 
@@ -94,9 +94,12 @@ uint32_t TimerG::read(uint32_t address, Cycles now) {
             return cclkctl_;
         case CC_0:
             return cc0_;
+        case CCCTL_0:
+            return ccctl0_;
         case gprcm::PWREN:
             return 1u;
         default:
+            report_unimplemented(address, false);
             return 0;
     }
 }
@@ -152,7 +155,13 @@ void TimerG::write(uint32_t address, uint32_t value, Cycles now) {
         case CC_0:
             cc0_ = value;
             return;
+        case CCCTL_0:
+            ccctl0_ = value;
+            return;
+        case gprcm::PWREN:
+            return;  // always powered
         default:
+            report_unimplemented(address, true, value);
             return;
     }
     set_count(current, now);  // clock or period changed: reschedule from here

@@ -41,6 +41,7 @@ private:
     uint32_t ctrctl_ = 0;
     uint32_t load_ = 0;
     uint32_t cc0_ = 0;
+    uint32_t ccctl0_ = 0;
     uint32_t imask_ = 0;
     uint32_t ris_ = 0;
     uint32_t count_at_epoch_ = 0;  // counter value at epoch_

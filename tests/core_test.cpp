@@ -11,6 +11,8 @@
 #include "BSP/flash.h"
 #include "Driver/No_Mcu_Vexa_Grayscale_Sensor.h"
 #include "board.h"
+#include "regs/adc12.h"
+#include "regs/dma.h"
 #include "regs/gpio.h"
 #include "regs/memory_map.h"
 #include "regs/scs.h"
@@ -203,21 +205,54 @@ TEST(Acquisition, MeanTruncatesAndCountsUntouchedEntriesAsZero) {
     }
 }
 
-TEST(Acquisition, ReturnsAfterAtLeastTwoWakeUpsEvenWhenTheRingIsFull) {
-    Board board;
-    Cycles elapsed = 0;
-    fill_ring(board, us(20), 0, 500, 500);  // before the first wake-up
-    run_configured(board, [&] {
-        const Cycles started = board.now();
-        board.fn<decltype(adc_getValue)>("adc_getValue")(40);
-        elapsed = board.now() - started;
-    });
-    EXPECT_GT(elapsed, ms(1)) << "two SysTick wake-ups";
-    EXPECT_LE(elapsed, ms(2) + us(10));
+// What main does before its loop: the DMA from the ADC's result to the ring,
+// the converter started. Called from a body on the firmware's stack.
+void start_converter(Board &board) {
+    HostCpu &mcu = board.cpu();
+    const uint32_t ring = mcu.bus_address(board.fw_address("ADC_VALUE"));
+    mcu.write32(mspm0::DMA_BASE + mspm0::dma::DMASA0, mspm0::ADC0_SVT_BASE + mspm0::adc12::SVT_MEMRES0);
+    mcu.write32(mspm0::DMA_BASE + mspm0::dma::DMADA0, ring);
+    mcu.write32(mspm0::DMA_BASE + mspm0::dma::DMACTL0,
+                mcu.read32(mspm0::DMA_BASE + mspm0::dma::DMACTL0) | mspm0::dma::DMACTL_DMAEN);
+    mcu.write32(mspm0::ADC0_BASE + mspm0::adc12::CTL1,
+                mcu.read32(mspm0::ADC0_BASE + mspm0::adc12::CTL1) | mspm0::adc12::CTL1_SC);
 }
 
-// A channel at 0 V never marks the last entry as written: the wait is bounded.
-TEST(Acquisition, ZeroVoltChannelReturnsZeroWithinTheWaitBound) {
+// The converter has long finished its first block (and cleared its DMA
+// enable) when the reading starts: the reading sets it again, the DMA writes
+// one fresh block, and the call returns after two SysTick wake-ups, whatever
+// the code, 0 V included.
+TEST(Acquisition, ReArmsTheDmaAndAveragesOneFreshBlockAfterTwoWakeUps) {
+    for (const uint16_t code : {uint16_t{1234}, uint16_t{0}, uint16_t{4095}}) {
+        SCOPED_TRACE(::testing::Message() << "code " << code);
+        Board board;
+        board.set_sensor(std::array<uint16_t, 8>{7, 7, 7, 7, 7, 7, 7, 7});
+        unsigned mean = 1;
+        Cycles elapsed = 0;
+        bool rearmed_before = true;
+        run_configured(board, [&] {
+            start_converter(board);
+            board.fn<decltype(Tick_delay)>("Tick_delay")(2);  // the first block is written and done long before
+            rearmed_before =
+                (board.cpu().read32(mspm0::ADC0_BASE + mspm0::adc12::CTL2) & mspm0::adc12::CTL2_DMAEN) != 0;
+            board.set_sensor(std::array<uint16_t, 8>{code, code, code, code, code, code, code, code});
+            const Cycles started = board.now();
+            mean = board.fn<decltype(adc_getValue)>("adc_getValue")(40);
+            elapsed = board.now() - started;
+        });
+        EXPECT_FALSE(rearmed_before) << "the ADC clears DMAEN at the end of a block";
+        EXPECT_EQ(mean, code);
+        EXPECT_GT(elapsed, ms(1)) << "two SysTick wake-ups";
+        EXPECT_LE(elapsed, ms(2) + us(10));
+        auto &ring = board.fw<volatile uint16_t[40]>("ADC_VALUE");
+        for (int i = 0; i < 40; ++i) {
+            EXPECT_EQ(ring[i], code) << "entry " << i;
+        }
+    }
+}
+
+// No DMA block ever completes (the converter stopped): the wait is bounded.
+TEST(Acquisition, AStoppedConverterReturnsZeroWithinTheWaitBound) {
     Board board;
     unsigned mean = 1;
     Cycles elapsed = 0;

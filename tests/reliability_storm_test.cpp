@@ -26,16 +26,17 @@ Channels pattern_codes(uint8_t pattern) {
     return codes;
 }
 
-// A clock edge costs the CPU exception entry and return plus three platform
-// calls in the handler (pending index, frame time-out restart, DATA_OUT).
+// A clock edge costs the CPU exception entry and return plus four platform
+// calls in the handler (group index, port index, frame time-out restart,
+// DATA_OUT).
 constexpr Cycles clock_branch_cycles(const CostModel &costs) {
-    return costs.exception_entry + 3 * costs.platform_call + costs.exception_return;
+    return costs.exception_entry + 4 * costs.platform_call + costs.exception_return;
 }
-// DATA_OUT changes at most one platform call, the entry and three calls after
+// DATA_OUT changes at most one platform call, the entry and four calls after
 // the rising edge; the host samples half a period after it. Twice that latency
-// is the shortest clock period a host can read: 94 cycles, about 340 kHz.
+// is the shortest clock period a host can read: 110 cycles, about 290 kHz.
 constexpr Cycles fastest_readable_period(const CostModel &costs) {
-    return 2 * (costs.platform_call + costs.exception_entry + 3 * costs.platform_call);
+    return 2 * (costs.platform_call + costs.exception_entry + 4 * costs.platform_call);
 }
 
 // A periodic input toggled by one self-rescheduling stimulus, so a storm of

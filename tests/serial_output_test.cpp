@@ -199,8 +199,8 @@ TEST_F(SerialOutput, EveryPublishedByteReadsCorrectlyAtTenHundredAndTwoHundredKi
 }
 
 // The slowest path to DATA_OUT: a first edge right after a time-out, whose
-// handler the port interrupt must wait for at the same priority (about 71
-// cycles from the edge; 222 kHz is the fastest clock that gets past it). The
+// handler the port interrupt must wait for at the same priority (about 79
+// cycles from the edge; 202 kHz is the fastest clock that gets past it). The
 // time-out is kept half a millisecond from SysTick: one that falls due while
 // SysTick's handler runs waits there, and an edge in that wait is served
 // before it and gets bit 0 twice.
@@ -216,7 +216,7 @@ TEST_F(SerialOutput, AFirstEdgeJustAfterATimeOutStillReadsCorrectlyAtTwoHundredK
     for (Cycles after = 1; after <= 48; ++after) {
         SCOPED_TRACE(::testing::Message() << "first edge " << after << " cycles after the time-out");
         const Cycles tick = board.mcu().systick().next_event();
-        const Cycles due = board.now() + us(1500) + 7 * kPeriod + 31 + 31999;  // with the usual restart latency
+        const Cycles due = board.now() + us(1500) + 7 * kPeriod + 39 + 31999;  // with the usual restart latency
         const Cycles pause = us(1500) + (tick + kCpuHz / 2000 + ms(1) - due % ms(1)) % ms(1);
         board.read_frame(frame(8, pause, 200'000));
         const Cycles timeout = restarted + 31999;  // the count restarts at 0 and raises LOAD at 31999

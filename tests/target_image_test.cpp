@@ -13,10 +13,11 @@
 #include <string>
 #include <vector>
 
+#include "emulated_cpu.h"
+
 namespace {
 
-const std::filesystem::path kElfPath =
-    std::filesystem::path(__FILE__).parent_path().parent_path() / "build" / "target" / "firmware.elf";
+const std::filesystem::path kElfPath = vboard::EmulatedCpu::default_image_path();
 
 constexpr uint32_t kRecordSector = 0xF000u;
 constexpr uint32_t kRecordSectorEnd = 0xF400u;

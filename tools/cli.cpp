@@ -6,10 +6,13 @@
 #include <chrono>
 #include <fstream>
 #include <optional>
+#include <set>
+#include <utility>
 
 #include "runner.h"
 #include "scenario.h"
 #include "timeline.h"
+#include "unimplemented.h"
 
 namespace boardsim {
 
@@ -87,6 +90,19 @@ int run_cli(int argc, const char *const *argv, std::ostream &out, std::ostream &
     run_options.seed = o.seed;
     run_options.vcd = o.vcd.empty() ? nullptr : &vcd;
     run_options.image = o.image;
+    // A register no model implements reads 0 and takes no writes; say so, once per address.
+    std::set<std::pair<uint32_t, bool>> warned;
+    const vboard::UnimplementedHandler previous =
+        vboard::set_unimplemented_handler([&err, &warned](const vboard::UnimplementedAccess &access) {
+            if (warned.insert({access.address, access.is_write}).second) {
+                err << fmt::format("boardsim: warning: {} of unimplemented register 0x{:08X}\n",
+                                   access.is_write ? "write" : "read", access.address);
+            }
+        });
+    struct Restore {
+        const vboard::UnimplementedHandler &handler;
+        ~Restore() { vboard::set_unimplemented_handler(handler); }
+    } restore{previous};
     try {
         const auto started = std::chrono::steady_clock::now();
         const RunResult result = run_scenario(*scenario, timeline, run_options);

@@ -9,15 +9,7 @@ volatile uint16_t ADC_VALUE[ADC_VALUE_COUNT];
 
 namespace {
 
-// True when none of the first `number` entries is still at its cleared 0.
-bool allRewritten(unsigned int number) {
-    for (unsigned i = 0; i < number; ++i) {
-        if (ADC_VALUE[i] == 0u) {
-            return false;
-        }
-    }
-    return true;
-}
+bool blockDone() { return DL_ADC12_getRawInterruptStatus(ADC0, DL_ADC12_INTERRUPT_DMA_DONE) != 0u; }
 
 }  // namespace
 
@@ -25,21 +17,20 @@ unsigned int adc_getValue(unsigned int number) {
     for (unsigned i = 0; i < ADC_VALUE_COUNT; ++i) {
         ADC_VALUE[i] = 0u;
     }
+    // The ADC cleared its DMA enable when the DMA finished the last block, and
+    // the channel went back to ADC_VALUE[0]: enabling it again starts a fresh
+    // block of 40 samples of the channel now selected.
+    DL_ADC12_clearInterruptStatus(ADC0, DL_ADC12_INTERRUPT_DMA_DONE);
+    DL_ADC12_enableDMA(ADC0);
     __WFI();
-    // A 0 in the last entry means "not written since the clear", unless the
-    // channel really reads 0; the time limit covers that case.
+    // The block's end is the DMA's done, whatever the samples read (a channel
+    // at 0 V included); the time limit covers a converter that stopped.
     const uint32_t start = Tick;
-    while (ADC_VALUE[number - 1u] == 0u && Tick - start < ADC_FILL_WAIT_LIMIT_MS) {
+    while (!blockDone() && Tick - start < ADC_FILL_WAIT_LIMIT_MS) {
         __WFI();
     }
-    // One more sleep lets the DMA rewrite the entries before its position at the clear.
+    // A second sleep keeps the pace of the loop at two wake-ups per reading.
     __WFI();
-    // A host clock edge can end that sleep long before the DMA has gone round
-    // the ring (about 0.2 ms); entries it has not rewritten would count as 0.
-    // Keep sleeping, within the same time limit, until all are rewritten.
-    while (!allRewritten(number) && Tick - start < ADC_FILL_WAIT_LIMIT_MS) {
-        __WFI();
-    }
 
     uint32_t sum = 0u;
     for (unsigned i = 0; i < number; ++i) {

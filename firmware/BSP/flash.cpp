@@ -27,18 +27,23 @@ void readHalf(uint32_t view, unsigned short *values) {
     __enable_irq();
 }
 
+// Each command starts from a cleared status, as TI's flash examples for this
+// part do: the controller may refuse a command while the previous one's status
+// stands. The clear also protects every sector again, so it comes before the
+// unprotect. The command itself returns once the controller reports it done.
 bool programWord(uint32_t address, uint32_t unprotect_address, const unsigned short *values) {
+    DL_FlashCTL_executeClearStatus(FLASHCTL);
     DL_FlashCTL_unprotectSector(FLASHCTL, unprotect_address, DL_FLASHCTL_REGION_SELECT_MAIN);
-    const bool started = DL_FlashCTL_programMemoryFromRAM64(FLASHCTL, address, reinterpret_cast<const uint32_t *>(values)) ==
-                         DL_FLASHCTL_COMMAND_STATUS_PASSED;
-    const bool done = DL_FlashCTL_waitForCmdDone(FLASHCTL);
-    return started && done;
+    return DL_FlashCTL_programMemoryFromRAM64(FLASHCTL, address, reinterpret_cast<const uint32_t *>(values)) ==
+           DL_FLASHCTL_COMMAND_STATUS_PASSED;
 }
 
-// The record's 16 write steps: erase the sector, then the four words in order,
-// each after its own unprotect. Interrupts are masked throughout.
+// The record's write: erase the sector, then the four words in order, each
+// command after its own clear-status and unprotect. Interrupts are masked
+// throughout.
 bool writeRecord(void) {
     __disable_irq();
+    DL_FlashCTL_executeClearStatus(FLASHCTL);
     DL_FlashCTL_unprotectSector(FLASHCTL, CALIBRATION_RECORD_ADDRESS, DL_FLASHCTL_REGION_SELECT_MAIN);
     bool passed = DL_FlashCTL_eraseMemoryFromRAM(FLASHCTL, CALIBRATION_RECORD_ADDRESS,
                                                  DL_FLASHCTL_COMMAND_SIZE_SECTOR) == DL_FLASHCTL_COMMAND_STATUS_PASSED;

@@ -9,9 +9,11 @@ __attribute__((section(".ramfunc"), noinline)) DL_FLASHCTL_COMMAND_STATUS DL_Fla
     // routine stalls on a flash read until the command has finished.
     const uint32_t base = flashctl->base;
     hw_write32(base + CMDEXEC, 1u);
+    // Done is CMDDONE with INPROGRESS clear: an INPROGRESS not yet raised at
+    // the first read must not pass for the end of the command.
     uint32_t status = 0u;
     do {
-        status = hw_read32(base + STATCMD);
-    } while ((status & STATCMD_CMDINPROGRESS) != 0u);
+        status = hw_read32(base + STATCMD) & (STATCMD_CMDDONE | STATCMD_CMDPASS | STATCMD_CMDINPROGRESS);
+    } while ((status & (STATCMD_CMDDONE | STATCMD_CMDINPROGRESS)) != STATCMD_CMDDONE);
     return (status & STATCMD_CMDPASS) != 0u ? DL_FLASHCTL_COMMAND_STATUS_PASSED : DL_FLASHCTL_COMMAND_STATUS_FAILED;
 }

@@ -46,7 +46,12 @@ enum DL_ADC12_MEM_IDX : uint32_t {
     DL_ADC12_MEM_IDX_2 = 2u,
     DL_ADC12_MEM_IDX_3 = 3u,
 };
+enum DL_ADC12_POWER_DOWN_MODE : uint32_t {
+    DL_ADC12_POWER_DOWN_MODE_AUTO = 0u,
+    DL_ADC12_POWER_DOWN_MODE_MANUAL = mspm0::adc12::CTL0_PWRDN,
+};
 inline constexpr uint32_t DL_ADC12_INTERRUPT_MEM0_RESULT_LOADED = mspm0::adc12::INT_MEMRESIFG0;
+inline constexpr uint32_t DL_ADC12_INTERRUPT_DMA_DONE = mspm0::adc12::INT_DMADONE;
 
 struct DL_ADC12_ClockConfig {
     DL_ADC12_CLOCK clockSel;
@@ -71,26 +76,30 @@ inline void DL_ADC12_setClockConfig(const ADC12_Regs *adc, const DL_ADC12_ClockC
 // Memory slot 0 alone, converted once or repeated, as the arguments say.
 inline void DL_ADC12_initSingleSample(const ADC12_Regs *adc, DL_ADC12_REPEAT_MODE repeatMode,
                                       DL_ADC12_SAMPLING_SOURCE sampleMode, DL_ADC12_TRIG_SRC trigSrc,
-                                      DL_ADC12_SAMP_CONV_RES resolution,
-                                      DL_ADC12_SAMP_CONV_DATA_FORMAT dataFormat) {
+                                      DL_ADC12_SAMP_CONV_RES resolution, DL_ADC12_SAMP_CONV_DATA_FORMAT dataFormat) {
     using namespace mspm0::adc12;
     hw_write32(adc->base + CTL1, static_cast<uint32_t>(repeatMode) | sampleMode | trigSrc);
-    hw_update_field32(adc->base + CTL2, CTL2_RES_MASK | CTL2_DF | (0x1Fu << CTL2_STARTADD_SHIFT) |
-                                            (0x1Fu << CTL2_ENDADD_SHIFT),
+    hw_update_field32(adc->base + CTL2,
+                      CTL2_RES_MASK | CTL2_DF | (0x1Fu << CTL2_STARTADD_SHIFT) | (0x1Fu << CTL2_ENDADD_SHIFT),
                       static_cast<uint32_t>(resolution) | dataFormat);
 }
 // Arguments after the slot: input channel, reference, sample-time source,
 // averaging, burn-out current source, trigger policy, window comparator.
-inline void DL_ADC12_configConversionMem(const ADC12_Regs *adc, DL_ADC12_MEM_IDX idx, uint32_t chansel,
-                                         uint32_t vref, uint32_t stimesel, uint32_t avgmode,
-                                         uint32_t burnOutSrc, uint32_t trigMode, uint32_t winComp) {
+inline void DL_ADC12_configConversionMem(const ADC12_Regs *adc, DL_ADC12_MEM_IDX idx, uint32_t chansel, uint32_t vref,
+                                         uint32_t stimesel, uint32_t avgmode, uint32_t burnOutSrc, uint32_t trigMode,
+                                         uint32_t winComp) {
     using namespace mspm0::adc12;
-    hw_write32(adc->base + MEMCTL0 + 4u * idx, (chansel & MEMCTL_CHANSEL_MASK) | vref | stimesel |
-                                                   avgmode | burnOutSrc | trigMode | winComp);
+    hw_write32(adc->base + MEMCTL0 + 4u * idx,
+               (chansel & MEMCTL_CHANSEL_MASK) | vref | stimesel | avgmode | burnOutSrc | trigMode | winComp);
+}
+inline void DL_ADC12_setPowerDownMode(const ADC12_Regs *adc, DL_ADC12_POWER_DOWN_MODE powerDownMode) {
+    hw_update_field32(adc->base + mspm0::adc12::CTL0, mspm0::adc12::CTL0_PWRDN, powerDownMode);
 }
 inline void DL_ADC12_setSampleTime0(const ADC12_Regs *adc, uint32_t cycles) {
     hw_write32(adc->base + mspm0::adc12::SCOMP0, cycles);
 }
+// The ADC clears DMAEN itself when the DMA reports its block done; the next
+// block needs it set again.
 inline void DL_ADC12_enableDMA(const ADC12_Regs *adc) {
     hw_set_bits32(adc->base + mspm0::adc12::CTL2, mspm0::adc12::CTL2_DMAEN);
 }
@@ -107,7 +116,16 @@ inline void DL_ADC12_enableConversions(const ADC12_Regs *adc) {
 inline void DL_ADC12_startConversion(const ADC12_Regs *adc) {
     hw_set_bits32(adc->base + mspm0::adc12::CTL1, mspm0::adc12::CTL1_SC);
 }
-// Bus address of a result register, for use as a DMA source.
+// Raw status of the CPU interrupt sources in `mask`, whether enabled or not.
+inline uint32_t DL_ADC12_getRawInterruptStatus(const ADC12_Regs *adc, uint32_t mask) {
+    return hw_read32(adc->base + mspm0::cpu_int::RIS) & mask;
+}
+inline void DL_ADC12_clearInterruptStatus(const ADC12_Regs *adc, uint32_t mask) {
+    hw_write32(adc->base + mspm0::cpu_int::ICLR, mask);
+}
+// Bus address of a result register, for use as a DMA source: its view in the
+// SVT region, as DriverLib gives it.
 inline uint32_t DL_ADC12_getMemResultAddress(const ADC12_Regs *adc, DL_ADC12_MEM_IDX idx) {
-    return adc->base + mspm0::adc12::MEMRES0 + 4u * idx;
+    using namespace mspm0::adc12;
+    return adc->base + MEMRES0 + 4u * idx + SVT_OFFSET;
 }

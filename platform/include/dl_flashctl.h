@@ -14,18 +14,34 @@ enum DL_FLASHCTL_COMMAND_SIZE : uint32_t {
     DL_FLASHCTL_COMMAND_SIZE_ONE_WORD = mspm0::flashctl::SIZE_ONEWORD,
     DL_FLASHCTL_COMMAND_SIZE_SECTOR = mspm0::flashctl::SIZE_SECTOR,
 };
+// STATCMD's DONE, PASS and INPROGRESS bits as a command leaves them.
 enum DL_FLASHCTL_COMMAND_STATUS : uint32_t {
-    DL_FLASHCTL_COMMAND_STATUS_FAILED = 0u,
-    DL_FLASHCTL_COMMAND_STATUS_PASSED = 1u,
+    DL_FLASHCTL_COMMAND_STATUS_PASSED = mspm0::flashctl::STATCMD_CMDDONE | mspm0::flashctl::STATCMD_CMDPASS,
+    DL_FLASHCTL_COMMAND_STATUS_FAILED = mspm0::flashctl::STATCMD_CMDDONE,
+    DL_FLASHCTL_COMMAND_STATUS_IN_PROGRESS = mspm0::flashctl::STATCMD_CMDINPROGRESS,
 };
 
-// Starts the prepared command and waits while the controller reports it in
-// progress. Lives in RAM (the reset entry copies it there), because the flash
-// cannot be read while it is being erased or programmed.
+// Starts the prepared command and waits until the controller reports it done:
+// PASSED with CMDPASS, FAILED without. Lives in RAM (the reset entry copies it
+// there), because the flash cannot be read while it is being erased or
+// programmed.
 DL_FLASHCTL_COMMAND_STATUS DL_FlashCTL_executeCommandFromRAM(const FLASHCTL_Regs *flashctl);
 
+// Clears STATCMD, and with it the status of the previous command, and puts
+// every sector under protection again. TI's flash examples for this part
+// issue it before each unprotect + command.
+// UNCONFIRMED on silicon: whether the controller refuses an erase or program
+// after one whose status was not cleared (the models refuse it).
+inline void DL_FlashCTL_executeClearStatus(const FLASHCTL_Regs *flashctl) {
+    using namespace mspm0::flashctl;
+    hw_write32(flashctl->base + CMDTYPE, COMMAND_CLEARSTATUS);
+    hw_write32(flashctl->base + CMDEXEC, 1u);
+    while ((hw_read32(flashctl->base + STATCMD) & STATCMD_CMDINPROGRESS) != 0u) {
+    }
+}
+
 // Lifts the write/erase protection of the main-flash sector holding `address`
-// for the next command. The controller protects everything again after it.
+// for the next command. The controller protects everything again at its end.
 inline void DL_FlashCTL_unprotectSector(const FLASHCTL_Regs *flashctl, uint32_t address,
                                         DL_FLASHCTL_REGION_SELECT regionSelect) {
     using namespace mspm0::flashctl;
@@ -47,8 +63,8 @@ inline DL_FLASHCTL_COMMAND_STATUS DL_FlashCTL_eraseMemoryFromRAM(const FLASHCTL_
 }
 
 // Programs one 64-bit flash word from two 32-bit source words, lower address first.
-inline DL_FLASHCTL_COMMAND_STATUS DL_FlashCTL_programMemoryFromRAM64(const FLASHCTL_Regs *flashctl,
-                                                                     uint32_t address, const uint32_t *data) {
+inline DL_FLASHCTL_COMMAND_STATUS DL_FlashCTL_programMemoryFromRAM64(const FLASHCTL_Regs *flashctl, uint32_t address,
+                                                                     const uint32_t *data) {
     using namespace mspm0::flashctl;
     hw_write32(flashctl->base + CMDTYPE, COMMAND_PROGRAM | SIZE_ONEWORD);
     hw_write32(flashctl->base + CMDBYTEN, 0xFFu);

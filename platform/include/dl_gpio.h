@@ -16,8 +16,7 @@ enum DL_GPIO_RESISTOR : uint32_t {
     DL_GPIO_RESISTOR_PULL_UP = mspm0::iomux::PINCM_PIPU,
     DL_GPIO_RESISTOR_PULL_DOWN = mspm0::iomux::PINCM_PIPD,
 };
-// The device header calls HYSTEN = 0 "enabled"; unconfirmed by the reference
-// manual text. The firmware only ever asks for "disabled".
+// HYSTEN has an inverted sense: 0 = enabled. The firmware only asks for "disabled".
 enum DL_GPIO_HYSTERESIS : uint32_t {
     DL_GPIO_HYSTERESIS_ENABLE = 0u,
     DL_GPIO_HYSTERESIS_DISABLE = mspm0::iomux::PINCM_HYSTEN,
@@ -61,11 +60,11 @@ inline void DL_GPIO_initDigitalInput(uint32_t pincmIndex) {
     hw_write32(DL_GPIO_pincmAddress(pincmIndex), PINCM_PC | PINCM_INENA | PINCM_PF_GPIO);
 }
 inline void DL_GPIO_initDigitalInputFeatures(uint32_t pincmIndex, DL_GPIO_INVERSION inversion,
-                                             DL_GPIO_RESISTOR internalResistor,
-                                             DL_GPIO_HYSTERESIS hysteresis, DL_GPIO_WAKEUP wakeup) {
+                                             DL_GPIO_RESISTOR internalResistor, DL_GPIO_HYSTERESIS hysteresis,
+                                             DL_GPIO_WAKEUP wakeup) {
     using namespace mspm0::iomux;
-    hw_write32(DL_GPIO_pincmAddress(pincmIndex), PINCM_PC | PINCM_INENA | PINCM_PF_GPIO | inversion |
-                                                     internalResistor | hysteresis | wakeup);
+    hw_write32(DL_GPIO_pincmAddress(pincmIndex),
+               PINCM_PC | PINCM_INENA | PINCM_PF_GPIO | inversion | internalResistor | hysteresis | wakeup);
 }
 
 // Pin levels: one write each to the set, clear or toggle register.

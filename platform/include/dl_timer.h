@@ -24,9 +24,11 @@ enum DL_TIMER : uint32_t {
     DL_TIMER_STOP = 0u,
     DL_TIMER_START = mspm0::timer::CTRCTL_EN,
 };
+// Written into CCCTL_01[0]: the compare unit 0 compares (and so can raise its
+// intermediate events) or captures.
 enum DL_TIMER_INTERM_INT : uint32_t {
-    DL_TIMER_INTERM_INT_DISABLED = 0u,
-    DL_TIMER_INTERM_INT_ENABLED = 1u,
+    DL_TIMER_INTERM_INT_ENABLED = mspm0::timer::CCCTL_COC_COMPARE,
+    DL_TIMER_INTERM_INT_DISABLED = mspm0::timer::CCCTL_COC_CAPTURE,
 };
 enum DL_TIMER_IIDX : uint32_t {
     DL_TIMER_IIDX_ZERO = mspm0::timer::IIDX_Z,
@@ -63,15 +65,18 @@ inline void DL_Timer_setClockConfig(const GPTIMER_Regs *timer, const DL_Timer_Cl
     hw_write32(timer->base + CLKDIV, config->divideRatio);
     hw_write32(timer->base + CPS, config->prescale);
 }
-// Counter from 0 to `period`; the intermediate compare value goes to CC0.
+// Counter from 0 to `period`. Every field the counter depends on is written,
+// none left to its reset value: compare unit 0 (value and control, advancing
+// on every counter clock), and the counter's load, advance and zero
+// conditions taken from it.
 inline void DL_Timer_initTimerMode(const GPTIMER_Regs *timer, const DL_Timer_TimerConfig *config) {
     using namespace mspm0::timer;
     hw_write32(timer->base + LOAD, config->period);
-    if (config->genIntermInt == DL_TIMER_INTERM_INT_ENABLED) {
-        hw_write32(timer->base + CC_0, config->counterVal);
-    }
+    hw_write32(timer->base + CC_0, config->counterVal);
+    hw_write32(timer->base + CCCTL_0, static_cast<uint32_t>(config->genIntermInt) | CCCTL_ACOND_TIMCLK);
     hw_write32(timer->base + CTR, 0u);
-    hw_write32(timer->base + CTRCTL, CTRCTL_CVAE_ZERO | config->timerMode | config->startTimer);
+    hw_write32(timer->base + CTRCTL, CTRCTL_CVAE_ZERO | config->timerMode | config->startTimer |
+                                         CTRCTL_CLC_CCCTL0_LCOND | CTRCTL_CAC_CCCTL0_ACOND | CTRCTL_CZC_CCCTL0_ZCOND);
 }
 inline void DL_Timer_enableInterrupt(const GPTIMER_Regs *timer, uint32_t interruptMask) {
     hw_set_bits32(timer->base + mspm0::timer::IMASK, interruptMask);

@@ -8,5 +8,6 @@
 #include "dl_dma.h"
 #include "dl_flashctl.h"
 #include "dl_gpio.h"
+#include "dl_interrupt.h"
 #include "dl_sysctl.h"
 #include "dl_timer.h"

@@ -15,7 +15,7 @@ CALIBRATION_SECTOR = 0xF000;
 
 MEMORY
 {
-    FLASH (rx)  : ORIGIN = 0x00000000, LENGTH = 64K
+    FLASH (rx)  : ORIGIN = 0x00000000, LENGTH = 0xFFF8  /* 64 KiB less the last 8 bytes */
     SRAM  (rwx) : ORIGIN = 0x20000000, LENGTH = 4K
 }
 

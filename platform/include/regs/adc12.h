@@ -9,6 +9,11 @@ inline constexpr uint32_t CLKCFG = 0x808u;  // in the power/reset block, key 0xA
 inline constexpr uint32_t CLKCFG_KEY = 0xA9000000u;
 inline constexpr uint32_t CLKCFG_SAMPCLK_MASK = 3u;  // 0 ULPCLK, 1 SYSOSC, 2 HFCLK
 
+// --- CPU interrupt block (offsets mspm0::cpu_int): DMADONE is raised when the
+// DMA reports the block of transfers it took from this ADC done.
+inline constexpr uint32_t INT_DMADONE = 1u << 5;
+inline constexpr uint32_t IIDX_DMADONE = 6u;
+
 // --- DMA trigger interrupt block: bit 8 = MEMRES0 loaded.
 inline constexpr uint32_t DMA_TRIG_IMASK = 0x1088u;
 inline constexpr uint32_t DMA_TRIG_RIS = 0x1090u;
@@ -33,11 +38,9 @@ inline constexpr uint32_t CTL2 = 0x1108u;
 inline constexpr uint32_t CTL2_DF = 1u << 0;    // 1 signed left-aligned
 inline constexpr uint32_t CTL2_RES_SHIFT = 1u;  // 2:1, 0 = 12 bit
 inline constexpr uint32_t CTL2_RES_MASK = 3u << 1;
-// Unconfirmed risk: the register description says hardware clears DMAEN when
-// the DMA reports done (DMASZ reaching 0, i.e. after every 40 samples of the
-// repeating ring) and software must set it again. The firmware sets it once;
-// if the chip really clears it, the ring stops being refilled after its first
-// pass and adc_getValue falls back on its time limit. Check on the first board.
+// Hardware clears DMAEN when the DMA reports its block done (DMASZ reaching 0,
+// every 40 samples of the ring) and software sets it again before the next
+// block: TI's repeat-single DMA example does so before every capture.
 inline constexpr uint32_t CTL2_DMAEN = 1u << 8;
 inline constexpr uint32_t CTL2_SAMPCNT_SHIFT = 11u;  // 15:11
 inline constexpr uint32_t CTL2_SAMPCNT_MASK = 0x1Fu << 11;
@@ -58,6 +61,11 @@ inline constexpr uint32_t MEMCTL_BCSEN = 1u << 20;
 inline constexpr uint32_t MEMCTL_TRIG = 1u << 24;
 inline constexpr uint32_t MEMCTL_WINCOMP = 1u << 28;
 inline constexpr uint32_t MEMRES0 = 0x1280u;  // MEMRES[k] at 0x1280 + 4k
+// The read-only SVT region (mspm0::ADC0_SVT_BASE) holds the results again,
+// MEMRES[k] at 0x280 + 4k; DriverLib reads results and gives DMA source
+// addresses there, at SVT_OFFSET bytes above the MEMRES register.
+inline constexpr uint32_t SVT_MEMRES0 = 0x280u;
+inline constexpr uint32_t SVT_OFFSET = 0x555000u;
 
 inline constexpr uint32_t STATUS = 0x1340u;  // bit 0 BUSY
 inline constexpr uint32_t STATUS_BUSY = 1u << 0;

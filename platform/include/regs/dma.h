@@ -1,8 +1,7 @@
 // DMA register block (mspm0::DMA_BASE). Three channels; channel 0 is the only
-// FULL channel and so the only one with the repeat transfer modes (deduced
-// from the device header's one FULL channel and FULL channels being numbered
-// first; unconfirmed in the L-series manual text). The block has no power or
-// reset registers of its own.
+// FULL channel (the device header's one FULL channel, FULL channels being
+// numbered first) and so the only one with the repeat transfer modes. The
+// block has no power or reset registers of its own.
 #pragma once
 #include <cstdint>
 

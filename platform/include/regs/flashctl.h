@@ -18,17 +18,19 @@ inline constexpr uint32_t SIZE_SECTOR = 4u << 4;
 inline constexpr uint32_t CMDCTL = 0x1108u;
 inline constexpr uint32_t CMDCTL_REGIONSEL_MAIN = 0x200u;
 inline constexpr uint32_t CMDADDR = 0x1120u;
-// One bit per byte of the flash word: 0xFF = the eight data bytes. Bit 8 is
-// the ECC byte; whether this part's main flash carries ECC is unconfirmed, and
-// the image is programmed with 0xFF (the controller generates ECC itself when
-// CMDCTL.ECCGENOVR is 0, its reset value).
+// One bit per byte of the flash word: 0xFF = the eight data bytes, as
+// DriverLib's program-without-ECC and TI's flash examples for this part use.
+// Bit 8 is the ECC byte.
+// UNCONFIRMED on silicon: whether this part's main flash carries ECC (the
+// controller would generate it itself while CMDCTL.ECCGENOVR is 0, its reset
+// value).
 inline constexpr uint32_t CMDBYTEN = 0x1124u;
 inline constexpr uint32_t CMDDATA0 = 0x1130u;
 inline constexpr uint32_t CMDDATA1 = 0x1134u;
 // Write/erase protection of main flash: CMDWEPROTA bit n = sector n (0..31),
 // CMDWEPROTB bit m = sectors 32 + 8m .. 39 + 8m. Both return to all-protected
-// after every program or erase command (and after a clear-status command), so
-// a sector is unprotected right before each command. Unprotecting the record
+// at the end of every program or erase command (and by a clear-status
+// command), so a sector is unprotected right before each command. Unprotecting the record
 // sector (60, 0xF000) clears CMDWEPROTB bit 3 and so opens 0xE000..0xFFFF for
 // that one command; the image ends far below 0xE000.
 inline constexpr uint32_t CMDWEPROTA = 0x11D0u;

@@ -6,11 +6,10 @@ namespace mspm0::gpio {
 
 // --- CPU_INT: IIDX gives pin n as n + 1 and, when read, clears that pin's RIS
 // and MIS (the read side effect is documented for the same GPIO block in the
-// G-series reference manual). The port reaches the NVIC as interrupt group 1
-// (IRQ 1). Unconfirmed: that the group line follows the port's MIS without an
-// acknowledgement of the CPUSS group register (INT_GROUP1 IIDX, 0x40401130),
-// which the firmware never reads; the handler relies on the NVIC re-entering
-// it while another pin is still pending.
+// G-series reference manual). The port reaches the NVIC through interrupt
+// group 1 of the CPUSS (IRQ 1), whose own flag the handler clears by reading
+// the group's IIDX first (regs/cpuss.h); the NVIC enters the handler again
+// while another pin is still pending.
 inline constexpr uint32_t IIDX = 0x1020u;
 inline constexpr uint32_t IMASK = 0x1028u;
 inline constexpr uint32_t RIS = 0x1030u;

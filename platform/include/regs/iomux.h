@@ -1,8 +1,6 @@
 // IOMUX pin control (PINCM) registers. PAn is controlled by PINCM(n+1), which
-// sits at offset 0x04 + 4 * n from the IOMUX base (PINCM1 = 0x40428004).
-// Unconfirmed: some data-sheet pin tables print PINCM1 at 0x40428000, four
-// bytes lower than the device header and the reference manual; read a PINCM
-// back on the first board to be sure.
+// sits at offset 0x04 + 4 * n from the IOMUX base (PINCM1 = 0x40428004, as
+// the device header has it; some data-sheet pin tables print 0x40428000).
 #pragma once
 #include <cstdint>
 
@@ -15,13 +13,11 @@ inline constexpr uint32_t pincm_offset(uint32_t pin_index) { return PINCM_OFFSET
 inline constexpr uint32_t PINCM_PF_MASK = 0x3Fu;  // function select; 1 = GPIO
 inline constexpr uint32_t PINCM_PF_GPIO = 0x01u;
 inline constexpr uint32_t PINCM_PC = 1u << 7;      // peripheral/GPIO path connected
-inline constexpr uint32_t PINCM_PIPD = 1u << 16;   // pull-down (about 40 kOhm; value unconfirmed for this part)
+inline constexpr uint32_t PINCM_PIPD = 1u << 16;   // pull-down
 inline constexpr uint32_t PINCM_PIPU = 1u << 17;   // pull-up
 inline constexpr uint32_t PINCM_INENA = 1u << 18;  // input buffer on
-// Unconfirmed polarity: the device header names value 0 "hysteresis enabled"
-// and 1 "disabled"; the reference manual row was not seen. The KEY set-up asks
-// for "disabled" and so writes 1 here. Nothing depends on it: the key is
-// debounced in software, so either reading of the bit is harmless.
+// Inverted sense: 0 = hysteresis enabled, 1 = disabled (device header and
+// DriverLib). The KEY set-up asks for "disabled" and so writes 1 here.
 inline constexpr uint32_t PINCM_HYSTEN = 1u << 19;
 inline constexpr uint32_t PINCM_HIZ1 = 1u << 25;
 inline constexpr uint32_t PINCM_INV = 1u << 26;

@@ -7,17 +7,19 @@
 namespace mspm0 {
 
 inline constexpr uint32_t FLASH_BASE = 0x00000000u;  // main flash, executable view
-inline constexpr uint32_t FLASH_SIZE = 0x10000u;     // 64 KiB
-// Memory-mapped read view of main flash ("aliased MAIN" in the data sheet).
-// Unconfirmed what distinguishes it on this part; on the G-series it is the
-// view without ECC correction. The calibration record is read through it.
+inline constexpr uint32_t FLASH_SIZE = 0xFFF8u;      // 64 KiB less the last 8 bytes
+// Memory-mapped read view of main flash ("aliased MAIN" in the data sheet,
+// 0x0040_0000..0x0040_FFF8). The calibration record is read through it.
+// UNCONFIRMED on silicon: what distinguishes it from the view at 0; on the
+// G-series it is the view without ECC correction.
 inline constexpr uint32_t FLASH_ALIAS_BASE = 0x00400000u;
 inline constexpr uint32_t FLASH_SECTOR_SIZE = 0x400u;  // 1 KiB
 inline constexpr uint32_t SRAM_BASE = 0x20000000u;
 inline constexpr uint32_t SRAM_SIZE = 0x1000u;  // 4 KiB
 
 inline constexpr uint32_t ADC0_BASE = 0x40004000u;
-inline constexpr uint32_t ADC0_SVT_BASE = 0x4055A000u;  // read-only alias of FIFODATA/MEMRES; purpose unconfirmed
+inline constexpr uint32_t ADC0_SVT_BASE =
+    0x4055A000u;  // read-only view of FIFODATA/MEMRES, where DriverLib reads results
 inline constexpr uint32_t TIMG0_BASE = 0x40084000u;
 inline constexpr uint32_t GPIOA_BASE = 0x400A0000u;
 inline constexpr uint32_t SYSCTL_BASE = 0x400AF000u;

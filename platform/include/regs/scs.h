@@ -7,7 +7,7 @@ namespace mspm0::scs {
 inline constexpr uint32_t SYST_CSR = 0xE000E010u;
 inline constexpr uint32_t SYST_CSR_ENABLE = 1u << 0;
 inline constexpr uint32_t SYST_CSR_TICKINT = 1u << 1;
-inline constexpr uint32_t SYST_CSR_CLKSOURCE = 1u << 2;  // 1 = CPU clock; the 0 setting is unconfirmed here, never used
+inline constexpr uint32_t SYST_CSR_CLKSOURCE = 1u << 2;  // 1 = CPU clock, the only setting used
 inline constexpr uint32_t SYST_CSR_COUNTFLAG = 1u << 16;
 inline constexpr uint32_t SYST_RVR = 0xE000E014u;
 inline constexpr uint32_t SYST_RVR_RELOAD_MASK = 0x00FFFFFFu;

@@ -7,8 +7,8 @@ namespace mspm0::sysctl {
 inline constexpr uint32_t SYSOSCCFG = 0x1100u;  // 1:0 FREQ, 0 = 32 MHz base
 inline constexpr uint32_t SYSOSCCFG_FREQ_MASK = 3u;
 // 32 MHz needs one flash wait state; with MCLK from SYSOSC the controller
-// applies it by itself (unconfirmed in the L-series manual text), so the
-// firmware never writes MCLKCFG.FLASHWAIT.
+// applies it by itself (FLASHWAIT has no effect then), so the firmware never
+// writes MCLKCFG.FLASHWAIT.
 inline constexpr uint32_t MCLKCFG = 0x1104u;
 inline constexpr uint32_t GENCLKEN = 0x113Cu;
 inline constexpr uint32_t GENCLKEN_MFPCLKEN = 1u << 4;

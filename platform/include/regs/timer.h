@@ -22,6 +22,9 @@ inline constexpr uint32_t INT_L = 1u << 1;  // load event
 inline constexpr uint32_t INT_CCU0 = 1u << 8;
 inline constexpr uint32_t IIDX_Z = 1u;
 inline constexpr uint32_t IIDX_L = 2u;
+// The firmware's frame time-out takes the load event in up-count mode.
+// UNCONFIRMED on silicon: that the load event fires each period in up-count
+// mode (TI's one up-count example takes the zero event instead).
 
 inline constexpr uint32_t CCLKCTL = 0x1108u;  // bit 0 CLKEN
 inline constexpr uint32_t CCLKCTL_CLKEN = 1u << 0;
@@ -38,12 +41,16 @@ inline constexpr uint32_t CTRCTL_CM_UP = 2u << 4;
 inline constexpr uint32_t CTRCTL_CVAE_SHIFT = 28u;  // 29:28, value on enable
 inline constexpr uint32_t CTRCTL_CVAE_MASK = 3u << 28;
 inline constexpr uint32_t CTRCTL_CVAE_ZERO = 2u << 28;
-// CTRCTL.CLC (9:7), CAC (12:10) and CZC (15:13) stay 0: load, advance and zero
-// conditions come from CCCTL_01[0], whose reset value is taken to mean
-// "advance on every counter clock". Unconfirmed: reset values of the timer
-// registers are not in the facts we have; read CTR on the first board.
+// CTRCTL.CLC (9:7), CAC (12:10) and CZC (15:13) are written 0: load, advance
+// and zero conditions come from CCCTL_01[0].
+inline constexpr uint32_t CTRCTL_CLC_CCCTL0_LCOND = 0u;
+inline constexpr uint32_t CTRCTL_CAC_CCCTL0_ACOND = 0u;
+inline constexpr uint32_t CTRCTL_CZC_CCCTL0_ZCOND = 0u;
 inline constexpr uint32_t LOAD = 0x1808u;
-inline constexpr uint32_t CC_0 = 0x1810u;     // CC_01[0]
-inline constexpr uint32_t CCCTL_0 = 0x1830u;  // CCCTL_01[0]
+inline constexpr uint32_t CC_0 = 0x1810u;          // CC_01[0]
+inline constexpr uint32_t CCCTL_0 = 0x1830u;       // CCCTL_01[0]
+inline constexpr uint32_t CCCTL_COC_COMPARE = 0u;  // bit 17: 0 compare, 1 capture
+inline constexpr uint32_t CCCTL_COC_CAPTURE = 1u << 17;
+inline constexpr uint32_t CCCTL_ACOND_TIMCLK = 0u;  // advance on every counter clock
 
 }  // namespace mspm0::timer

@@ -1,0 +1,19 @@
+// CPU subsystem (mspm0::CPUSS_BASE): the interrupt groups. Group 1 reaches the
+// NVIC as IRQ 1 and gathers port A (source 0, index 1) and COMP0 (source 2,
+// index 3). Reading a group's IIDX returns its highest pending source and
+// clears that source's group flag.
+// UNCONFIRMED on silicon: whether the group flag of port A is a latch that
+// only this read clears (the models take it so, the stricter reading) or
+// follows the port's own interrupt line. The handler reads it first either way.
+#pragma once
+#include <cstdint>
+
+namespace mspm0::cpuss {
+
+inline constexpr uint32_t INT_GROUP0_IIDX = 0x1100u;  // INT_GROUP[n] at 0x1100 + 0x30 n, IIDX its first word
+inline constexpr uint32_t INT_GROUP_STRIDE = 0x30u;
+inline constexpr uint32_t INT_GROUP1_IIDX = INT_GROUP0_IIDX + INT_GROUP_STRIDE;
+inline constexpr uint32_t GROUP1_IIDX_GPIOA = 1u;
+inline constexpr uint32_t GROUP1_IIDX_COMP0 = 3u;
+
+}  // namespace mspm0::cpuss

@@ -1,0 +1,32 @@
+#include "unimplemented.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <utility>
+
+namespace vboard {
+
+namespace {
+
+UnimplementedHandler &handler() {
+    static UnimplementedHandler current;
+    return current;
+}
+
+}  // namespace
+
+UnimplementedHandler set_unimplemented_handler(UnimplementedHandler replacement) {
+    return std::exchange(handler(), std::move(replacement));
+}
+
+void report_unimplemented(uint32_t address, bool is_write, uint32_t value) {
+    if (handler()) {
+        handler()(UnimplementedAccess{address, is_write, value});
+        return;
+    }
+    std::fprintf(stderr, "vboard: %s of unimplemented register 0x%08X\n", is_write ? "write" : "read",
+                 static_cast<unsigned>(address));
+    std::abort();
+}
+
+}  // namespace vboard

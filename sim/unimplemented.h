@@ -1,0 +1,30 @@
+// What happens when the firmware (or a DMA) touches a register offset inside
+// a modelled block that no model implements. On the chip such an access reads
+// or writes something the models know nothing about, so a silent 0 would hide
+// a wrong address or a missing model: every model reports it here instead.
+//
+// The default reaction ends the process with the address (tests must not run
+// on past it); the test support turns it into a test failure, and the board
+// simulator into a warning.
+#pragma once
+#include <cstdint>
+#include <functional>
+
+namespace vboard {
+
+struct UnimplementedAccess {
+    uint32_t address;
+    bool is_write;
+    uint32_t value;  // the value written; 0 for a read
+};
+
+using UnimplementedHandler = std::function<void(const UnimplementedAccess &)>;
+
+// Installs the process's reaction and returns the one it replaces; an empty
+// handler restores the default (report on stderr, then abort).
+UnimplementedHandler set_unimplemented_handler(UnimplementedHandler handler);
+
+// Called by the models from their register decoding; reads then return 0.
+void report_unimplemented(uint32_t address, bool is_write, uint32_t value = 0);
+
+}  // namespace vboard

@@ -1,0 +1,310 @@
+// The virtual MCU where TI's material describes behaviour the firmware must
+// cope with: the ADC clearing its DMA enable at the end of a DMA block, the
+// flash controller's completion and clear-status rule, interrupt group 1's
+// own pending flag, and a report for every register no model implements.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <vector>
+
+#include "mcu.h"
+#include "regs/adc12.h"
+#include "regs/cpuss.h"
+#include "regs/dma.h"
+#include "regs/flashctl.h"
+#include "regs/gpio.h"
+#include "regs/iomux.h"
+#include "regs/memory_map.h"
+#include "regs/scs.h"
+#include "regs/sysctl.h"
+#include "regs/timer.h"
+#include "unimplemented.h"
+
+namespace {
+
+using namespace vboard;
+
+class ConstantInput final : public AnalogInput {
+public:
+    uint16_t convert(uint32_t, uint64_t) override { return code; }
+    uint16_t code = 1000;
+};
+
+// Sixteen half-words of SRAM at its base, counting the DMA's writes.
+class SmallRam final : public RamPort {
+public:
+    uint32_t ram_read(uint32_t address, unsigned) override { return words[(address - mspm0::SRAM_BASE) / 2u]; }
+    void ram_write(uint32_t address, uint32_t value, unsigned) override {
+        words[(address - mspm0::SRAM_BASE) / 2u] = static_cast<uint16_t>(value);
+        ++writes;
+    }
+    std::array<uint16_t, 16> words{};
+    int writes = 0;
+};
+
+class VendorBehaviour : public ::testing::Test {
+protected:
+    VendorBehaviour() { mcu.set_ram(&ram); }
+    uint32_t read(uint32_t address) { return mcu.read32(address); }
+    void write(uint32_t address, uint32_t value) { mcu.write32(address, value); }
+    void set_bits(uint32_t address, uint32_t bits) { write(address, read(address) | bits); }
+
+    FlashSector sector;
+    ConstantInput input;
+    SmallRam ram;
+    Mcu mcu{sector, input};
+};
+
+// --- ADC12 and DMA: one block per DMAEN.
+
+class AdcDma : public VendorBehaviour {
+protected:
+    static constexpr uint32_t kBlock = 4;
+
+    // ADC0 repeating MEM0 with one DMA request per result, DMA channel 0 in
+    // repeated-single mode moving kBlock half-words from the SVT result view
+    // to SRAM: the firmware's set-up on a shorter ring.
+    void start() {
+        using namespace mspm0::adc12;
+        using namespace mspm0::dma;
+        write(mspm0::DMA_BASE + DMACTL0, (TM_RPTSNGL << DMACTL_DMATM_SHIFT) | (WIDTH_HALF << DMACTL_DMASRCWDTH_SHIFT) |
+                                             (WIDTH_HALF << DMACTL_DMADSTWDTH_SHIFT) |
+                                             (INCR_INCREMENT << DMACTL_DMADSTINCR_SHIFT));
+        write(mspm0::DMA_BASE + DMATCTL0, TRIGGER_ADC0);
+        write(mspm0::DMA_BASE + DMASZ0, kBlock);
+        write(mspm0::DMA_BASE + DMASA0, mspm0::ADC0_SVT_BASE + SVT_MEMRES0);
+        write(mspm0::DMA_BASE + DMADA0, mspm0::SRAM_BASE);
+        set_bits(mspm0::DMA_BASE + DMACTL0, DMACTL_DMAEN);
+        write(mspm0::ADC0_BASE + SCOMP0, 8);
+        write(mspm0::ADC0_BASE + CTL2, CTL2_DMAEN | (1u << CTL2_SAMPCNT_SHIFT));
+        write(mspm0::ADC0_BASE + DMA_TRIG_IMASK, INT_MEMRESIFG0);
+        write(mspm0::ADC0_BASE + CTL0, CTL0_ENC);
+        write(mspm0::ADC0_BASE + CTL1, CTL1_CONSEQ_REPEATSINGLE | CTL1_SC);
+    }
+    void run_conversions(uint64_t n) { mcu.advance_to(mcu.now() + n * mcu.adc().conversion_period()); }
+    bool dmaen() { return (read(mspm0::ADC0_BASE + mspm0::adc12::CTL2) & mspm0::adc12::CTL2_DMAEN) != 0; }
+    bool dma_done() { return (read(mspm0::ADC0_BASE + mspm0::cpu_int::RIS) & mspm0::adc12::INT_DMADONE) != 0; }
+};
+
+TEST_F(AdcDma, TheEndOfABlockClearsDmaenAndRaisesDmaDoneWhileConversionsGoOn) {
+    start();
+    run_conversions(kBlock - 1);
+    EXPECT_TRUE(dmaen());
+    EXPECT_FALSE(dma_done());
+    run_conversions(kBlock * 5);
+    EXPECT_EQ(ram.writes, static_cast<int>(kBlock)) << "no DMA request once DMAEN is clear";
+    EXPECT_FALSE(dmaen());
+    EXPECT_TRUE(dma_done());
+    EXPECT_TRUE(mcu.adc().converting());
+    input.code = 2222;
+    run_conversions(2);
+    EXPECT_EQ(read(mspm0::ADC0_BASE + mspm0::adc12::MEMRES0), 2222u) << "MEMRES0 keeps being loaded";
+    EXPECT_EQ(read(mspm0::ADC0_SVT_BASE + mspm0::adc12::SVT_MEMRES0), 2222u) << "and its SVT view with it";
+    EXPECT_EQ(ram.words[0], 1000u);
+}
+
+TEST_F(AdcDma, SettingDmaenAgainWritesTheNextBlockFromTheRingsStart) {
+    start();
+    run_conversions(kBlock * 3);
+    write(mspm0::ADC0_BASE + mspm0::cpu_int::ICLR, mspm0::adc12::INT_DMADONE);
+    EXPECT_FALSE(dma_done());
+    input.code = 3333;
+    set_bits(mspm0::ADC0_BASE + mspm0::adc12::CTL2, mspm0::adc12::CTL2_DMAEN);
+    run_conversions(kBlock * 3);
+    EXPECT_EQ(ram.writes, static_cast<int>(2 * kBlock));
+    for (uint32_t i = 0; i < kBlock; ++i) {
+        EXPECT_EQ(ram.words[i], 3333u) << "entry " << i;
+    }
+    EXPECT_EQ(ram.words[kBlock], 0u) << "nothing past the block";
+    EXPECT_FALSE(dmaen());
+    EXPECT_TRUE(dma_done());
+}
+
+// --- Flash controller.
+
+class FlashController : public VendorBehaviour {
+protected:
+    static constexpr uint32_t kBase = mspm0::FLASHCTL_BASE;
+    void clear_status() { command(mspm0::flashctl::COMMAND_CLEARSTATUS, 0); }
+    void unprotect_record() {
+        write(kBase + mspm0::flashctl::CMDWEPROTB, read(kBase + mspm0::flashctl::CMDWEPROTB) & ~(1u << 3));
+    }
+    void command(uint32_t type, uint32_t address) {
+        write(kBase + mspm0::flashctl::CMDTYPE, type);
+        write(kBase + mspm0::flashctl::CMDADDR, address);
+        write(kBase + mspm0::flashctl::CMDEXEC, 1);
+    }
+    void program(uint32_t address, uint32_t low, uint32_t high) {
+        using namespace mspm0::flashctl;
+        write(kBase + CMDBYTEN, 0xFF);
+        write(kBase + CMDDATA0, low);
+        write(kBase + CMDDATA1, high);
+        command(COMMAND_PROGRAM | SIZE_ONEWORD, address);
+    }
+    uint32_t statcmd() { return read(kBase + mspm0::flashctl::STATCMD); }
+    void finish() { mcu.advance_to(mcu.now() + FlashCtl::kEraseCycles + 1); }
+};
+
+TEST_F(FlashController, ACommandEndsWithDoneAndPassAndProtectionReturnsOnlyAtItsEnd) {
+    using namespace mspm0::flashctl;
+    unprotect_record();
+    command(COMMAND_ERASE | SIZE_SECTOR, 0xF000);
+    EXPECT_EQ(statcmd(), STATCMD_CMDINPROGRESS);
+    EXPECT_EQ(read(kBase + CMDWEPROTB), CMDWEPROTB_ALL & ~(1u << 3)) << "still open while the erase runs";
+    finish();
+    EXPECT_EQ(statcmd(), STATCMD_CMDDONE | STATCMD_CMDPASS);
+    EXPECT_EQ(read(kBase + CMDWEPROTB), CMDWEPROTB_ALL);
+    EXPECT_EQ(read(kBase + CMDWEPROTA), CMDWEPROTA_ALL);
+}
+
+TEST_F(FlashController, ClearStatusClearsStatcmdAndProtectsEverySectorAgain) {
+    using namespace mspm0::flashctl;
+    unprotect_record();
+    command(COMMAND_ERASE | SIZE_SECTOR, 0xF000);
+    finish();
+    unprotect_record();
+    clear_status();
+    EXPECT_EQ(statcmd(), 0u);
+    EXPECT_EQ(read(kBase + CMDWEPROTB), CMDWEPROTB_ALL);
+}
+
+// The stricter reading: an erase or program is refused unless a clear-status
+// came between it and the command before.
+TEST_F(FlashController, ACommandWithoutClearStatusSinceTheLastIsRefusedAndLeavesTheArray) {
+    using namespace mspm0::flashctl;
+    sector.bytes.fill(0xFF);
+    unprotect_record();
+    program(0xF000, 0x11111111, 0x22222222);  // the first since reset is taken
+    finish();
+    ASSERT_EQ(statcmd(), STATCMD_CMDDONE | STATCMD_CMDPASS);
+    ASSERT_EQ(sector.bytes[0], 0x11);
+
+    unprotect_record();
+    program(0xF008, 0x33333333, 0x44444444);
+    EXPECT_EQ(statcmd() & (STATCMD_CMDDONE | STATCMD_CMDPASS | STATCMD_CMDINPROGRESS), STATCMD_CMDDONE)
+        << "reported failed at once";
+    finish();
+    EXPECT_EQ(sector.bytes[8], 0xFF) << "the array is untouched";
+    EXPECT_EQ(read(kBase + CMDWEPROTB), CMDWEPROTB_ALL);
+    EXPECT_EQ(mcu.flash().commands_refused(), 1u);
+
+    clear_status();
+    unprotect_record();
+    program(0xF008, 0x33333333, 0x44444444);
+    finish();
+    EXPECT_EQ(statcmd(), STATCMD_CMDDONE | STATCMD_CMDPASS);
+    EXPECT_EQ(sector.bytes[8], 0x33);
+}
+
+// --- CPUSS interrupt group 1.
+
+class Group1 : public VendorBehaviour {
+protected:
+    static constexpr uint32_t kGroupIidx = mspm0::CPUSS_BASE + mspm0::cpuss::INT_GROUP1_IIDX;
+    static constexpr uint32_t kPortIidx = mspm0::GPIOA_BASE + mspm0::gpio::IIDX;
+    void SetUp() override {
+        using namespace mspm0::iomux;
+        for (uint32_t pin : {3u, 22u}) {
+            write(mspm0::IOMUX_BASE + pincm_offset(pin), PINCM_PC | PINCM_INENA | PINCM_PF_GPIO);
+        }
+        write(mspm0::GPIOA_BASE + mspm0::gpio::POLARITY15_0, 0x40);    // PA3 rising
+        write(mspm0::GPIOA_BASE + mspm0::gpio::POLARITY31_16, 0x1000);  // PA22 rising
+        write(mspm0::GPIOA_BASE + mspm0::gpio::IMASK, (1u << 3) | (1u << 22));
+        write(mspm0::scs::NVIC_ISER, 1u << 1);
+    }
+    void edge(int pin) { mcu.gpio().set_external(pin, Drive::kHigh, mcu.now()); }
+    // The NVIC takes interrupt 1 and the handler `body` runs; true when the
+    // interrupt is pending again on return.
+    bool handler_leaves_pending(const std::vector<uint32_t> &reads) {
+        Nvic &nvic = mcu.nvic();
+        EXPECT_EQ(nvic.next_to_take(false), Nvic::kFirstIrq + 1);
+        nvic.activate(Nvic::kFirstIrq + 1);
+        for (uint32_t address : reads) {
+            read(address);
+        }
+        nvic.deactivate(Nvic::kFirstIrq + 1);
+        return nvic.is_pending(Nvic::kFirstIrq + 1);
+    }
+};
+
+TEST_F(Group1, AHandlerReadingOnlyThePortIsEnteredAgain) {
+    edge(3);
+    EXPECT_TRUE(handler_leaves_pending({kPortIidx}));
+    EXPECT_TRUE(mcu.cpuss().group1_latched());
+    EXPECT_EQ(read(kGroupIidx), mspm0::cpuss::GROUP1_IIDX_GPIOA);
+    EXPECT_FALSE(mcu.cpuss().group1_latched());
+}
+
+TEST_F(Group1, ReadingTheGroupThenThePortLetsTheLineDrop) {
+    edge(3);
+    EXPECT_FALSE(handler_leaves_pending({kGroupIidx, kPortIidx}));
+    EXPECT_EQ(read(kGroupIidx), 0u) << "nothing left pending";
+}
+
+TEST_F(Group1, TheLineStaysUpWhileAnotherPinIsPending) {
+    edge(3);
+    edge(22);
+    EXPECT_TRUE(handler_leaves_pending({kGroupIidx, kPortIidx})) << "PA22 still pending";
+    EXPECT_FALSE(handler_leaves_pending({kGroupIidx, kPortIidx}));
+}
+
+// --- Registers no model implements.
+
+struct Probe {
+    const char *what;
+    uint32_t address;
+};
+
+class Unimplemented : public VendorBehaviour {
+protected:
+    void SetUp() override {
+        previous_ = set_unimplemented_handler([this](const UnimplementedAccess &a) { seen_.push_back(a); });
+    }
+    void TearDown() override { set_unimplemented_handler(previous_); }
+    std::vector<UnimplementedAccess> seen_;
+
+private:
+    UnimplementedHandler previous_;
+};
+
+TEST_F(Unimplemented, EveryModelReportsReadsAndWritesWithTheAddress) {
+    const Probe probes[] = {
+        {"GPIO, no register there", mspm0::GPIOA_BASE + 0x1100},
+        {"TIMG0 CC_1", mspm0::TIMG0_BASE + mspm0::timer::CC_0 + 4},
+        {"ADC DMA trigger RIS", mspm0::ADC0_BASE + mspm0::adc12::DMA_TRIG_RIS},
+        {"ADC MEMRES1", mspm0::ADC0_BASE + mspm0::adc12::MEMRES0 + 4},
+        {"ADC SVT FIFODATA", mspm0::ADC0_SVT_BASE + 0x160},
+        {"DMA channel 1 DMACTL", mspm0::DMA_BASE + mspm0::dma::DMACTL0 + mspm0::dma::CHANNEL_STRIDE},
+        {"FLASHCTL, no register there", mspm0::FLASHCTL_BASE + 0x1200},
+        {"CPUSS group 0 IIDX", mspm0::CPUSS_BASE + mspm0::cpuss::INT_GROUP0_IIDX},
+        {"SYSCTL, unused register", mspm0::SYSCTL_BASE + 0x1200},
+        {"SCB VTOR", mspm0::scs::SCB_VTOR},
+    };
+    for (const Probe &p : probes) {
+        SCOPED_TRACE(p.what);
+        seen_.clear();
+        EXPECT_EQ(read(p.address), 0u);
+        write(p.address, 0x5A5A5A5A);
+        ASSERT_EQ(seen_.size(), 2u);
+        EXPECT_EQ(seen_[0].address, p.address);
+        EXPECT_FALSE(seen_[0].is_write);
+        EXPECT_EQ(seen_[1].address, p.address);
+        EXPECT_TRUE(seen_[1].is_write);
+        EXPECT_EQ(seen_[1].value, 0x5A5A5A5Au);
+        EXPECT_FALSE(mcu.take_bus_fault()) << "inside a modelled block: no bus error";
+    }
+}
+
+TEST_F(Unimplemented, RegistersTheFirmwareUsesAreNotReported) {
+    const uint32_t implemented[] = {
+        mspm0::GPIOA_BASE + mspm0::gpio::DOUT31_0,       mspm0::TIMG0_BASE + mspm0::timer::CCCTL_0,
+        mspm0::ADC0_BASE + mspm0::adc12::CTL2,           mspm0::FLASHCTL_BASE + mspm0::flashctl::CMDCTL,
+        mspm0::SYSCTL_BASE + mspm0::sysctl::BORTHRESHOLD, mspm0::CPUSS_BASE + mspm0::cpuss::INT_GROUP1_IIDX,
+    };
+    for (uint32_t address : implemented) {
+        read(address);
+    }
+    EXPECT_TRUE(seen_.empty());
+}
+
+}  // namespace

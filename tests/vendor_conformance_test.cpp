@@ -1,0 +1,402 @@
+// The hardware facts the project relies on, against TI's own material: every
+// row holds a constant of platform/include (register layout or DriverLib
+// subset) or of the board set-up, the value TI's sources give it, and where
+// that value comes from (source tag and vendor symbol).
+//
+// Source tags: DEV device header mspm0l130x.h; GPIO, IOMUX, TIM, ADC, DMA, FLC,
+// SYS, CPUSS peripheral headers hw_gpio.h, hw_iomux.h, hw_gptimer.h,
+// hw_adc12.h, hw_dma.h, hw_flashctl.h, hw_sysctl_mspm0l11xx_l13xx.h,
+// hw_cpuss.h; CMSIS core_cm0plus.h; LDS the SDK's GCC linker script
+// mspm0l1306.lds; VEC the SDK's GCC start-up file (slot order); DLADC, DLFLC,
+// DLFLCC, DLGPIO, DLINT, DLTIM DriverLib dl_adc12.h, dl_flashctl.h/.c,
+// dl_gpio.h, dl_interrupt.h, dl_timer.h (MSPM0 SDK 2.09.00.01); MADC, MCHIP
+// the mspm0-data register and chip descriptions; DS data sheet SLASEX0D.
+// The values are transcribed here: the test reads nothing outside the project.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <fstream>
+#include <regex>
+#include <sstream>
+#include <string>
+
+#include "BSP/flash.h"
+#include "board.h"
+#include "driverlib.h"
+#include "nvic.h"
+#include "regs/adc12.h"
+#include "regs/cpuss.h"
+#include "regs/dma.h"
+#include "regs/flashctl.h"
+#include "regs/gpio.h"
+#include "regs/iomux.h"
+#include "regs/memory_map.h"
+#include "regs/scs.h"
+#include "regs/sysctl.h"
+#include "regs/timer.h"
+#include "ti_msp_dl_config.h"
+
+namespace {
+
+struct Fact {
+    const char *project;
+    int64_t value;
+    int64_t vendor;
+    const char *source;
+};
+
+#define FACT(expr, vendor, source) \
+    Fact { #expr, static_cast<int64_t>(expr), static_cast<int64_t>(vendor), source }
+
+const Fact kFacts[] = {
+    FACT(mspm0::GPIOA_BASE, 0x400A0000, "DEV GPIOA_BASE"),
+    FACT(mspm0::IOMUX_BASE, 0x40428000, "DEV IOMUX_BASE"),
+    FACT(mspm0::TIMG0_BASE, 0x40084000, "DEV TIMG0_BASE"),
+    FACT(mspm0::ADC0_BASE, 0x40004000, "DEV ADC0_BASE"),
+    FACT(mspm0::ADC0_SVT_BASE, 0x4055A000, "DEV ADC0_PERIPHERALREGIONSVT_BASE"),
+    FACT(mspm0::DMA_BASE, 0x4042A000, "DEV DMA_BASE"),
+    FACT(mspm0::FLASHCTL_BASE, 0x400CD000, "DEV FLASHCTL_BASE"),
+    FACT(mspm0::SYSCTL_BASE, 0x400AF000, "DEV SYSCTL_BASE"),
+    FACT(mspm0::CPUSS_BASE, 0x40400000, "DEV CPUSS_BASE"),
+    FACT(mspm0::SCS_BASE, 0xE000E000, "CMSIS SCS_BASE"),
+    FACT(mspm0::FLASH_BASE, 0x00000000, "LDS MEMORY FLASH ORIGIN"),
+    FACT(mspm0::FLASH_SIZE, 0xFFF8, "LDS MEMORY FLASH LENGTH"),
+    FACT(mspm0::FLASH_ALIAS_BASE, 0x00400000, "DS Aliased MAIN 0x0040.0000-0x0040.FFF8 (memory-map table)"),
+    FACT(mspm0::FLASH_SECTOR_SIZE, 0x400, "DLFLC DL_FLASHCTL_SECTOR_SIZE"),
+    FACT(mspm0::SRAM_BASE, 0x20000000, "LDS MEMORY SRAM ORIGIN"),
+    FACT(mspm0::SRAM_SIZE, 0x1000, "LDS MEMORY SRAM LENGTH"),
+    FACT(mspm0::gprcm::PWREN, 0x800, "GPIO GPIO_GPRCM_OFS+0x0"),
+    FACT(mspm0::gprcm::RSTCTL, 0x804, "GPIO RSTCTL @0x804"),
+    FACT(mspm0::gprcm::STAT, 0x814, "GPIO STAT @0x814"),
+    FACT(mspm0::gprcm::PWREN_ENABLE, 0x00000001, "GPIO GPIO_PWREN_ENABLE_ENABLE"),
+    FACT(mspm0::gprcm::PWREN_KEY, 0x26000000, "GPIO GPIO_PWREN_KEY_UNLOCK_W"),
+    FACT(mspm0::gprcm::RSTCTL_RESETASSERT, 0x00000001, "GPIO GPIO_RSTCTL_RESETASSERT_ASSERT"),
+    FACT(mspm0::gprcm::RSTCTL_RESETSTKYCLR, 0x00000002, "GPIO GPIO_RSTCTL_RESETSTKYCLR_CLR"),
+    FACT(mspm0::gprcm::RSTCTL_KEY, 0xB1000000, "GPIO GPIO_RSTCTL_KEY_UNLOCK_W"),
+    FACT(mspm0::gprcm::KEY_MASK, 0xFF000000, "GPIO GPIO_RSTCTL_KEY_MASK"),
+    FACT(mspm0::cpu_int::IIDX, 0x1020, "GPIO GPIO_CPU_INT_Regs.IIDX"),
+    FACT(mspm0::gpio::IIDX, 0x1020, "GPIO GPIO_CPU_INT_Regs.IIDX"),
+    FACT(mspm0::timer::IIDX, 0x1020, "TIM GPTIMER_CPU_INT_Regs.IIDX"),
+    FACT(mspm0::cpu_int::IMASK, 0x1028, "GPIO GPIO_CPU_INT_Regs.IMASK"),
+    FACT(mspm0::gpio::IMASK, 0x1028, "GPIO GPIO_CPU_INT_Regs.IMASK"),
+    FACT(mspm0::timer::IMASK, 0x1028, "TIM GPTIMER_CPU_INT_Regs.IMASK"),
+    FACT(mspm0::cpu_int::RIS, 0x1030, "GPIO GPIO_CPU_INT_Regs.RIS"),
+    FACT(mspm0::gpio::RIS, 0x1030, "GPIO GPIO_CPU_INT_Regs.RIS"),
+    FACT(mspm0::timer::RIS, 0x1030, "TIM GPTIMER_CPU_INT_Regs.RIS"),
+    FACT(mspm0::cpu_int::MIS, 0x1038, "GPIO GPIO_CPU_INT_Regs.MIS"),
+    FACT(mspm0::gpio::MIS, 0x1038, "GPIO GPIO_CPU_INT_Regs.MIS"),
+    FACT(mspm0::timer::MIS, 0x1038, "TIM GPTIMER_CPU_INT_Regs.MIS"),
+    FACT(mspm0::cpu_int::ISET, 0x1040, "GPIO GPIO_CPU_INT_Regs.ISET"),
+    FACT(mspm0::gpio::ISET, 0x1040, "GPIO GPIO_CPU_INT_Regs.ISET"),
+    FACT(mspm0::timer::ISET, 0x1040, "TIM GPTIMER_CPU_INT_Regs.ISET"),
+    FACT(mspm0::cpu_int::ICLR, 0x1048, "GPIO GPIO_CPU_INT_Regs.ICLR"),
+    FACT(mspm0::gpio::ICLR, 0x1048, "GPIO GPIO_CPU_INT_Regs.ICLR"),
+    FACT(mspm0::timer::ICLR, 0x1048, "TIM GPTIMER_CPU_INT_Regs.ICLR"),
+    FACT(mspm0::gpio::DOUT31_0, 0x1280, "GPIO GPIO_Regs.DOUT31_0"),
+    FACT(mspm0::gpio::DOUTSET31_0, 0x1290, "GPIO GPIO_Regs.DOUTSET31_0"),
+    FACT(mspm0::gpio::DOUTCLR31_0, 0x12A0, "GPIO GPIO_Regs.DOUTCLR31_0"),
+    FACT(mspm0::gpio::DOUTTGL31_0, 0x12B0, "GPIO GPIO_Regs.DOUTTGL31_0"),
+    FACT(mspm0::gpio::DOE31_0, 0x12C0, "GPIO GPIO_Regs.DOE31_0"),
+    FACT(mspm0::gpio::DOESET31_0, 0x12D0, "GPIO GPIO_Regs.DOESET31_0"),
+    FACT(mspm0::gpio::DOECLR31_0, 0x12E0, "GPIO GPIO_Regs.DOECLR31_0"),
+    FACT(mspm0::gpio::DIN31_0, 0x1380, "GPIO GPIO_Regs.DIN31_0"),
+    FACT(mspm0::gpio::POLARITY15_0, 0x1390, "GPIO GPIO_Regs.POLARITY15_0"),
+    FACT(mspm0::gpio::POLARITY31_16, 0x13A0, "GPIO GPIO_Regs.POLARITY31_16"),
+    FACT(mspm0::gpio::POLARITY_RISE, 1, "GPIO GPIO_POLARITY15_0_DIO3_RISE (0x40 at bits 7:6)"),
+    FACT(mspm0::gpio::POLARITY_FALL, 2, "GPIO GPIO_POLARITY15_0_DIO3_FALL (0x80 at bits 7:6)"),
+    FACT(mspm0::gpio::PIN_COUNT, 32, "GPIO GPIO_CPU_INT_IIDX_STAT_DIO31 = 0x20"),
+    FACT(mspm0::iomux::PINCM_OFFSET, 0x04, "IOMUX IOMUX_SECCFG_Regs.PINCM @0x00000004"),
+    FACT(mspm0::iomux::PINCM_PF_MASK, 0x3F, "IOMUX IOMUX_PINCM_PF_MASK"),
+    FACT(mspm0::iomux::PINCM_PC, 0x80, "IOMUX IOMUX_PINCM_PC_MASK"),
+    FACT(mspm0::iomux::PINCM_PIPD, 0x10000, "IOMUX IOMUX_PINCM_PIPD_ENABLE"),
+    FACT(mspm0::iomux::PINCM_PIPU, 0x20000, "IOMUX IOMUX_PINCM_PIPU_ENABLE"),
+    FACT(mspm0::iomux::PINCM_INENA, 0x40000, "IOMUX IOMUX_PINCM_INENA_ENABLE"),
+    FACT(mspm0::iomux::PINCM_HYSTEN, 0x80000, "IOMUX IOMUX_PINCM_HYSTEN_DISABLE (1 = hysteresis disabled, 0 = enabled)"),
+    FACT(mspm0::iomux::PINCM_HIZ1, 0x2000000, "IOMUX IOMUX_PINCM_HIZ1_ENABLE"),
+    FACT(mspm0::iomux::PINCM_INV, 0x4000000, "IOMUX IOMUX_PINCM_INV_ENABLE"),
+    FACT(mspm0::iomux::PINCM_WUEN, 0x8000000, "IOMUX IOMUX_PINCM_WUEN_ENABLE"),
+    FACT(mspm0::iomux::PINCM_PF_GPIO, 1, "DEV IOMUX_PINCMn_PF_GPIOA_DIOxx"),
+    FACT(mspm0::iomux::PIN_COUNT, 28, "DEV enum IOMUX_PINCM (IOMUX_PINCM1..IOMUX_PINCM28)"),
+    FACT(IOMUX_PINCM4, 3, "DEV IOMUX_PINCM4 (PA3; IOMUX_PINCM4_PF_GPIOA_DIO03=1)"),
+    FACT(IOMUX_PINCM5, 4, "DEV IOMUX_PINCM5 (PA4; IOMUX_PINCM5_PF_GPIOA_DIO04=1)"),
+    FACT(IOMUX_PINCM7, 6, "DEV IOMUX_PINCM7 (PA6; IOMUX_PINCM7_PF_GPIOA_DIO06=1)"),
+    FACT(IOMUX_PINCM8, 7, "DEV IOMUX_PINCM8 (PA7; IOMUX_PINCM8_PF_GPIOA_DIO07=1)"),
+    FACT(IOMUX_PINCM9, 8, "DEV IOMUX_PINCM9 (PA8; IOMUX_PINCM9_PF_GPIOA_DIO08=1)"),
+    FACT(IOMUX_PINCM10, 9, "DEV IOMUX_PINCM10 (PA9; IOMUX_PINCM10_PF_GPIOA_DIO09=1)"),
+    FACT(IOMUX_PINCM11, 10, "DEV IOMUX_PINCM11 (PA10; IOMUX_PINCM11_PF_GPIOA_DIO10=1)"),
+    FACT(IOMUX_PINCM12, 11, "DEV IOMUX_PINCM12 (PA11; IOMUX_PINCM12_PF_GPIOA_DIO11=1)"),
+    FACT(IOMUX_PINCM13, 12, "DEV IOMUX_PINCM13 (PA12; IOMUX_PINCM13_PF_GPIOA_DIO12=1)"),
+    FACT(IOMUX_PINCM14, 13, "DEV IOMUX_PINCM14 (PA13; IOMUX_PINCM14_PF_GPIOA_DIO13=1)"),
+    FACT(IOMUX_PINCM15, 14, "DEV IOMUX_PINCM15 (PA14; IOMUX_PINCM15_PF_GPIOA_DIO14=1)"),
+    FACT(IOMUX_PINCM16, 15, "DEV IOMUX_PINCM16 (PA15; IOMUX_PINCM16_PF_GPIOA_DIO15=1)"),
+    FACT(IOMUX_PINCM17, 16, "DEV IOMUX_PINCM17 (PA16; IOMUX_PINCM17_PF_GPIOA_DIO16=1)"),
+    FACT(IOMUX_PINCM18, 17, "DEV IOMUX_PINCM18 (PA17; IOMUX_PINCM18_PF_GPIOA_DIO17=1)"),
+    FACT(IOMUX_PINCM19, 18, "DEV IOMUX_PINCM19 (PA18; IOMUX_PINCM19_PF_GPIOA_DIO18=1)"),
+    FACT(IOMUX_PINCM23, 22, "DEV IOMUX_PINCM23 (PA22; IOMUX_PINCM23_PF_GPIOA_DIO22=1)"),
+    FACT(IOMUX_PINCM27, 26, "DEV IOMUX_PINCM27 (PA26; IOMUX_PINCM27_PF_GPIOA_DIO26=1)"),
+    FACT(mspm0::timer::CLKDIV, 0x1000, "TIM GPTIMER_Regs.CLKDIV"),
+    FACT(mspm0::timer::CLKSEL, 0x1008, "TIM GPTIMER_Regs.CLKSEL"),
+    FACT(mspm0::timer::CLKSEL_LFCLK_SEL, 0x2, "TIM GPTIMER_CLKSEL_LFCLK_SEL_ENABLE"),
+    FACT(mspm0::timer::CLKSEL_MFCLK_SEL, 0x4, "TIM GPTIMER_CLKSEL_MFCLK_SEL_ENABLE"),
+    FACT(mspm0::timer::CLKSEL_BUSCLK_SEL, 0x8, "TIM GPTIMER_CLKSEL_BUSCLK_SEL_ENABLE"),
+    FACT(mspm0::timer::INT_Z, 0x1, "TIM GPTIMER_CPU_INT_IMASK_Z_SET"),
+    FACT(mspm0::timer::INT_L, 0x2, "TIM GPTIMER_CPU_INT_IMASK_L_SET"),
+    FACT(mspm0::timer::INT_CCU0, 0x100, "TIM GPTIMER_CPU_INT_IMASK_CCU0_SET"),
+    FACT(mspm0::timer::IIDX_Z, 1, "TIM GPTIMER_CPU_INT_IIDX_STAT_Z"),
+    FACT(mspm0::timer::IIDX_L, 2, "TIM GPTIMER_CPU_INT_IIDX_STAT_L"),
+    FACT(mspm0::timer::CCLKCTL, 0x1108, "TIM GPTIMER_COMMONREGS.CCLKCTL"),
+    FACT(mspm0::timer::CCLKCTL_CLKEN, 0x1, "TIM GPTIMER_CCLKCTL_CLKEN_ENABLED"),
+    FACT(mspm0::timer::CPS, 0x110C, "TIM GPTIMER_COMMONREGS.CPS"),
+    FACT(mspm0::timer::CTR, 0x1800, "TIM GPTIMER_COUNTERREGS.CTR"),
+    FACT(mspm0::timer::CTRCTL, 0x1804, "TIM GPTIMER_COUNTERREGS.CTRCTL"),
+    FACT(mspm0::timer::CTRCTL_EN, 0x1, "TIM GPTIMER_CTRCTL_EN_ENABLED"),
+    FACT(mspm0::timer::CTRCTL_REPEAT_MASK, 0xE, "TIM GPTIMER_CTRCTL_REPEAT_MASK"),
+    FACT(mspm0::timer::CTRCTL_CM_MASK, 0x30, "TIM GPTIMER_CTRCTL_CM_MASK"),
+    FACT(mspm0::timer::CTRCTL_CM_UP, 0x20, "TIM GPTIMER_CTRCTL_CM_UP"),
+    FACT(mspm0::timer::CTRCTL_CVAE_MASK, 0x30000000, "TIM GPTIMER_CTRCTL_CVAE_MASK"),
+    FACT(mspm0::timer::CTRCTL_CVAE_ZERO, 0x20000000, "TIM GPTIMER_CTRCTL_CVAE_ZEROVAL"),
+    FACT(mspm0::timer::LOAD, 0x1808, "TIM GPTIMER_COUNTERREGS.LOAD"),
+    FACT(mspm0::timer::CC_0, 0x1810, "TIM GPTIMER_COUNTERREGS.CC_01[0]"),
+    FACT(mspm0::timer::CCCTL_0, 0x1830, "TIM GPTIMER_COUNTERREGS.CCCTL_01[0]"),
+    FACT(mspm0::adc12::CLKCFG, 0x808, "ADC ADC12_GPRCM_Regs.CLKCFG"),
+    FACT(mspm0::adc12::CLKCFG_KEY, 0xA9000000, "ADC ADC12_CLKCFG_KEY_UNLOCK_W"),
+    FACT(mspm0::adc12::CLKCFG_SAMPCLK_MASK, 0x3, "ADC ADC12_CLKCFG_SAMPCLK_MASK"),
+    FACT(mspm0::adc12::DMA_TRIG_IMASK, 0x1088, "ADC ADC12_DMA_TRIG_Regs.IMASK"),
+    FACT(mspm0::adc12::DMA_TRIG_RIS, 0x1090, "ADC ADC12_DMA_TRIG_Regs.RIS"),
+    FACT(mspm0::adc12::DMA_TRIG_ICLR, 0x10A8, "ADC ADC12_DMA_TRIG_Regs.ICLR"),
+    FACT(mspm0::adc12::INT_MEMRESIFG0, 0x100, "ADC ADC12_DMA_TRIG_IMASK_MEMRESIFG0_SET"),
+    FACT(mspm0::adc12::CTL0, 0x1100, "ADC ADC12_ULLMEM.CTL0"),
+    FACT(mspm0::adc12::CTL0_ENC, 0x1, "ADC ADC12_CTL0_ENC_ON"),
+    FACT(mspm0::adc12::CTL0_PWRDN, 0x10000, "ADC ADC12_CTL0_PWRDN_MANUAL"),
+    FACT(mspm0::adc12::CTL0_SCLKDIV_MASK, 0x07000000, "ADC ADC12_CTL0_SCLKDIV_MASK"),
+    FACT(mspm0::adc12::CTL1, 0x1104, "ADC ADC12_ULLMEM.CTL1"),
+    FACT(mspm0::adc12::CTL1_TRIGSRC, 0x1, "ADC ADC12_CTL1_TRIGSRC_EVENT"),
+    FACT(mspm0::adc12::CTL1_SC, 0x100, "ADC ADC12_CTL1_SC_START"),
+    FACT(mspm0::adc12::CTL1_CONSEQ_MASK, 0x30000, "ADC ADC12_CTL1_CONSEQ_MASK"),
+    FACT(mspm0::adc12::CTL1_CONSEQ_REPEATSINGLE, 0x20000, "ADC ADC12_CTL1_CONSEQ_REPEATSINGLE"),
+    FACT(mspm0::adc12::CTL1_SAMPMODE, 0x100000, "ADC ADC12_CTL1_SAMPMODE_MANUAL"),
+    FACT(mspm0::adc12::CTL2, 0x1108, "ADC ADC12_ULLMEM.CTL2"),
+    FACT(mspm0::adc12::CTL2_DF, 0x1, "ADC ADC12_CTL2_DF_SIGNED"),
+    FACT(mspm0::adc12::CTL2_RES_MASK, 0x6, "ADC ADC12_CTL2_RES_MASK"),
+    FACT(mspm0::adc12::CTL2_SAMPCNT_MASK, 0xF800, "ADC ADC12_CTL2_SAMPCNT_MASK"),
+    FACT(mspm0::adc12::CTL2_STARTADD_SHIFT, 16, "ADC ADC12_CTL2_STARTADD_OFS"),
+    FACT(mspm0::adc12::CTL2_ENDADD_SHIFT, 24, "ADC ADC12_CTL2_ENDADD_OFS"),
+    FACT(mspm0::adc12::CLKFREQ, 0x1110, "ADC ADC12_ULLMEM.CLKFREQ"),
+    FACT(mspm0::adc12::SCOMP0, 0x1114, "ADC ADC12_ULLMEM.SCOMP0"),
+    FACT(mspm0::adc12::MEMCTL0, 0x1180, "ADC ADC12_ULLMEM.MEMCTL[0]"),
+    FACT(mspm0::adc12::MEMCTL_CHANSEL_MASK, 0x1F, "ADC ADC12_MEMCTL_CHANSEL_MASK"),
+    FACT(mspm0::adc12::MEMCTL_VRSEL_SHIFT, 8, "ADC ADC12_MEMCTL_VRSEL_OFS"),
+    FACT(mspm0::adc12::MEMCTL_STIME, 0x1000, "ADC ADC12_MEMCTL_STIME_MASK"),
+    FACT(mspm0::adc12::MEMCTL_AVGEN, 0x10000, "ADC ADC12_MEMCTL_AVGEN_MASK"),
+    FACT(mspm0::adc12::MEMCTL_BCSEN, 0x100000, "ADC ADC12_MEMCTL_BCSEN_MASK"),
+    FACT(mspm0::adc12::MEMCTL_TRIG, 0x1000000, "ADC ADC12_MEMCTL_TRIG_MASK"),
+    FACT(mspm0::adc12::MEMCTL_WINCOMP, 0x10000000, "ADC ADC12_MEMCTL_WINCOMP_MASK"),
+    FACT(mspm0::adc12::MEMRES0, 0x1280, "ADC ADC12_ULLMEM.MEMRES[0]"),
+    FACT(mspm0::adc12::STATUS, 0x1340, "ADC ADC12_ULLMEM.STATUS"),
+    FACT(mspm0::adc12::STATUS_BUSY, 0x1, "ADC ADC12_STATUS_BUSY_MASK"),
+    FACT(mspm0::adc12::CTL2_DMAEN, 0x100, "ADC ADC12_CTL2_DMAEN_ENABLE"),
+    FACT(DL_ADC12_CLOCK_FREQ_RANGE_24_TO_32, 5, "ADC ADC12_CLKFREQ_FRANGE_RANGE24TO32"),
+    FACT((DL_ADC12_CLOCK_DIVIDE_8 >> mspm0::adc12::CTL0_SCLKDIV_SHIFT), 3, "ADC ADC12_CTL0_SCLKDIV_DIV_BY_8 >> 24"),
+    FACT(mspm0::adc12::MEM_COUNT, 4, "MADC block/ADC MEMCTL array len 4"),
+    FACT(DL_ADC12_getMemResultAddress(ADC0, DL_ADC12_MEM_IDX_0), 0x4055A280, "DLADC DL_ADC12_getMemResultAddress (&MEMRES[0] + DL_ADC12_SVT_OFFSET words)"),
+    FACT((mspm0::ADC0_BASE + mspm0::adc12::MEMRES0), 0x40005280, "ADC ADC0_BASE + ADC12_ULLMEM.MEMRES[0]"),
+    FACT(DL_ADC12_INTERRUPT_DMA_DONE, 0x20, "ADC ADC12_CPU_INT_IMASK_DMADONE_MASK (IIDX value 6)"),
+    FACT(mspm0::dma::DMATCTL0, 0x1110, "DMA DMA_Regs.DMATRIG[0].DMATCTL"),
+    FACT(mspm0::dma::DMATCTL_DMATSEL_MASK, 0x3F, "DMA DMA_DMATCTL_DMATSEL_MASK"),
+    FACT(mspm0::dma::DMATCTL_DMATINT, 0x80, "DMA DMA_DMATCTL_DMATINT_INTERNAL"),
+    FACT(mspm0::dma::DMACTL0, 0x1200, "DMA DMA_Regs.DMACHAN[0].DMACTL"),
+    FACT(mspm0::dma::DMASA0, 0x1204, "DMA DMA_DMACHAN_Regs.DMASA"),
+    FACT(mspm0::dma::DMADA0, 0x1208, "DMA DMA_DMACHAN_Regs.DMADA"),
+    FACT(mspm0::dma::DMASZ0, 0x120C, "DMA DMA_DMACHAN_Regs.DMASZ"),
+    FACT(mspm0::dma::CHANNEL_STRIDE, 0x10, "DMA sizeof(DMA_DMACHAN_Regs)"),
+    FACT(mspm0::dma::DMACTL_DMAREQ, 0x1, "DMA DMA_DMACTL_DMAREQ_MASK"),
+    FACT(mspm0::dma::DMACTL_DMAEN, 0x2, "DMA DMA_DMACTL_DMAEN_MASK"),
+    FACT(mspm0::dma::DMACTL_DMASRCWDTH_SHIFT, 8, "DMA DMA_DMACTL_DMASRCWDTH_OFS"),
+    FACT(mspm0::dma::DMACTL_DMADSTWDTH_SHIFT, 12, "DMA DMA_DMACTL_DMADSTWDTH_OFS"),
+    FACT(mspm0::dma::DMACTL_DMASRCINCR_SHIFT, 16, "DMA DMA_DMACTL_DMASRCINCR_OFS"),
+    FACT(mspm0::dma::DMACTL_DMADSTINCR_SHIFT, 20, "DMA DMA_DMACTL_DMADSTINCR_OFS"),
+    FACT(mspm0::dma::DMACTL_DMAEM_SHIFT, 24, "DMA DMA_DMACTL_DMAEM_OFS"),
+    FACT(mspm0::dma::DMACTL_DMATM_SHIFT, 28, "DMA DMA_DMACTL_DMATM_OFS"),
+    FACT(mspm0::dma::WIDTH_BYTE, 0, "DMA DMA_DMACTL_DMASRCWDTH_BYTE"),
+    FACT(mspm0::dma::WIDTH_HALF, 1, "DMA DMA_DMACTL_DMASRCWDTH_HALF"),
+    FACT(mspm0::dma::WIDTH_WORD, 2, "DMA DMA_DMACTL_DMASRCWDTH_WORD"),
+    FACT(mspm0::dma::INCR_UNCHANGED, 0, "DMA DMA_DMACTL_DMASRCINCR_UNCHANGED"),
+    FACT(mspm0::dma::INCR_DECREMENT, 2, "DMA DMA_DMACTL_DMASRCINCR_DECREMENT"),
+    FACT(mspm0::dma::INCR_INCREMENT, 3, "DMA DMA_DMACTL_DMASRCINCR_INCREMENT"),
+    FACT(mspm0::dma::TM_SINGLE, 0, "DMA DMA_DMACTL_DMATM_SINGLE"),
+    FACT(mspm0::dma::TM_BLOCK, 1, "DMA DMA_DMACTL_DMATM_BLOCK"),
+    FACT(mspm0::dma::TM_RPTSNGL, 2, "DMA DMA_DMACTL_DMATM_RPTSNGL"),
+    FACT(mspm0::dma::TM_RPTBLCK, 3, "DMA DMA_DMACTL_DMATM_RPTBLCK"),
+    FACT(mspm0::dma::TRIGGER_ADC0, 3, "DEV DMA_ADC0_EVT_GEN_BD_TRIG"),
+    FACT(mspm0::flashctl::CMDEXEC, 0x1100, "FLC FLASHCTL_GEN_Regs.CMDEXEC"),
+    FACT(mspm0::flashctl::CMDTYPE, 0x1104, "FLC FLASHCTL_GEN_Regs.CMDTYPE"),
+    FACT(mspm0::flashctl::CMDTYPE_COMMAND_MASK, 0x7, "FLC FLASHCTL_CMDTYPE_COMMAND_MASK"),
+    FACT(mspm0::flashctl::COMMAND_NOOP, 0, "FLC FLASHCTL_CMDTYPE_COMMAND_NOOP"),
+    FACT(mspm0::flashctl::COMMAND_PROGRAM, 1, "FLC FLASHCTL_CMDTYPE_COMMAND_PROGRAM"),
+    FACT(mspm0::flashctl::COMMAND_ERASE, 2, "FLC FLASHCTL_CMDTYPE_COMMAND_ERASE"),
+    FACT(mspm0::flashctl::COMMAND_CLEARSTATUS, 5, "FLC FLASHCTL_CMDTYPE_COMMAND_CLEARSTATUS"),
+    FACT(mspm0::flashctl::CMDTYPE_SIZE_MASK, 0x70, "FLC FLASHCTL_CMDTYPE_SIZE_MASK"),
+    FACT(mspm0::flashctl::SIZE_ONEWORD, 0x0, "FLC FLASHCTL_CMDTYPE_SIZE_ONEWORD"),
+    FACT(mspm0::flashctl::SIZE_SECTOR, 0x40, "FLC FLASHCTL_CMDTYPE_SIZE_SECTOR"),
+    FACT(mspm0::flashctl::CMDCTL, 0x1108, "FLC FLASHCTL_GEN_Regs.CMDCTL"),
+    FACT(mspm0::flashctl::CMDCTL_REGIONSEL_MAIN, 0x200, "FLC FLASHCTL_CMDCTL_REGIONSEL_MAIN"),
+    FACT(mspm0::flashctl::CMDADDR, 0x1120, "FLC FLASHCTL_GEN_Regs.CMDADDR"),
+    FACT(mspm0::flashctl::CMDBYTEN, 0x1124, "FLC FLASHCTL_GEN_Regs.CMDBYTEN"),
+    FACT(mspm0::flashctl::CMDDATA0, 0x1130, "FLC FLASHCTL_GEN_Regs.CMDDATA0"),
+    FACT(mspm0::flashctl::CMDDATA1, 0x1134, "FLC FLASHCTL_GEN_Regs.CMDDATA1"),
+    FACT(mspm0::flashctl::CMDWEPROTA, 0x11D0, "FLC FLASHCTL_GEN_Regs.CMDWEPROTA"),
+    FACT(mspm0::flashctl::CMDWEPROTB, 0x11D4, "FLC FLASHCTL_GEN_Regs.CMDWEPROTB"),
+    FACT(mspm0::flashctl::CMDWEPROTA_ALL, 0xFFFFFFFF, "FLC FLASHCTL_CMDWEPROTA_VAL_MAXIMUM"),
+    FACT(mspm0::flashctl::STATCMD, 0x13D0, "FLC FLASHCTL_GEN_Regs.STATCMD"),
+    FACT(mspm0::flashctl::STATCMD_CMDDONE, 0x1, "FLC FLASHCTL_STATCMD_CMDDONE_MASK"),
+    FACT(mspm0::flashctl::STATCMD_CMDPASS, 0x2, "FLC FLASHCTL_STATCMD_CMDPASS_MASK"),
+    FACT(mspm0::flashctl::STATCMD_CMDINPROGRESS, 0x4, "FLC FLASHCTL_STATCMD_CMDINPROGRESS_MASK"),
+    FACT(mspm0::flashctl::STATCMD_FAILWEPROT, 0x10, "FLC FLASHCTL_STATCMD_FAILWEPROT_MASK"),
+    FACT(mspm0::flashctl::STATCMD_FAILVERIFY, 0x20, "FLC FLASHCTL_STATCMD_FAILVERIFY_MASK"),
+    FACT(mspm0::flashctl::STATCMD_FAILILLADDR, 0x40, "FLC FLASHCTL_STATCMD_FAILILLADDR_MASK"),
+    FACT(mspm0::flashctl::STATCMD_FAILMISC, 0x1000, "FLC FLASHCTL_STATCMD_FAILMISC_MASK"),
+    FACT(mspm0::flashctl::CMDWEPROTB_ALL, 0x0000000F, "DEV FLASHCTL_SYS_WEPROTBWIDTH = 4"),
+    FACT(mspm0::flashctl::WORD_BYTES, 8, "DEV FLASHCTL_SYS_DATAWIDTH = 64"),
+    FACT(DL_FLASHCTL_COMMAND_STATUS_PASSED, 0x3, "DLFLC DL_FLASHCTL_COMMAND_STATUS_PASSED"),
+    FACT(DL_FLASHCTL_COMMAND_STATUS_FAILED, 0x1, "DLFLC DL_FLASHCTL_COMMAND_STATUS_FAILED"),
+    FACT(((CALIBRATION_RECORD_ADDRESS / mspm0::FLASH_SECTOR_SIZE - 32u) / 8u), 3, "DLFLCC DL_FlashCTL_unprotectSector single-bank branch: (60-32)/8"),
+    FACT(mspm0::sysctl::SYSOSCCFG, 0x1100, "SYS SYSCTL_SOCLOCK_Regs.SYSOSCCFG"),
+    FACT(mspm0::sysctl::SYSOSCCFG_FREQ_MASK, 0x3, "SYS SYSCTL_SYSOSCCFG_FREQ_MASK"),
+    FACT(mspm0::sysctl::MCLKCFG, 0x1104, "SYS SYSCTL_SOCLOCK_Regs.MCLKCFG"),
+    FACT(mspm0::sysctl::GENCLKEN, 0x113C, "SYS SYSCTL_SOCLOCK_Regs.GENCLKEN"),
+    FACT(mspm0::sysctl::GENCLKEN_MFPCLKEN, 0x10, "SYS SYSCTL_GENCLKEN_MFPCLKEN_ENABLE"),
+    FACT(mspm0::sysctl::BORTHRESHOLD, 0x1308, "SYS SYSCTL_SOCLOCK_Regs.BORTHRESHOLD"),
+    FACT(mspm0::sysctl::BORTHRESHOLD_LEVEL_MASK, 0x3, "SYS SYSCTL_BORTHRESHOLD_LEVEL_MASK"),
+    FACT(DL_SYSCTL_SYSOSC_FREQ_BASE, 0, "SYS SYSCTL_SYSOSCCFG_FREQ_SYSOSCBASE"),
+    FACT((mspm0::CPUSS_BASE + mspm0::cpuss::INT_GROUP1_IIDX), 0x40401130, "CPUSS CPUSS_Regs.INT_GROUP[1].IIDX (INT_GROUP @0x1100, stride 0x30)"),
+    FACT(DL_INTERRUPT_GROUP1_IIDX_GPIOA, 1, "DLINT DL_INTERRUPT_GROUP1_IIDX_GPIOA (CPUSS_INT_GROUP_IIDX_STAT_INT0)"),
+    FACT(DL_INTERRUPT_GROUP1_IIDX_COMP0, 3, "DLINT DL_INTERRUPT_GROUP1_IIDX_COMP0 (CPUSS_INT_GROUP_IIDX_STAT_INT2)"),
+    FACT(mspm0::scs::SYST_CSR, 0xE000E010, "CMSIS core_cm0plus.h SysTick/NVIC/SCB type layout"),
+    FACT(mspm0::scs::SYST_RVR, 0xE000E014, "CMSIS core_cm0plus.h SysTick/NVIC/SCB type layout"),
+    FACT(mspm0::scs::SYST_CVR, 0xE000E018, "CMSIS core_cm0plus.h SysTick/NVIC/SCB type layout"),
+    FACT(mspm0::scs::NVIC_ISER, 0xE000E100, "CMSIS core_cm0plus.h SysTick/NVIC/SCB type layout"),
+    FACT(mspm0::scs::NVIC_ICER, 0xE000E180, "CMSIS core_cm0plus.h SysTick/NVIC/SCB type layout"),
+    FACT(mspm0::scs::NVIC_ISPR, 0xE000E200, "CMSIS core_cm0plus.h SysTick/NVIC/SCB type layout"),
+    FACT(mspm0::scs::NVIC_ICPR, 0xE000E280, "CMSIS core_cm0plus.h SysTick/NVIC/SCB type layout"),
+    FACT(mspm0::scs::NVIC_IPR0, 0xE000E400, "CMSIS core_cm0plus.h SysTick/NVIC/SCB type layout"),
+    FACT(mspm0::scs::SCB_ICSR, 0xE000ED04, "CMSIS core_cm0plus.h SysTick/NVIC/SCB type layout"),
+    FACT(mspm0::scs::SCB_VTOR, 0xE000ED08, "CMSIS core_cm0plus.h SysTick/NVIC/SCB type layout"),
+    FACT(mspm0::scs::SCB_AIRCR, 0xE000ED0C, "CMSIS core_cm0plus.h SysTick/NVIC/SCB type layout"),
+    FACT(mspm0::scs::SCB_SCR, 0xE000ED10, "CMSIS core_cm0plus.h SysTick/NVIC/SCB type layout"),
+    FACT(mspm0::scs::SCB_SHPR2, 0xE000ED1C, "CMSIS core_cm0plus.h SysTick/NVIC/SCB type layout"),
+    FACT(mspm0::scs::SCB_SHPR3, 0xE000ED20, "CMSIS core_cm0plus.h SysTick/NVIC/SCB type layout"),
+    FACT(mspm0::scs::SYST_CSR_ENABLE, 0x1, "CMSIS core_cm0plus.h SysTick/NVIC/SCB type layout"),
+    FACT(mspm0::scs::SYST_CSR_TICKINT, 0x2, "CMSIS core_cm0plus.h SysTick/NVIC/SCB type layout"),
+    FACT(mspm0::scs::SYST_CSR_CLKSOURCE, 0x4, "CMSIS core_cm0plus.h SysTick/NVIC/SCB type layout"),
+    FACT(mspm0::scs::SYST_CSR_COUNTFLAG, 0x10000, "CMSIS core_cm0plus.h SysTick/NVIC/SCB type layout"),
+    FACT(mspm0::scs::SYST_RVR_RELOAD_MASK, 0xFFFFFF, "CMSIS core_cm0plus.h SysTick/NVIC/SCB type layout"),
+    FACT(mspm0::scs::PRIO_BITS, 2, "DEV __NVIC_PRIO_BITS"),
+    FACT(NonMaskableInt_IRQn, -14, "DEV IRQn_Type NonMaskableInt_IRQn"),
+    FACT(HardFault_IRQn, -13, "DEV IRQn_Type HardFault_IRQn"),
+    FACT(SVCall_IRQn, -5, "DEV IRQn_Type SVCall_IRQn"),
+    FACT(PendSV_IRQn, -2, "DEV IRQn_Type PendSV_IRQn"),
+    FACT(SysTick_IRQn, -1, "DEV IRQn_Type SysTick_IRQn"),
+    FACT(GPIOA_INT_IRQn, 1, "DEV IRQn_Type GPIOA_INT_IRQn"),
+    FACT(TIMG1_INT_IRQn, 2, "DEV IRQn_Type TIMG1_INT_IRQn"),
+    FACT(ADC0_INT_IRQn, 4, "DEV IRQn_Type ADC0_INT_IRQn"),
+    FACT(SPI0_INT_IRQn, 9, "DEV IRQn_Type SPI0_INT_IRQn"),
+    FACT(UART1_INT_IRQn, 13, "DEV IRQn_Type UART1_INT_IRQn"),
+    FACT(UART0_INT_IRQn, 15, "DEV IRQn_Type UART0_INT_IRQn"),
+    FACT(TIMG0_INT_IRQn, 16, "DEV IRQn_Type TIMG0_INT_IRQn"),
+    FACT(TIMG2_INT_IRQn, 18, "DEV IRQn_Type TIMG2_INT_IRQn"),
+    FACT(TIMG4_INT_IRQn, 20, "DEV IRQn_Type TIMG4_INT_IRQn"),
+    FACT(I2C0_INT_IRQn, 24, "DEV IRQn_Type I2C0_INT_IRQn"),
+    FACT(I2C1_INT_IRQn, 25, "DEV IRQn_Type I2C1_INT_IRQn"),
+    FACT(DMA_INT_IRQn, 31, "DEV IRQn_Type DMA_INT_IRQn"),
+    FACT(vboard::Nvic::kExceptionCount, 48, "VEC interruptVectors[] (1 + 15 + 32 entries)"),
+    FACT(mspm0::adc12::SVT_MEMRES0, 0x280, "ADC ADC12_SVTMEM_Regs.MEMRES[0]"),
+    FACT(mspm0::adc12::SVT_OFFSET, 0x555000, "DLADC DL_ADC12_SVT_OFFSET (in bytes)"),
+    FACT(mspm0::adc12::IIDX_DMADONE, 6, "ADC ADC12_CPU_INT_IMASK_DMADONE_MASK (IIDX value 6)"),
+    FACT(mspm0::timer::CCCTL_COC_CAPTURE, 0x20000, "DLTIM DL_TIMER_INTERM_INT_DISABLED (CCCTL_01 COC capture)"),
+    FACT(DL_FLASHCTL_COMMAND_STATUS_IN_PROGRESS, 0x4, "DLFLC DL_FLASHCTL_COMMAND_STATUS_IN_PROGRESS"),
+    FACT(DL_TIMER_INTERM_INT_ENABLED, 0x0, "DLTIM DL_TIMER_INTERM_INT_ENABLED (CCCTL_01 COC compare)"),
+    FACT(DL_TIMER_INTERM_INT_DISABLED, 0x20000, "DLTIM DL_TIMER_INTERM_INT_DISABLED (CCCTL_01 COC capture)"),
+    FACT(DL_TIMER_TIMER_MODE_PERIODIC_UP, 0x22, "DLTIM DL_TIMER_TIMER_MODE_PERIODIC_UP"),
+    FACT(DL_TIMER_CLOCK_DIVIDE_1, 0, "TIM GPTIMER_CLKDIV_RATIO_DIV_BY_1"),
+    FACT(DL_TIMER_CLOCK_DIVIDE_2, 1, "TIM GPTIMER_CLKDIV_RATIO_DIV_BY_2"),
+    FACT(DL_TIMER_CLOCK_DIVIDE_8, 7, "TIM GPTIMER_CLKDIV_RATIO_DIV_BY_8"),
+    FACT(DL_TIMER_IIDX_ZERO, 1, "TIM GPTIMER_CPU_INT_IIDX_STAT_Z"),
+    FACT(DL_TIMER_IIDX_LOAD, 2, "TIM GPTIMER_CPU_INT_IIDX_STAT_L"),
+    FACT(DL_TIMER_INTERRUPT_LOAD_EVENT, 0x2, "DLTIM DL_TIMER_INTERRUPT_LOAD_EVENT"),
+    FACT(TIMER_0_LOAD_INTERRUPT, 0x2, "DLTIM DL_TIMER_INTERRUPT_LOAD_EVENT"),
+    FACT(DL_ADC12_CLOCK_DIVIDE_1, 0x0, "ADC ADC12_CTL0_SCLKDIV_DIV_BY_1"),
+    FACT(DL_ADC12_CLOCK_DIVIDE_8, 0x03000000, "ADC ADC12_CTL0_SCLKDIV_DIV_BY_8"),
+    FACT(DL_ADC12_POWER_DOWN_MODE_MANUAL, 0x10000, "ADC ADC12_CTL0_PWRDN_MANUAL"),
+    FACT(DL_GPIO_HYSTERESIS_DISABLE, 0x80000, "DLGPIO DL_GPIO_HYSTERESIS_DISABLE"),
+    FACT(DL_GPIO_IIDX_DIO3, 0x4, "GPIO GPIO_CPU_INT_IIDX_STAT_DIO3"),
+    FACT(DL_GPIO_IIDX_DIO4, 0x5, "GPIO GPIO_CPU_INT_IIDX_STAT_DIO4"),
+    FACT(DL_GPIO_IIDX_DIO11, 0xC, "GPIO GPIO_CPU_INT_IIDX_STAT_DIO11"),
+    FACT(DL_GPIO_IIDX_DIO22, 0x17, "GPIO GPIO_CPU_INT_IIDX_STAT_DIO22"),
+    FACT(DL_GPIO_IIDX_DIO26, 0x1B, "GPIO GPIO_CPU_INT_IIDX_STAT_DIO26"),
+    FACT(GPIO_POLARITY_PA3_RISE, 0x40, "GPIO GPIO_POLARITY15_0_DIO3_RISE"),
+    FACT(GPIO_POLARITY_PA22_FALL, 0x2000, "GPIO GPIO_POLARITY31_16_DIO22_FALL"),
+    FACT(DL_FLASHCTL_COMMAND_SIZE_SECTOR, 0x40, "FLC FLASHCTL_CMDTYPE_SIZE_SECTOR"),
+    FACT(DL_FLASHCTL_REGION_SELECT_MAIN, 0x200, "FLC FLASHCTL_CMDCTL_REGIONSEL_MAIN"),
+};
+
+#undef FACT
+
+TEST(VendorConformance, EveryConstantHasTheValueOfTisMaterial) {
+    for (const Fact &f : kFacts) {
+        EXPECT_EQ(f.value, f.vendor) << std::hex << std::showbase << f.project << " is " << f.value << ", TI gives "
+                                     << f.vendor << " (" << f.source << ")";
+    }
+}
+
+// Handlers by vector slot (VEC slot order; DEV interrupt numbers): the
+// firmware's table as the host build carries it.
+TEST(VendorConformance, VectorSlotsHoldTheirHandlers) {
+    struct Slot {
+        int exception;
+        const char *handler;  // null: reserved
+    };
+    const Slot slots[] = {
+        {vboard::Nvic::kNmi, "NMI_Handler"},
+        {vboard::Nvic::kHardFault, "HardFault_Handler"},
+        {4, nullptr},
+        {10, nullptr},
+        {11, "SVC_Handler"},
+        {12, nullptr},
+        {14, "PendSV_Handler"},
+        {vboard::Nvic::kSysTick, "SysTick_Handler"},
+        {16 + GPIOA_INT_IRQn, "GROUP1_IRQHandler"},
+        {16 + 3, nullptr},
+        {16 + TIMG0_INT_IRQn, "TIMG0_IRQHandler"},
+        {16 + 17, nullptr},
+        {16 + 30, nullptr},
+    };
+    vboard::FirmwareImage &image = vboard::Board::image();
+    for (const Slot &s : slots) {
+        const auto handler = image.vector(s.exception);
+        if (s.handler == nullptr) {
+            EXPECT_EQ(handler, nullptr) << "slot " << s.exception << " is reserved";
+        } else {
+            ASSERT_NE(handler, nullptr) << "slot " << s.exception;
+            EXPECT_EQ(image.symbol_name(reinterpret_cast<const void *>(handler)), s.handler)
+                << "slot " << s.exception;
+        }
+    }
+}
+
+// The image's flash region as the linker script gives it (LDS MEMORY FLASH):
+// 64 KiB less the last 8 bytes, as the memory map has it.
+TEST(VendorConformance, TheLinkerScriptsFlashLengthIsTisAndTheMemoryMaps) {
+    std::ifstream script(VBOARD_SOURCE_DIR "/platform/target/mspm0l1306.ld");
+    ASSERT_TRUE(script) << "platform/target/mspm0l1306.ld";
+    std::stringstream text;
+    text << script.rdbuf();
+    const std::string s = text.str();
+    std::smatch m;
+    const std::regex flash(R"(FLASH\s*\(rx\)\s*:\s*ORIGIN\s*=\s*(0x[0-9A-Fa-f]+)\s*,\s*LENGTH\s*=\s*(0x[0-9A-Fa-f]+))");
+    ASSERT_TRUE(std::regex_search(s, m, flash)) << "no FLASH region with hexadecimal ORIGIN and LENGTH";
+    EXPECT_EQ(std::stoul(m[1].str(), nullptr, 16), 0x0u) << "LDS MEMORY FLASH ORIGIN";
+    EXPECT_EQ(std::stoul(m[2].str(), nullptr, 16), 0xFFF8u) << "LDS MEMORY FLASH LENGTH";
+    EXPECT_EQ(std::stoul(m[2].str(), nullptr, 16), mspm0::FLASH_SIZE);
+}
+
+}  // namespace

@@ -47,7 +47,7 @@ const char *const kSpinningHandlers[] = {"Default_Handler", "NMI_Handler", "Hard
 
 }  // namespace
 
-EmulatedCpu::EmulatedCpu(Mcu &mcu, const std::string &image_path, EmulatedCostModel costs)
+EmulatedCpu::EmulatedCpu(Mcu &mcu, const std::string &image_path, const EmulatedCostModel &costs)
     : mcu_(mcu),
       elf_(image_path),
       costs_(costs),
@@ -181,7 +181,7 @@ void EmulatedCpu::power_off() {
 
 void EmulatedCpu::run_until(Cycles t) {
     stop_at_ = t;
-    Nvic &nvic = mcu_.nvic();
+    const Nvic &nvic = mcu_.nvic();
     while (powered_ && !halted_ && cpu_time_ < t) {
         if (cpu_time_ > mcu_.now()) {
             mcu_.advance_to(cpu_time_);

@@ -13,6 +13,7 @@
 #include "Driver/key.h"
 #include "board.h"
 #include "calibration_record.h"
+#include "firmware_objects.h"
 
 namespace calibration {
 
@@ -56,7 +57,7 @@ protected:
         ASSERT_EQ(board.read_byte(), kIdleByte);
     }
 
-    int state() { return board.fw<Key_State>("state").value; }
+    int state() { return firmware::state(board).value; }
     Channels fw_codes(const char *name) { return board.fw<Channels>(name); }
     std::vector<uint8_t> flash_record() { return {board.flash().bytes.begin(), board.flash().bytes.begin() + 32}; }
 

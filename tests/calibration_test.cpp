@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "calibration_fixture.h"
+#include "firmware_objects.h"
 
 namespace {
 
@@ -99,7 +100,7 @@ TEST_F(Calibration, AKeyHeldElevenSecondsAfterRecognitionLocksTheProcedure) {
     run(ms(1000));
 
     EXPECT_EQ(state(), KEY_LOCKED_ERROR);
-    EXPECT_EQ(board.fw<uint8_t>("long_err_flag"), 1u);
+    EXPECT_EQ(firmware::long_err_flag(board), 1u);
     EXPECT_FALSE(board.key_led());
     EXPECT_EQ(edges(pins::LED_KEY, locked + ms(1), board.now()), 0u);
     EXPECT_TRUE(board.err_led());
@@ -116,7 +117,7 @@ struct CaptureErrorCase {
 class CaptureError : public Calibration, public ::testing::WithParamInterface<CaptureErrorCase> {};
 
 TEST_P(CaptureError, ErrInHighAtACaptureRefusesItAndBlinksTheErrorLed) {
-    const No_MCU_Sensor record_before = board.fw<No_MCU_Sensor>("sensor");
+    const No_MCU_Sensor record_before = firmware::sensor(board);
     long_press();
     if (GetParam().at_second_capture) {
         present_surface(kFirstSurface);
@@ -138,7 +139,7 @@ TEST_P(CaptureError, ErrInHighAtACaptureRefusesItAndBlinksTheErrorLed) {
     EXPECT_EQ(board.mcu().flash().commands_started(), 0u);
     EXPECT_EQ(fw_codes("white"), kOldWhite);
     EXPECT_EQ(fw_codes("black"), GetParam().at_second_capture ? kFirstSurface : kOldBlack);
-    const No_MCU_Sensor &record = board.fw<No_MCU_Sensor>("sensor");
+    const No_MCU_Sensor &record = firmware::sensor(board);
     for (size_t i = 0; i < 8; ++i) {
         EXPECT_EQ(record.Calibrated_white[i], record_before.Calibrated_white[i]);
         EXPECT_EQ(record.Calibrated_black[i], record_before.Calibrated_black[i]);
@@ -158,7 +159,7 @@ TEST_F(Calibration, AShortTapWhileWaitingForTheFirstSurfaceCapturesNothing) {
     run(ms(500));
 
     EXPECT_EQ(state(), KEY_WAIT_BLACK);
-    EXPECT_EQ(board.fw<volatile uint8_t>("key_pressed"), 0u);
+    EXPECT_EQ(firmware::key_pressed(board), 0u);
     EXPECT_EQ(fw_codes("black"), kOldBlack);
 
     present_surface(kFirstSurface);
@@ -192,7 +193,7 @@ TEST_F(Calibration, APressReleasedDuringThePauseIsConsumedWithoutACapture) {
     run(ms(1000));
 
     EXPECT_EQ(state(), KEY_WAIT_WHITE);
-    EXPECT_EQ(board.fw<volatile uint8_t>("key_pressed"), 0u);
+    EXPECT_EQ(firmware::key_pressed(board), 0u);
     EXPECT_EQ(board.mcu().flash().commands_started(), 0u);
 }
 
@@ -218,7 +219,7 @@ TEST_P(LongPress, TheFourSecondsCountFromTheLastAcceptedPressAndTheKeyMustStillB
 
     EXPECT_EQ(state(), GetParam().state_at_4100ms);
     if (state() == KEY_IDLE) {
-        EXPECT_EQ(board.fw<volatile uint8_t>("key_pressed"), 1u);  // left pending
+        EXPECT_EQ(firmware::key_pressed(board), 1u);  // left pending
         EXPECT_FALSE(board.key_led());
     }
 }
@@ -231,7 +232,7 @@ INSTANTIATE_TEST_SUITE_P(Timelines, LongPress,
                          [](const auto &info) { return std::string(info.param.name); });
 
 TEST_F(Calibration, AStateOutsideTheTableIsLeftAlone) {
-    board.fw<Key_State>("state").value = 9;
+    firmware::state(board).value = 9;
     board.key_down();
     run(ms(4500));
     board.key_up();

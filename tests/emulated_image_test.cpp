@@ -11,6 +11,7 @@
 #include <ostream>
 
 #include "board.h"
+#include "firmware_objects.h"
 #include "sensor_surface.h"
 
 namespace {
@@ -78,7 +79,7 @@ protected:
     static Snapshot snapshot(Board &b) {
         Snapshot s;
         s.leds = b.channel_leds();
-        s.state = b.fw_value<int>("state");
+        s.state = firmware::state_value(b);
         // While the key LED blinks its phase is not comparable: where a timed
         // state ends in the same millisecond as a blink step, which of the two
         // a main-loop pass sees first depends on the pass's length, and that

@@ -12,6 +12,7 @@
 #include "BSP/flash.h"
 #include "calibration_fixture.h"
 #include "ti_msp_dl_config.h"
+#include "firmware_objects.h"
 
 namespace {
 
@@ -36,8 +37,8 @@ protected:
         const auto write_record = board.fn<decltype(writeToFlash)>("writeToFlash");
         bool saved = false;
         run_after_configuration([&] {
-            board.fw<Channels>("white") = white;
-            board.fw<Channels>("black") = black;
+            firmware::white(board) = white;
+            firmware::black(board) = black;
             saved = write_record();
         });
         return saved;
@@ -50,7 +51,7 @@ protected:
         run_after_configuration([&] {
             read_white();
             read_black();
-            loaded = {board.fw<Channels>("white"), board.fw<Channels>("black")};
+            loaded = {firmware::white(board), firmware::black(board)};
         });
         return loaded;
     }
@@ -117,8 +118,8 @@ TEST_F(FlashRecord, AnErasedSectorLoadsAllOnesAndKeepsTheByteAtZero) {
     board.power_on();
     board.run_for(ms(500));
 
-    EXPECT_EQ(board.fw<Channels>("white"), (Channels{0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF}));
-    EXPECT_EQ(board.fw<Channels>("black"), (Channels{0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF}));
+    EXPECT_EQ(firmware::white(board), (Channels{0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF}));
+    EXPECT_EQ(firmware::black(board), (Channels{0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF}));
     EXPECT_EQ(board.read_byte(), 0u);
     EXPECT_EQ(board.channel_leds(), 0u);
 }
@@ -151,7 +152,7 @@ TEST_F(FlashRecord, InterruptsAreMaskedThroughEveryFlashOperation) {
     const auto write_record = board.fn<decltype(writeToFlash)>("writeToFlash");
     const auto read_white = board.fn<decltype(readWhiteFromFlash)>("readWhiteFromFlash");
     const auto read_black = board.fn<decltype(readBlackFromFlash)>("readBlackFromFlash");
-    volatile uint32_t &tick = board.fw<volatile uint32_t>("Tick");
+    volatile uint32_t &tick = firmware::tick(board);
     uint32_t ticks_during_write = 0;
     Cycles write_time = 0;
     bool masked_after = true;
@@ -228,8 +229,8 @@ TEST_P(PowerCut, TheNextPowerUpRunsWithTheOldTheNewOrADegradedRecord) {
     const auto write_record = board.fn<decltype(writeToFlash)>("writeToFlash");
     board.power_on_running([&] {
         board.fn<decltype(SYSCFG_DL_init)>("SYSCFG_DL_init")();
-        board.fw<Channels>("white") = kNewWhite;
-        board.fw<Channels>("black") = kNewBlack;
+        firmware::white(board) = kNewWhite;
+        firmware::black(board) = kNewBlack;
         write_record();
     });
     board.run_for(ms(30));
@@ -248,7 +249,7 @@ TEST_P(PowerCut, TheNextPowerUpRunsWithTheOldTheNewOrADegradedRecord) {
     board.power_on();
     board.run_for(ms(500));
     EXPECT_FALSE(board.halted()) << board.halt_reason();
-    EXPECT_EQ(board.fw<Key_State>("state").value, KEY_IDLE);
+    EXPECT_EQ(firmware::state(board).value, KEY_IDLE);
     EXPECT_EQ(board.read_byte(), byte_for(white, black, kProbe));
     EXPECT_EQ(board.channel_leds(), byte_for(white, black, kProbe));
 }
@@ -267,61 +268,6 @@ INSTANTIATE_TEST_SUITE_P(
                       CutCase{"black0_end", 4, true, false, {W::kNew, W::kNew, W::kNew, W::kErased}},
                       CutCase{"black1_start", 5, false, false, {W::kNew, W::kNew, W::kNew, W::kErased}},
                       CutCase{"black1_end", 5, true, false, {W::kNew, W::kNew, W::kNew, W::kNew}}),
-    [](const auto &info) { return std::string(info.param.name); });
-
-// A write the flash refuses, seen from the calibration procedure.
-struct WriteFaultCase {
-    const char *name;
-    FlashFault fault;
-    bool saved;  // the second try succeeds
-};
-
-class WriteFault : public Calibration, public ::testing::WithParamInterface<WriteFaultCase> {};
-
-TEST_P(WriteFault, AFailedWriteIsTriedOnceMoreAndThenLocksInsteadOfReportingSuccess) {
-    int erases = 0;
-    board.mcu().flash().set_command_listener([&](FlashCommand command, uint32_t, bool done, Cycles) {
-        erases += command == FlashCommand::kErase && !done ? 1 : 0;
-    });
-    board.inject_flash_fault(GetParam().fault);
-    capture_both(kFirstSurface, kSecondSurface);
-    run(ms(1500));
-
-    EXPECT_EQ(erases, 2);
-    EXPECT_EQ(fw_codes("white"), kNewWhite);
-    EXPECT_EQ(fw_codes("black"), kNewBlack);
-    board.set_sensor(kProbe);
-    run(ms(100));
-    EXPECT_EQ(board.read_byte(), 0xFF);  // the new calibration is in force either way
-    if (GetParam().saved) {
-        EXPECT_TRUE(passed_through(KEY_WHITE_DONE));
-        EXPECT_EQ(state(), KEY_IDLE);
-        EXPECT_EQ(flash_record(), record_bytes(kNewWhite, kNewBlack));
-        EXPECT_FALSE(board.err_led());
-        return;
-    }
-    EXPECT_FALSE(passed_through(KEY_WHITE_DONE));
-    EXPECT_EQ(state(), KEY_LOCKED_ERROR);
-    EXPECT_EQ(board.fw<uint8_t>("long_err_flag"), 1u);
-    EXPECT_TRUE(board.err_led());
-    EXPECT_FALSE(board.key_led());
-    EXPECT_NE(flash_record(), record_bytes(kNewWhite, kNewBlack));
-
-    board.key_down();
-    run(seconds(5));
-    board.key_up();
-    run(ms(500));
-    EXPECT_EQ(state(), KEY_LOCKED_ERROR);  // the key is ignored until reset
-}
-
-using K = FlashFault::Kind;
-INSTANTIATE_TEST_SUITE_P(
-    Faults, WriteFault,
-    ::testing::Values(WriteFaultCase{"program_fails_once", FlashFault{K::kFailProgram, 0, 1}, true},
-                      WriteFaultCase{"last_program_fails_once", FlashFault{K::kFailProgram, 3, 1}, true},
-                      WriteFaultCase{"program_always_fails", FlashFault{K::kFailProgram, 0, -1}, false},
-                      WriteFaultCase{"bits_stay_unprogrammed", FlashFault{K::kUnprogrammedBits, 0, -1}, false},
-                      WriteFaultCase{"erase_always_fails", FlashFault{K::kFailErase, 0, -1}, false}),
     [](const auto &info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -16,6 +16,7 @@
 #include "calibration_record.h"
 #include "regs/gpio.h"
 #include "regs/memory_map.h"
+#include "firmware_objects.h"
 
 namespace reliability {
 
@@ -116,11 +117,11 @@ inline ::testing::AssertionResult invariants_hold(Board &board, bool in_loop) {
     if (board.halted()) {
         return ::testing::AssertionFailure() << "halted: " << board.halt_reason();
     }
-    const int state = board.fw<Key_State>("state").value;
+    const int state = firmware::state(board).value;
     if (state < KEY_IDLE || state > KEY_LOCKED_ERROR) {
         return ::testing::AssertionFailure() << "state " << state;
     }
-    const int index = board.fw<volatile int8_t>("index");
+    const int index = firmware::index(board);
     if (index < -1 || index > 7) {
         return ::testing::AssertionFailure() << "index " << index;
     }

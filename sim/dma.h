@@ -32,8 +32,6 @@ public:
     // Transfers per block when the channel repeats for `trigger`, else 0: the
     // ADC may then skip whole blocks that later transfers overwrite anyway.
     uint32_t repeat_block(uint32_t trigger) const;
-    // Index of the next element within the block (0 = start addresses).
-    uint32_t position() const { return start_size_ - size_; }
     uint32_t destination_start() const { return start_dest_; }
     bool enabled() const;
 

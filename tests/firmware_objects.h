@@ -16,7 +16,9 @@ inline auto &state(Board &b) { return b.fw<decltype(::state)>("state"); }
 inline auto &long_err_flag(Board &b) { return b.fw<decltype(::long_err_flag)>("long_err_flag"); }
 inline auto &key_pressed(Board &b) { return b.fw<decltype(::key_pressed)>("key_pressed"); }
 inline auto &last_key_time(Board &b) { return b.fw<decltype(::last_key_time)>("last_key_time"); }
-inline auto &long_pressed_key_time(Board &b) { return b.fw<decltype(::long_pressed_key_time)>("long_pressed_key_time"); }
+inline auto &long_pressed_key_time(Board &b) {
+    return b.fw<decltype(::long_pressed_key_time)>("long_pressed_key_time");
+}
 inline auto &tick(Board &b) { return b.fw<decltype(::Tick)>("Tick"); }
 inline auto &reg_tick(Board &b) { return b.fw<decltype(::Reg_tick)>("Reg_tick"); }
 inline auto &adc_value(Board &b) { return b.fw<decltype(::ADC_VALUE)>("ADC_VALUE"); }

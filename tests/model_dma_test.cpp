@@ -149,18 +149,18 @@ struct MoveCase {
 };
 
 const MoveCase kMoves[] = {
-    {"bytes_both_incrementing", WIDTH_BYTE, WIDTH_BYTE, INCR_INCREMENT, INCR_INCREMENT, kSrc + 3, kDst + 3,
-     0x00C2C1C0u, 0},
+    {"bytes_both_incrementing", WIDTH_BYTE, WIDTH_BYTE, INCR_INCREMENT, INCR_INCREMENT, kSrc + 3, kDst + 3, 0x00C2C1C0u,
+     0},
     {"half_words_both_incrementing", WIDTH_HALF, WIDTH_HALF, INCR_INCREMENT, INCR_INCREMENT, kSrc + 6, kDst + 6,
      0xC3C2C1C0u, 0x0000C5C4u},
     {"words_both_incrementing", WIDTH_WORD, WIDTH_WORD, INCR_INCREMENT, INCR_INCREMENT, kSrc + 12, kDst + 12,
      0xC3C2C1C0u, 0xC7C6C5C4u},
-    {"fixed_source_fills_a_ring", WIDTH_HALF, WIDTH_HALF, INCR_UNCHANGED, INCR_INCREMENT, kSrc, kDst + 6,
-     0xC1C0C1C0u, 0x0000C1C0u},
+    {"fixed_source_fills_a_ring", WIDTH_HALF, WIDTH_HALF, INCR_UNCHANGED, INCR_INCREMENT, kSrc, kDst + 6, 0xC1C0C1C0u,
+     0x0000C1C0u},
     {"fixed_destination_keeps_the_last", WIDTH_HALF, WIDTH_HALF, INCR_INCREMENT, INCR_UNCHANGED, kSrc + 6, kDst,
      0x0000C5C4u, 0},
-    {"decrementing_source_reads_backwards", WIDTH_BYTE, WIDTH_BYTE, INCR_DECREMENT, INCR_INCREMENT, kSrc - 3,
-     kDst + 3, 0x00BEBFC0u, 0},
+    {"decrementing_source_reads_backwards", WIDTH_BYTE, WIDTH_BYTE, INCR_DECREMENT, INCR_INCREMENT, kSrc - 3, kDst + 3,
+     0x00BEBFC0u, 0},
     {"half_word_into_word_widens", WIDTH_HALF, WIDTH_WORD, INCR_INCREMENT, INCR_INCREMENT, kSrc + 6, kDst + 12,
      0x0000C1C0u, 0x0000C3C2u},
 };

@@ -139,14 +139,14 @@ const LevelCase kLevels[] = {
     {"gpio_output_drives_its_latch_high", kGpio | kInput, true, true, Drive::kNone, Drive::kNone, true, true},
     {"gpio_output_drives_its_latch_low", kGpio | kInput | iomux::PINCM_PIPU, true, false, Drive::kNone, Drive::kNone,
      false, false},
-    {"unconnected_output_does_not_drive", iomux::PINCM_PF_GPIO | kInput, true, true, Drive::kNone, Drive::kNone,
-     false, false},
+    {"unconnected_output_does_not_drive", iomux::PINCM_PF_GPIO | kInput, true, true, Drive::kNone, Drive::kNone, false,
+     false},
     {"other_function_does_not_drive", iomux::PINCM_PC | 2u | kInput, true, true, Drive::kNone, Drive::kNone, false,
      false},
     {"own_drive_wins_over_the_board", kGpio | kInput, true, false, Drive::kHigh, Drive::kNone, false, false},
     {"board_drives_an_input", kInput, false, false, Drive::kHigh, Drive::kNone, true, true},
-    {"pull_up_holds_a_floating_input_high", kInput | iomux::PINCM_PIPU, false, false, Drive::kNone, Drive::kNone,
-     true, true},
+    {"pull_up_holds_a_floating_input_high", kInput | iomux::PINCM_PIPU, false, false, Drive::kNone, Drive::kNone, true,
+     true},
     {"floating_input_without_pull_reads_low", kInput, false, true, Drive::kNone, Drive::kNone, false, false},
     {"board_drive_beats_the_pull_up", kInput | iomux::PINCM_PIPU, false, false, Drive::kLow, Drive::kNone, false,
      false},
@@ -300,7 +300,8 @@ INSTANTIATE_TEST_SUITE_P(Refusals, GpioReset, ::testing::ValuesIn(kResets),
 
 TEST_F(GpioModel, TheListenerHearsEachLevelChangeOnce) {
     std::vector<std::pair<uint32_t, uint32_t>> heard;
-    port.set_listener([&](Cycles, uint32_t old_levels, uint32_t new_levels) { heard.emplace_back(old_levels, new_levels); });
+    port.set_listener(
+        [&](Cycles, uint32_t old_levels, uint32_t new_levels) { heard.emplace_back(old_levels, new_levels); });
     pincm(8, kGpio);
     wr(DOE31_0, 1u << 8);
     wr(DOUTSET31_0, 1u << 8);

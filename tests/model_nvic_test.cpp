@@ -49,8 +49,8 @@ TEST(NvicModel, EveryRegisterReadsZeroAfterReset) {
 
 TEST(NvicModel, OwnsTheNvicAndScbRegistersOnly) {
     Nvic nvic;
-    for (uint32_t address : {NVIC_ISER, NVIC_ICER, NVIC_ISPR, NVIC_ICPR, NVIC_IPR0, NVIC_IPR0 + 28u, SCB_ICSR,
-                             SCB_SHPR2, SCB_SHPR3}) {
+    for (uint32_t address :
+         {NVIC_ISER, NVIC_ICER, NVIC_ISPR, NVIC_ICPR, NVIC_IPR0, NVIC_IPR0 + 28u, SCB_ICSR, SCB_SHPR2, SCB_SHPR3}) {
         EXPECT_TRUE(nvic.owns(address)) << std::hex << address;
     }
     for (uint32_t address : {SYST_CSR, SYST_CVR, NVIC_IPR0 + 32u}) {
@@ -118,14 +118,14 @@ TEST(NvicModel, PriorityRegistersKeepTheTwoImplementedBitsOfEachByte) {
 // PRIMASK holds back every configurable priority but not NMI or HardFault.
 struct TakeCase {
     const char *name;
-    int active;          // exception running (0: thread mode)
-    int active_level;    // its priority, when an interrupt
-    int pending_a;       // first pending interrupt number (irq) or exception
+    int active;        // exception running (0: thread mode)
+    int active_level;  // its priority, when an interrupt
+    int pending_a;     // first pending interrupt number (irq) or exception
     int level_a;
-    int pending_b;       // second, or 0
+    int pending_b;  // second, or 0
     int level_b;
     bool primask;
-    int expected;        // exception taken, 0 for none
+    int expected;  // exception taken, 0 for none
 };
 
 const TakeCase kTake[] = {

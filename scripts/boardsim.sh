@@ -1,9 +1,16 @@
 #!/usr/bin/env bash
 # Sets up, builds and runs the board simulator; arguments go to boardsim
-# (none: the built-in demo).
+# (none: the built-in demo). Paths in them are taken from where you run it.
+# With BOARDSIM set to a boardsim binary, runs that one and builds nothing.
 set -euo pipefail
-cd "$(dirname "$0")/.."
-bash scripts/setup.sh
-cmake --preset host >/dev/null
-cmake --build --preset host --target boardsim firmware_host
-exec ./build/host/tools/boardsim "$@"
+root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+if [ -z "${BOARDSIM:-}" ]; then
+    (
+        cd "$root"
+        bash scripts/setup.sh sim
+        cmake --preset host >/dev/null
+        cmake --build --preset host --target boardsim firmware_host >&2
+    )
+    BOARDSIM="$root/build/host/tools/boardsim"
+fi
+exec "$BOARDSIM" "$@"

@@ -1,16 +1,41 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the project needs, only those missing.
+#   bash scripts/setup.sh sim          what building and running boardsim needs
+#   bash scripts/setup.sh [test]       everything: tests, the target image, analysis, fuzzing
+#   bash scripts/setup.sh --list WHAT  prints the packages of `sim` or `test`, one a line
 set -euo pipefail
 
-packages=(
-    cmake ninja-build g++ make
-    libgtest-dev libgmock-dev libbenchmark-dev
+sim_packages=(
+    cmake ninja-build g++ pkgconf
     libyaml-cpp-dev libcli11-dev libfmt-dev
+    libunicorn-dev
+)
+test_packages=(
+    "${sim_packages[@]}"
+    make
+    libgtest-dev libgmock-dev libbenchmark-dev
     gcc-arm-none-eabi libnewlib-arm-none-eabi libstdc++-arm-none-eabi-newlib binutils-arm-none-eabi
     clang libclang-rt-14-dev clang-tidy cppcheck clang-format
-    libunicorn-dev
     python3
 )
+
+list=false
+if [ "${1:-}" = "--list" ]; then
+    list=true
+    shift
+fi
+case "${1:-test}" in
+    sim) packages=("${sim_packages[@]}") ;;
+    test) packages=("${test_packages[@]}") ;;
+    *)
+        echo "usage: bash scripts/setup.sh [--list] [sim|test]" >&2
+        exit 2
+        ;;
+esac
+if $list; then
+    printf '%s\n' "${packages[@]}"
+    exit 0
+fi
 
 missing=()
 for pkg in "${packages[@]}"; do

@@ -40,6 +40,7 @@ Board::Board(const BoardOptions &options) : mcu_(flash_, sensor_), reader_(mcu_.
         g_board_alive = true;
     }
     sensor_.bind(mcu_.gpio());
+    mcu_.flash().add_observer([this](const FlashEvent &event) { flash_event(event); });
     mcu_.gpio().set_listener(
         [this](Cycles t, uint32_t old_levels, uint32_t new_levels) { pins_changed(t, old_levels, new_levels); });
     apply_external_drives();
@@ -129,12 +130,14 @@ void Board::power_on_running(std::function<void()> body) {
         }
         mcu_.reset();
         apply_external_drives();
+        power_changed(true, "");
         emulated_cpu_->power_on();
         return;
     }
     image().restore_statics();
     mcu_.reset();
     apply_external_drives();
+    power_changed(true, "");
     host_cpu_->power_on_running(std::move(body));
 }
 
@@ -145,6 +148,9 @@ void Board::power_off() {
     mcu_.power_cut();
     cpu_->power_off();
     mcu_.reset();  // outputs stop driving; the flash array keeps its contents
+    std::string cause;
+    cause.swap(pending_cause_);
+    power_changed(false, cause);
 }
 
 void Board::power_cycle(Cycles off_time) {
@@ -277,15 +283,32 @@ void Board::inject_flash_fault(const FlashFault &fault) {
 
 void Board::clear_flash_faults() { mcu_.flash().set_fault_hook(nullptr); }
 
-void Board::cut_power_at_flash_command(int command, bool finished) {
-    auto seen = std::make_shared<int>(0);
-    mcu_.flash().set_command_listener([this, command, finished, seen](FlashCommand, uint32_t, bool done, Cycles t) {
-        if (done != finished || ++*seen != command) {
-            return;
+void Board::cut_power_at_flash_command(int command, bool finished) { armed_cut_ = ArmedCut{command, finished}; }
+
+void Board::flash_event(const FlashEvent &event) {
+    if (!armed_cut_ || event.phase == FlashEvent::Phase::kCut) {
+        return;
+    }
+    const bool done = event.phase == FlashEvent::Phase::kFinished;
+    if (done != armed_cut_->finished || --armed_cut_->remaining > 0) {
+        return;
+    }
+    armed_cut_.reset();
+    const std::string cause = done ? "cut as a flash command completed" : "cut as a flash command started";
+    // Cut at the next scheduler step, outside the controller's own call.
+    schedule(event.time, [this, cause](Cycles) {
+        if (powered()) {
+            pending_cause_ = cause;
+            power_off();
         }
-        // Cut at the next scheduler step, outside the controller's own call.
-        schedule(t, [this](Cycles) { power_off(); });
     });
+}
+
+void Board::power_changed(bool on, const std::string &cause) {
+    const PowerChange change{now(), on, cause};
+    for (auto &listener : power_listeners_) {
+        listener(change);
+    }
 }
 
 }  // namespace vboard

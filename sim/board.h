@@ -52,6 +52,13 @@ struct PinChange {
     uint32_t levels;  // all 32 pin levels after the change
 };
 
+// The board's supply switching on or off, and why it went off.
+struct PowerChange {
+    Cycles time;
+    bool on;
+    std::string cause;  // off: empty for an ordinary power-off, else what cut it
+};
+
 struct BoardOptions {
     std::string image_path;            // empty: the host build; else the ELF image, run on the instruction emulator
     CostModel costs;                   // host build
@@ -103,8 +110,13 @@ public:
     void inject_flash_fault(const FlashFault &fault);
     void clear_flash_faults();
     // Cuts power when flash command number `command` (1 = the first from now)
-    // starts (finished = false) or completes (finished = true).
+    // starts (finished = false) or completes (finished = true). One cut is
+    // armed at a time: a later call replaces an earlier one still waiting.
     void cut_power_at_flash_command(int command, bool finished);
+    // Every power-up and power-off, after it took effect; any number of listeners.
+    void on_power_change(std::function<void(const PowerChange &)> listener) {
+        power_listeners_.push_back(std::move(listener));
+    }
 
     // --- The host on CLK_IN/DATA_OUT.
     HostReader &host() { return reader_; }
@@ -117,6 +129,10 @@ public:
     uint8_t channel_leds() const;  // bit k = LED_k
     bool key_led() const { return pin(pins::LED_KEY); }
     bool err_led() const { return pin(pins::LED_ERR); }
+    // What the board's own inputs are set to (not the pin levels the MCU sees).
+    bool key_is_down() const { return key_down_; }
+    bool fixture_fitted() const { return fixture_; }
+    bool err_in_high() const { return err_in_; }
     // Every change of the port's pin levels since power-up of the simulation.
     void record_pins(bool on) { record_ = on; }
     const std::vector<PinChange> &pin_history() const { return history_; }
@@ -169,6 +185,8 @@ private:
     void require_host(const char *what) const;
     void require_size(const char *name, size_t bytes);
     void pins_changed(Cycles now, uint32_t old_levels, uint32_t new_levels);
+    void power_changed(bool on, const std::string &cause);
+    void flash_event(const FlashEvent &event);
 
     FlashSector flash_;
     SensorInput sensor_;
@@ -183,6 +201,13 @@ private:
     bool record_ = true;
     std::vector<PinChange> history_;
     std::vector<std::function<void(Cycles, uint32_t, uint32_t)>> pin_listeners_;
+    std::vector<std::function<void(const PowerChange &)>> power_listeners_;
+    struct ArmedCut {
+        int remaining;  // commands still to see, this one included
+        bool finished;
+    };
+    std::optional<ArmedCut> armed_cut_;
+    std::string pending_cause_;
 };
 
 }  // namespace vboard

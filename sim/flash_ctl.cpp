@@ -10,7 +10,7 @@ using namespace mspm0::flashctl;
 using mspm0::FLASHCTL_BASE;
 
 void FlashCtl::reset() {
-    cmdtype_ = cmdctl_ = cmdaddr_ = cmdbyten_ = data0_ = data1_ = statcmd_ = 0;
+    cmdtype_ = cmdctl_ = cmdaddr_ = cmdbyten_ = data0_ = data1_ = statcmd_ = statcmd_before_ = 0;
     status_cleared_ = true;
     protect_all();
     busy_until_ = kNever;
@@ -30,7 +30,7 @@ bool FlashCtl::in_read_view(uint32_t address) {
     return address >= FlashSector::kReadView && address < FlashSector::kReadView + FlashSector::kSize;
 }
 
-uint32_t FlashCtl::read(uint32_t address, Cycles) const {
+uint32_t FlashCtl::read(uint32_t address, Cycles now) const {
     if (in_read_view(address)) {
         const uint32_t offset = (address - FlashSector::kReadView) & ~3u;
         uint32_t value = 0;
@@ -57,7 +57,7 @@ uint32_t FlashCtl::read(uint32_t address, Cycles) const {
         case CMDWEPROTB:
             return weprotb_;
         case STATCMD:
-            return statcmd_;
+            return busy() && now < started_at_ + kStatusLatency ? statcmd_before_ : statcmd_;
         default:
             report_unimplemented(address, false);
             return 0;
@@ -142,11 +142,23 @@ void FlashCtl::start(Cycles now) {
     const bool in_sector = cmdaddr_ / mspm0::FLASH_SECTOR_SIZE == kSector;
     command_ok_ = in_sector && sector_unprotected();
     outcome_ = fault_hook_ ? fault_hook_(running_, cmdaddr_) : FlashOutcome{};
+    statcmd_before_ = statcmd_;
     statcmd_ = STATCMD_CMDINPROGRESS;
     started_at_ = now;
     busy_until_ = now + (running_ == FlashCommand::kErase ? kEraseCycles : kProgramCycles);
     if (listener_) {
         listener_(running_, cmdaddr_, false, now);
+    }
+    notify(FlashEvent{.phase = FlashEvent::Phase::kStarted,
+                      .command = running_,
+                      .address = cmdaddr_,
+                      .time = now,
+                      .takes = busy_until_ - now});
+}
+
+void FlashCtl::notify(const FlashEvent &event) const {
+    for (const Observer &observer : observers_) {
+        observer(event);
     }
 }
 
@@ -184,20 +196,38 @@ void FlashCtl::on_event(Cycles now) {
     if (listener_) {
         listener_(running_, cmdaddr_, true, now);
     }
+    notify(FlashEvent{.phase = FlashEvent::Phase::kFinished,
+                      .command = running_,
+                      .address = cmdaddr_,
+                      .time = now,
+                      .passed = (statcmd_ & STATCMD_CMDPASS) != 0u,
+                      .takes = now - started_at_});
 }
 
 void FlashCtl::power_cut(Cycles now) {
-    if (!busy() || !command_ok_ || outcome_.skip_effect) {
+    if (!busy()) {
         return;
     }
     const Cycles total = busy_until_ - started_at_;
     const Cycles elapsed = now - started_at_;
-    if (running_ == FlashCommand::kErase) {
-        apply_erase(static_cast<uint32_t>((FlashSector::kSize / WORD_BYTES) * elapsed / total));
-    } else if (elapsed * 2u >= total) {
-        apply_program();  // a word past half its programming time counts as written
+    uint32_t done = 0;
+    if (command_ok_ && !outcome_.skip_effect) {
+        if (running_ == FlashCommand::kErase) {
+            done = static_cast<uint32_t>((FlashSector::kSize / WORD_BYTES) * elapsed / total) * WORD_BYTES;
+            apply_erase(done / WORD_BYTES);
+        } else if (elapsed * 2u >= total) {
+            apply_program();  // a word past half its programming time counts as written
+            done = WORD_BYTES;
+        }
     }
     busy_until_ = kNever;
+    notify(FlashEvent{.phase = FlashEvent::Phase::kCut,
+                      .command = running_,
+                      .address = cmdaddr_,
+                      .time = now,
+                      .ran = elapsed,
+                      .takes = total,
+                      .bytes_done = done});
 }
 
 }  // namespace vboard

@@ -15,6 +15,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <vector>
 
 #include "event_source.h"
 
@@ -30,6 +31,19 @@ struct FlashSector {
 
 enum class FlashCommand : uint8_t { kErase, kProgram };
 
+// What a command did, as everyone following the controller sees it.
+struct FlashEvent {
+    enum class Phase : uint8_t { kStarted, kFinished, kCut };
+    Phase phase = Phase::kStarted;
+    FlashCommand command = FlashCommand::kErase;
+    uint32_t address = 0;
+    Cycles time = 0;
+    bool passed = false;      // kFinished: STATCMD reports the command passed
+    Cycles ran = 0;           // kCut: how long it had run when power went
+    Cycles takes = 0;         // its full duration
+    uint32_t bytes_done = 0;  // kCut: bytes it had changed (an erase goes in address order from the sector start)
+};
+
 // What an injected fault makes of one command.
 struct FlashOutcome {
     bool report_failed = false;  // STATCMD says FAILED
@@ -41,10 +55,15 @@ class FlashCtl final : public EventSource {
 public:
     static constexpr Cycles kEraseCycles = ms(4);
     static constexpr Cycles kProgramCycles = us(50);
+    // After the CMDEXEC store STATCMD keeps its old value this long before it
+    // shows the command in progress (the vendor material does not say when
+    // it does; a poll that ends on INPROGRESS clear must not pass for done).
+    static constexpr Cycles kStatusLatency = us(1);
     static constexpr uint32_t kSector = FlashSector::kAddress / 0x400u;
 
     using FaultHook = std::function<FlashOutcome(FlashCommand, uint32_t address)>;
     using CommandListener = std::function<void(FlashCommand, uint32_t address, bool finished, Cycles now)>;
+    using Observer = std::function<void(const FlashEvent &)>;
 
     explicit FlashCtl(FlashSector &sector) : sector_(sector) {}
     void reset();
@@ -63,6 +82,9 @@ public:
 
     void set_fault_hook(FaultHook hook) { fault_hook_ = std::move(hook); }
     void set_command_listener(CommandListener listener) { listener_ = std::move(listener); }
+    // Any number of observers see every start, completion and power cut, in
+    // the order they subscribed; none displaces another.
+    void add_observer(Observer observer) { observers_.push_back(std::move(observer)); }
     uint32_t commands_started() const { return commands_; }
     // Erase or program commands refused for want of a clear-status before them.
     uint32_t commands_refused() const { return refused_; }
@@ -73,11 +95,13 @@ private:
     void protect_all();
     void apply_erase(uint32_t words);
     void apply_program();
+    void notify(const FlashEvent &event) const;
     bool sector_unprotected() const;
 
     FlashSector &sector_;
     FaultHook fault_hook_;
     CommandListener listener_;
+    std::vector<Observer> observers_;
     uint32_t cmdtype_ = 0;
     uint32_t cmdctl_ = 0;
     uint32_t cmdaddr_ = 0;
@@ -87,7 +111,8 @@ private:
     uint32_t weprota_ = 0;
     uint32_t weprotb_ = 0;
     uint32_t statcmd_ = 0;
-    bool status_cleared_ = true;  // no erase or program since the last clear-status (or reset)
+    uint32_t statcmd_before_ = 0;  // shown until kStatusLatency after a start
+    bool status_cleared_ = true;   // no erase or program since the last clear-status (or reset)
     FlashCommand running_ = FlashCommand::kErase;
     FlashOutcome outcome_{};
     bool command_ok_ = false;

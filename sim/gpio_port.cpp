@@ -187,6 +187,14 @@ void GpioPort::write(uint32_t address, uint32_t value, Cycles now) {
             break;
     }
     update(now);
+    const uint32_t offset = address - GPIOA_BASE;
+    if (!output_observers_.empty() &&
+        (offset == DOUT31_0 || offset == DOUTSET31_0 || offset == DOUTCLR31_0 || offset == DOUTTGL31_0)) {
+        const uint32_t pins = offset == DOUT31_0 ? ~0u : value;
+        for (const OutputObserver &observer : output_observers_) {
+            observer(now, pins);
+        }
+    }
 }
 
 void GpioPort::set_external(int pin, Drive drive, Cycles now) {

@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <vector>
 
 #include "nvic.h"
 #include "sim_time.h"
@@ -35,6 +36,11 @@ public:
     // Forces a pin's level whatever drives it (a stuck-at fault); kNone lifts it.
     void set_stuck(int pin, Drive level, Cycles now);
 
+    Drive stuck(int pin) const {
+        const uint32_t bit = 1u << pin;
+        return (stuck_any_ & bit) == 0 ? Drive::kNone : ((stuck_high_ & bit) != 0 ? Drive::kHigh : Drive::kLow);
+    }
+
     uint32_t levels() const { return levels_; }
     bool level(int pin) const { return (levels_ >> pin) & 1u; }
     uint32_t output_latch() const { return dout_; }
@@ -46,6 +52,11 @@ public:
     uint32_t polarity(int pin) const;
 
     void set_listener(LevelListener listener) { listener_ = std::move(listener); }
+    // Every store to an output data register (DOUT, DOUTSET, DOUTCLR,
+    // DOUTTGL), with the pins it addresses, whether or not a level changes:
+    // observers learn when the firmware served a pin, not only when it moved.
+    using OutputObserver = std::function<void(Cycles now, uint32_t pins)>;
+    void add_output_observer(OutputObserver observer) { output_observers_.push_back(std::move(observer)); }
     // The port's interrupt goes through interrupt group 1 of the CPUSS; without
     // one it drives the NVIC line itself.
     void set_group(Cpuss *group) { group_ = group; }
@@ -60,6 +71,7 @@ private:
     Nvic &nvic_;
     Cpuss *group_ = nullptr;
     LevelListener listener_;
+    std::vector<OutputObserver> output_observers_;
     uint32_t dout_ = 0;
     uint32_t doe_ = 0;
     uint32_t polarity15_0_ = 0;

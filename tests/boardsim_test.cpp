@@ -100,8 +100,8 @@ TEST(Demo, RunsWithoutArgumentsAndPassesItsOwnExpectations) {
     EXPECT_EQ(run.status, 0) << run.out << run.err;
     EXPECT_NE(run.out.find("power on, calibration record erased"), std::string::npos);
     EXPECT_NE(run.out.find("state KEY_WAIT_WHITE -> KEY_WHITE_DONE"), std::string::npos);
-    EXPECT_NE(run.out.find("host read 0xE7 0b11100111"), std::string::npos);
-    EXPECT_NE(run.out.find("LEDs ●●●○○●●● 0xE7"), std::string::npos);
+    EXPECT_NE(run.out.find("host read 0xE7, bits 0..7 11100111"), std::string::npos);
+    EXPECT_NE(run.out.find("LEDs 0xE7, LED_0..7 ●●●○○●●●"), std::string::npos);
     EXPECT_NE(run.out.find("flash program 0xF018 passed"), std::string::npos);
     EXPECT_NE(run.out.find("key LED blinking, period"), std::string::npos);
 }
@@ -200,8 +200,8 @@ TEST(Output, JsonLinesCarryTimeEventAndFields) {
     bool saw_read = false;
     for (const std::string &line : lines_of(run.out)) {
         EXPECT_TRUE(std::regex_match(line, object)) << line;
-        saw_read =
-            saw_read || line.find(R"("event":"read","byte":0,"hex":"0x00","bits":"00000000")") != std::string::npos;
+        saw_read = saw_read || line.find(R"("event":"read","byte":0,"hex":"0x00","edges":8,"wire":"00000000")") !=
+                                   std::string::npos;
     }
     EXPECT_TRUE(saw_read) << run.out;
     EXPECT_NE(run.out.find(R"("event":"expect","ok":false,"what":"byte","expected":"0x55","actual":"0x00","line":5)"),
@@ -209,11 +209,12 @@ TEST(Output, JsonLinesCarryTimeEventAndFields) {
         << run.out;
 }
 
-TEST(Output, StatsReportSimulatedTimeWallTimeAndRatio) {
+TEST(Output, StatsReportSimulatedTimeWallAndCpuTimeAndRatios) {
     const std::string path = write_temp("short.yaml", "steps:\n  - wait: 50ms\n");
     const CliRun run = boardsim({path, "--quiet", "--stats"});
     EXPECT_EQ(run.status, 0);
-    const std::regex stats(R"(stats: simulated 0\.050 s, wall \d+\.\d{3} s, simulated/wall \d+x)");
+    const std::regex stats(
+        R"(stats: simulated 0\.050 s, wall \d+\.\d{3} s, CPU \d+\.\d{3} s, simulated/wall \d+x, simulated/CPU \d+x)");
     EXPECT_TRUE(std::regex_search(run.out, stats)) << run.out;
 }
 

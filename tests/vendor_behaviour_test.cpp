@@ -149,6 +149,8 @@ TEST_F(FlashController, ACommandEndsWithDoneAndPassAndProtectionReturnsOnlyAtIts
     using namespace mspm0::flashctl;
     unprotect_record();
     command(COMMAND_ERASE | SIZE_SECTOR, 0xF000);
+    EXPECT_EQ(statcmd(), 0u) << "right after the start STATCMD still shows the old value";
+    mcu.advance_to(mcu.now() + FlashCtl::kStatusLatency);
     EXPECT_EQ(statcmd(), STATCMD_CMDINPROGRESS);
     EXPECT_EQ(read(kBase + CMDWEPROTB), CMDWEPROTB_ALL & ~(1u << 3)) << "still open while the erase runs";
     finish();
@@ -207,7 +209,7 @@ protected:
         for (uint32_t pin : {3u, 22u}) {
             write(mspm0::IOMUX_BASE + pincm_offset(pin), PINCM_PC | PINCM_INENA | PINCM_PF_GPIO);
         }
-        write(mspm0::GPIOA_BASE + mspm0::gpio::POLARITY15_0, 0x40);    // PA3 rising
+        write(mspm0::GPIOA_BASE + mspm0::gpio::POLARITY15_0, 0x40);     // PA3 rising
         write(mspm0::GPIOA_BASE + mspm0::gpio::POLARITY31_16, 0x1000);  // PA22 rising
         write(mspm0::GPIOA_BASE + mspm0::gpio::IMASK, (1u << 3) | (1u << 22));
         write(mspm0::scs::NVIC_ISER, 1u << 1);
@@ -297,9 +299,12 @@ TEST_F(Unimplemented, EveryModelReportsReadsAndWritesWithTheAddress) {
 
 TEST_F(Unimplemented, RegistersTheFirmwareUsesAreNotReported) {
     const uint32_t implemented[] = {
-        mspm0::GPIOA_BASE + mspm0::gpio::DOUT31_0,       mspm0::TIMG0_BASE + mspm0::timer::CCCTL_0,
-        mspm0::ADC0_BASE + mspm0::adc12::CTL2,           mspm0::FLASHCTL_BASE + mspm0::flashctl::CMDCTL,
-        mspm0::SYSCTL_BASE + mspm0::sysctl::BORTHRESHOLD, mspm0::CPUSS_BASE + mspm0::cpuss::INT_GROUP1_IIDX,
+        mspm0::GPIOA_BASE + mspm0::gpio::DOUT31_0,
+        mspm0::TIMG0_BASE + mspm0::timer::CCCTL_0,
+        mspm0::ADC0_BASE + mspm0::adc12::CTL2,
+        mspm0::FLASHCTL_BASE + mspm0::flashctl::CMDCTL,
+        mspm0::SYSCTL_BASE + mspm0::sysctl::BORTHRESHOLD,
+        mspm0::CPUSS_BASE + mspm0::cpuss::INT_GROUP1_IIDX,
     };
     for (uint32_t address : implemented) {
         read(address);

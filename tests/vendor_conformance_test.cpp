@@ -46,7 +46,7 @@ struct Fact {
 };
 
 #define FACT(expr, vendor, source) \
-    Fact { #expr, static_cast<int64_t>(expr), static_cast<int64_t>(vendor), source }
+    Fact { #expr, static_cast < int64_t>(expr), static_cast < int64_t>(vendor), source }
 
 const Fact kFacts[] = {
     FACT(mspm0::GPIOA_BASE, 0x400A0000, "DEV GPIOA_BASE"),
@@ -111,7 +111,8 @@ const Fact kFacts[] = {
     FACT(mspm0::iomux::PINCM_PIPD, 0x10000, "IOMUX IOMUX_PINCM_PIPD_ENABLE"),
     FACT(mspm0::iomux::PINCM_PIPU, 0x20000, "IOMUX IOMUX_PINCM_PIPU_ENABLE"),
     FACT(mspm0::iomux::PINCM_INENA, 0x40000, "IOMUX IOMUX_PINCM_INENA_ENABLE"),
-    FACT(mspm0::iomux::PINCM_HYSTEN, 0x80000, "IOMUX IOMUX_PINCM_HYSTEN_DISABLE (1 = hysteresis disabled, 0 = enabled)"),
+    FACT(mspm0::iomux::PINCM_HYSTEN, 0x80000,
+         "IOMUX IOMUX_PINCM_HYSTEN_DISABLE (1 = hysteresis disabled, 0 = enabled)"),
     FACT(mspm0::iomux::PINCM_HIZ1, 0x2000000, "IOMUX IOMUX_PINCM_HIZ1_ENABLE"),
     FACT(mspm0::iomux::PINCM_INV, 0x4000000, "IOMUX IOMUX_PINCM_INV_ENABLE"),
     FACT(mspm0::iomux::PINCM_WUEN, 0x8000000, "IOMUX IOMUX_PINCM_WUEN_ENABLE"),
@@ -198,7 +199,8 @@ const Fact kFacts[] = {
     FACT(DL_ADC12_CLOCK_FREQ_RANGE_24_TO_32, 5, "ADC ADC12_CLKFREQ_FRANGE_RANGE24TO32"),
     FACT((DL_ADC12_CLOCK_DIVIDE_8 >> mspm0::adc12::CTL0_SCLKDIV_SHIFT), 3, "ADC ADC12_CTL0_SCLKDIV_DIV_BY_8 >> 24"),
     FACT(mspm0::adc12::MEM_COUNT, 4, "MADC block/ADC MEMCTL array len 4"),
-    FACT(DL_ADC12_getMemResultAddress(ADC0, DL_ADC12_MEM_IDX_0), 0x4055A280, "DLADC DL_ADC12_getMemResultAddress (&MEMRES[0] + DL_ADC12_SVT_OFFSET words)"),
+    FACT(DL_ADC12_getMemResultAddress(ADC0, DL_ADC12_MEM_IDX_0), 0x4055A280,
+         "DLADC DL_ADC12_getMemResultAddress (&MEMRES[0] + DL_ADC12_SVT_OFFSET words)"),
     FACT((mspm0::ADC0_BASE + mspm0::adc12::MEMRES0), 0x40005280, "ADC ADC0_BASE + ADC12_ULLMEM.MEMRES[0]"),
     FACT(DL_ADC12_INTERRUPT_DMA_DONE, 0x20, "ADC ADC12_CPU_INT_IMASK_DMADONE_MASK (IIDX value 6)"),
     FACT(mspm0::dma::DMATCTL0, 0x1110, "DMA DMA_Regs.DMATRIG[0].DMATCTL"),
@@ -259,7 +261,8 @@ const Fact kFacts[] = {
     FACT(mspm0::flashctl::WORD_BYTES, 8, "DEV FLASHCTL_SYS_DATAWIDTH = 64"),
     FACT(DL_FLASHCTL_COMMAND_STATUS_PASSED, 0x3, "DLFLC DL_FLASHCTL_COMMAND_STATUS_PASSED"),
     FACT(DL_FLASHCTL_COMMAND_STATUS_FAILED, 0x1, "DLFLC DL_FLASHCTL_COMMAND_STATUS_FAILED"),
-    FACT(((CALIBRATION_RECORD_ADDRESS / mspm0::FLASH_SECTOR_SIZE - 32u) / 8u), 3, "DLFLCC DL_FlashCTL_unprotectSector single-bank branch: (60-32)/8"),
+    FACT(((CALIBRATION_RECORD_ADDRESS / mspm0::FLASH_SECTOR_SIZE - 32u) / 8u), 3,
+         "DLFLCC DL_FlashCTL_unprotectSector single-bank branch: (60-32)/8"),
     FACT(mspm0::sysctl::SYSOSCCFG, 0x1100, "SYS SYSCTL_SOCLOCK_Regs.SYSOSCCFG"),
     FACT(mspm0::sysctl::SYSOSCCFG_FREQ_MASK, 0x3, "SYS SYSCTL_SYSOSCCFG_FREQ_MASK"),
     FACT(mspm0::sysctl::MCLKCFG, 0x1104, "SYS SYSCTL_SOCLOCK_Regs.MCLKCFG"),
@@ -268,7 +271,8 @@ const Fact kFacts[] = {
     FACT(mspm0::sysctl::BORTHRESHOLD, 0x1308, "SYS SYSCTL_SOCLOCK_Regs.BORTHRESHOLD"),
     FACT(mspm0::sysctl::BORTHRESHOLD_LEVEL_MASK, 0x3, "SYS SYSCTL_BORTHRESHOLD_LEVEL_MASK"),
     FACT(DL_SYSCTL_SYSOSC_FREQ_BASE, 0, "SYS SYSCTL_SYSOSCCFG_FREQ_SYSOSCBASE"),
-    FACT((mspm0::CPUSS_BASE + mspm0::cpuss::INT_GROUP1_IIDX), 0x40401130, "CPUSS CPUSS_Regs.INT_GROUP[1].IIDX (INT_GROUP @0x1100, stride 0x30)"),
+    FACT((mspm0::CPUSS_BASE + mspm0::cpuss::INT_GROUP1_IIDX), 0x40401130,
+         "CPUSS CPUSS_Regs.INT_GROUP[1].IIDX (INT_GROUP @0x1100, stride 0x30)"),
     FACT(DL_INTERRUPT_GROUP1_IIDX_GPIOA, 1, "DLINT DL_INTERRUPT_GROUP1_IIDX_GPIOA (CPUSS_INT_GROUP_IIDX_STAT_INT0)"),
     FACT(DL_INTERRUPT_GROUP1_IIDX_COMP0, 3, "DLINT DL_INTERRUPT_GROUP1_IIDX_COMP0 (CPUSS_INT_GROUP_IIDX_STAT_INT2)"),
     FACT(mspm0::scs::SYST_CSR, 0xE000E010, "CMSIS core_cm0plus.h SysTick/NVIC/SCB type layout"),
@@ -377,8 +381,7 @@ TEST(VendorConformance, VectorSlotsHoldTheirHandlers) {
             EXPECT_EQ(handler, nullptr) << "slot " << s.exception << " is reserved";
         } else {
             ASSERT_NE(handler, nullptr) << "slot " << s.exception;
-            EXPECT_EQ(image.symbol_name(reinterpret_cast<const void *>(handler)), s.handler)
-                << "slot " << s.exception;
+            EXPECT_EQ(image.symbol_name(reinterpret_cast<const void *>(handler)), s.handler) << "slot " << s.exception;
         }
     }
 }

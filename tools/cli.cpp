@@ -3,12 +3,17 @@
 #include <fmt/format.h>
 
 #include <CLI/CLI.hpp>
+#include <cerrno>
 #include <chrono>
+#include <cstring>
+#include <ctime>
+#include <filesystem>
 #include <fstream>
 #include <optional>
 #include <set>
 #include <utility>
 
+#include "elf_file.h"
 #include "runner.h"
 #include "scenario.h"
 #include "timeline.h"
@@ -18,28 +23,74 @@ namespace boardsim {
 
 namespace {
 
+namespace fs = std::filesystem;
+
 constexpr int kStatusBadInput = 2;
 constexpr int kStatusFailed = 1;
+// An image for a 64 KiB part, with its debug information, is far smaller.
+constexpr uintmax_t kMaxImageBytes = 64u << 20;
 
 struct Options {
     std::string scenario;
-    std::string vcd;
+    std::optional<std::string> vcd;
     bool json = false;
     bool quiet = false;
     bool stats = false;
-    std::optional<uint64_t> seed;
-    std::string image;
+    bool version = false;
+    std::optional<std::string> seed;
+    std::optional<std::string> image;
+    uint64_t max_file_size = Limits{}.file_bytes;
+    uint64_t max_steps = Limits{}.steps;
+    int max_depth = Limits{}.depth;
+    double max_time_s = static_cast<double>(Limits{}.time / vboard::kCpuHz);
+    uint64_t max_trace_size = Limits{}.trace_bytes;
 };
 
-void report_stats(Timeline &timeline, Cycles simulated, double wall_s) {
+void report_stats(Timeline &timeline, Cycles simulated, double wall_s, double cpu_s) {
     const double sim_s = static_cast<double>(simulated) / static_cast<double>(vboard::kCpuHz);
-    const double ratio = wall_s > 0 ? sim_s / wall_s : 0.0;
+    const double wall_ratio = wall_s > 0 ? sim_s / wall_s : 0.0;
+    const double cpu_ratio = cpu_s > 0 ? sim_s / cpu_s : 0.0;
     Event e{simulated,
             "stats",
-            fmt::format("stats: simulated {:.3f} s, wall {:.3f} s, simulated/wall {:.0f}x", sim_s, wall_s, ratio),
-            {{"simulated_s", sim_s}, {"wall_s", wall_s}, {"ratio", ratio}}};
+            fmt::format("stats: simulated {:.3f} s, wall {:.3f} s, CPU {:.3f} s, simulated/wall {:.0f}x, "
+                        "simulated/CPU {:.0f}x",
+                        sim_s, wall_s, cpu_s, wall_ratio, cpu_ratio),
+            {{"simulated_s", sim_s},
+             {"wall_s", wall_s},
+             {"cpu_s", cpu_s},
+             {"ratio", wall_ratio},
+             {"cpu_ratio", cpu_ratio}}};
     e.summary = true;
     timeline.emit(e);
+}
+
+// Two names for one file: the same path, or the same inode.
+bool same_file(const std::string &a, const std::string &b) {
+    std::error_code error;
+    if (fs::equivalent(a, b, error)) return true;
+    const fs::path ca = fs::weakly_canonical(a, error);
+    if (error) return false;
+    const fs::path cb = fs::weakly_canonical(b, error);
+    return !error && ca == cb;
+}
+
+// A plain reason why `path` cannot be the image, or nullopt when it loads.
+std::optional<std::string> image_problem(const std::string &path) {
+    std::error_code error;
+    const fs::file_status status = fs::status(path, error);
+    if (error || !fs::exists(status)) return "no such file";
+    if (fs::is_directory(status)) return "is a directory, not an ELF image";
+    if (!fs::is_regular_file(status)) return "is not a regular file";
+    const uintmax_t size = fs::file_size(path, error);
+    if (error) return "cannot be read";
+    if (size > kMaxImageBytes) return fmt::format("is {} bytes, far more than an image for this part", size);
+    try {
+        const vboard::ElfFile elf(path);
+        if (!elf.find("__StackTop")) return "is an ARM ELF file without the firmware's symbols (__StackTop)";
+    } catch (const std::runtime_error &) {
+        return "is not a 32-bit little-endian ARM ELF file (build/target/firmware.elf is one)";
+    }
+    return std::nullopt;
 }
 
 }  // namespace
@@ -49,47 +100,109 @@ int run_cli(int argc, const char *const *argv, std::ostream &out, std::ostream &
                  "boardsim"};
     Options o;
     app.add_option("scenario", o.scenario, "scenario file (YAML); without one the built-in demo runs");
-    app.add_option("--vcd", o.vcd, "write a value-change dump of the used pins to FILE");
+    app.add_option("--vcd", o.vcd, "write a value-change dump of the board's signals to FILE");
     app.add_flag("--json", o.json, "print the timeline as JSON Lines");
-    app.add_flag("--quiet", o.quiet, "print only failures and the summary");
-    app.add_flag("--stats", o.stats, "print simulated time, wall time and their ratio");
-    app.add_option("--seed", o.seed, "seed of the sensor noise (overrides the scenario's)");
+    app.add_flag("--quiet", o.quiet, "print only failures, warnings and the summary");
+    app.add_flag("--stats", o.stats, "print simulated time, wall and CPU time and their ratios");
+    app.add_option("--seed", o.seed, "seed of the sensor noise, 0 to 2^64-1 (overrides the scenario's)");
     app.add_option("--image", o.image,
                    "run this Cortex-M0+ image (build/target/firmware.elf) on the instruction emulator "
                    "instead of the host build");
+    app.add_flag("--version", o.version, "print the version and exit");
+    app.add_option("--max-file-size", o.max_file_size, "largest scenario file, in bytes (suffixes KB, MB: 1024s)")
+        ->capture_default_str()
+        ->transform(CLI::AsSizeValue(false))
+        ->check(CLI::Range(uint64_t{1}, uint64_t{1} << 30));
+    app.add_option("--max-steps", o.max_steps, "most steps a scenario may run, repeats and YAML aliases expanded")
+        ->capture_default_str()
+        ->check(CLI::Range(uint64_t{1}, uint64_t{1'000'000'000}));
+    app.add_option("--max-depth", o.max_depth, "deepest nesting of repeats")
+        ->capture_default_str()
+        ->check(CLI::Range(1, 64));
+    app.add_option("--max-time", o.max_time_s, "most simulated time a scenario may run, in seconds")
+        ->capture_default_str()
+        ->check(CLI::Range(0.001, 1e7));
+    app.add_option("--max-trace-size", o.max_trace_size, "largest --vcd file, in bytes (suffixes KB, MB, GB: 1024s)")
+        ->capture_default_str()
+        ->transform(CLI::AsSizeValue(false))
+        ->check(CLI::Range(uint64_t{1}, uint64_t{1} << 40));
     try {
         app.parse(argc, argv);
     } catch (const CLI::CallForHelp &e) {
-        out << app.help();
+        out << app.help() << std::flush;
         return 0;
     } catch (const CLI::ParseError &e) {
         err << "boardsim: " << e.what() << "\n"
             << "Run with --help for usage.\n";
         return kStatusBadInput;
     }
+    if (o.version) {
+        out << "boardsim " << BOARDSIM_VERSION << " (scenario format version 1)\n" << std::flush;
+        return 0;
+    }
+
+    Limits limits;
+    limits.file_bytes = o.max_file_size;
+    limits.steps = o.max_steps;
+    limits.depth = o.max_depth;
+    limits.time = static_cast<Cycles>(o.max_time_s * static_cast<double>(vboard::kCpuHz));
+    limits.trace_bytes = o.max_trace_size;
+
+    std::optional<uint64_t> seed;
+    if (o.seed) {
+        seed = parse_seed(*o.seed);
+        if (!seed) {
+            err << "boardsim: --seed must be an integer from 0 to 2^64-1 (decimal or 0x hex), not '" << *o.seed
+                << "'\n";
+            return kStatusBadInput;
+        }
+    }
+    if (o.vcd) {
+        if (o.vcd->empty()) {
+            err << "boardsim: --vcd needs a file name\n";
+            return kStatusBadInput;
+        }
+        for (const std::string *input : {&o.scenario, o.image ? &*o.image : nullptr}) {
+            if (input != nullptr && !input->empty() && same_file(*o.vcd, *input)) {
+                err << "boardsim: --vcd " << *o.vcd << " is an input of this run; the trace would overwrite it\n";
+                return kStatusBadInput;
+            }
+        }
+    }
+
+    if (o.image) {
+        if (const auto problem = image_problem(*o.image)) {
+            err << "boardsim: --image " << *o.image << ": " << *problem << "\n";
+            return kStatusBadInput;
+        }
+    }
 
     std::optional<Scenario> scenario;
     try {
-        scenario = o.scenario.empty() ? parse_scenario(kDemoScenario, "examples/demo.yaml") : load_scenario(o.scenario);
+        scenario = o.scenario.empty() ? parse_scenario(kDemoScenario, "examples/demo.yaml", limits)
+                                      : load_scenario(o.scenario, limits);
+        check_totals(*scenario, limits);
     } catch (const ScenarioError &e) {
         err << e.what() << "\n";
         return kStatusBadInput;
     }
 
     std::ofstream vcd;
-    if (!o.vcd.empty()) {
-        vcd.open(o.vcd, std::ios::binary);
+    if (o.vcd) {
+        vcd.open(*o.vcd, std::ios::binary);
         if (!vcd) {
-            err << "boardsim: cannot write " << o.vcd << "\n";
+            err << "boardsim: cannot write " << *o.vcd << ": " << std::strerror(errno) << "\n";
             return kStatusBadInput;
         }
     }
 
     Timeline timeline(out, o.json ? Timeline::Format::kJson : Timeline::Format::kText, o.quiet);
     RunOptions run_options;
-    run_options.seed = o.seed;
-    run_options.vcd = o.vcd.empty() ? nullptr : &vcd;
-    run_options.image = o.image;
+    run_options.seed = seed;
+    run_options.vcd = o.vcd ? &vcd : nullptr;
+    run_options.image = o.image.value_or("");
+    run_options.limits = limits;
+    int status = kStatusFailed;
     // A register no model implements reads 0 and takes no writes; say so, once per address.
     std::set<std::pair<uint32_t, bool>> warned;
     const vboard::UnimplementedHandler previous =
@@ -105,14 +218,33 @@ int run_cli(int argc, const char *const *argv, std::ostream &out, std::ostream &
     } restore{previous};
     try {
         const auto started = std::chrono::steady_clock::now();
+        const std::clock_t cpu_started = std::clock();
         const RunResult result = run_scenario(*scenario, timeline, run_options);
         const std::chrono::duration<double> wall = std::chrono::steady_clock::now() - started;
-        if (o.stats) report_stats(timeline, result.simulated, wall.count());
-        return result.status;
+        const double cpu = static_cast<double>(std::clock() - cpu_started) / CLOCKS_PER_SEC;
+        if (o.stats) report_stats(timeline, result.simulated, wall.count(), cpu);
+        if (result.status == 2) err << "boardsim: " << result.limit << "\n";
+        status = result.status;
+    } catch (const ImageError &e) {
+        err << "boardsim: --image " << *o.image << ": cannot run it: " << e.what() << "\n";
+        return kStatusBadInput;
     } catch (const std::exception &e) {
         err << "boardsim: the run stopped: " << e.what() << "\n";
         return kStatusFailed;
     }
+    if (o.vcd) {
+        vcd.close();
+        if (!vcd) {
+            err << "boardsim: writing " << *o.vcd << " failed: " << std::strerror(errno) << "\n";
+            status = std::max(status, kStatusFailed);
+        }
+    }
+    out.flush();
+    if (!out) {
+        err << "boardsim: writing the timeline failed\n";
+        status = std::max(status, kStatusFailed);
+    }
+    return status;
 }
 
 }  // namespace boardsim

@@ -1,7 +1,9 @@
 // The boardsim command line, callable in-process:
-//   boardsim [SCENARIO.yaml] [--vcd FILE] [--json] [--quiet] [--stats] [--seed N]
-// Returns the exit status: 0 every expectation held, 1 one failed or the
-// firmware halted, 2 a bad scenario or bad options.
+//   boardsim [SCENARIO.yaml] [--vcd FILE] [--json] [--quiet] [--stats] [--seed N] [--image ELF]
+//            [--max-file-size N] [--max-steps N] [--max-depth N] [--max-time S] [--max-trace-size N]
+// Returns the exit status: 0 every expectation held, 1 one failed, the
+// firmware halted or an output could not be written, 2 a bad scenario, bad
+// options or a limit reached.
 #pragma once
 #include <ostream>
 

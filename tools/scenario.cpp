@@ -1,9 +1,11 @@
 #include "scenario.h"
 
 #include <fmt/format.h>
+#include <yaml-cpp/depthguard.h>
 #include <yaml-cpp/yaml.h>
 
 #include <charconv>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <limits>
@@ -54,10 +56,11 @@ std::string join(Names names) {
     return out;
 }
 
-// Parsing state shared by every helper: the file name for error positions.
+// Parsing state shared by every helper: the file name for error positions,
+// and how many steps and how deep a nesting of repeats the file has so far.
 class Parser {
 public:
-    explicit Parser(std::string file) : file_(std::move(file)) {}
+    Parser(std::string file, const Limits &limits) : file_(std::move(file)), limits_(limits) {}
 
     [[noreturn]] void fail(const YAML::Mark &mark, const std::string &message) const {
         const SourcePos pos = mark.is_null() ? SourcePos{1, 1} : SourcePos{mark.line + 1, mark.column + 1};
@@ -67,8 +70,27 @@ public:
 
     const std::string &file() const { return file_; }
 
+    // A YAML alias is a reference, but every use of it becomes steps of its
+    // own: counting them bounds what a small file can expand to.
+    void count_step(const Node &node) const {
+        if (++steps_ > limits_.steps) {
+            fail(node, fmt::format("the scenario expands to more than {} steps (every use of a YAML alias counts; "
+                                   "--max-steps raises the limit)",
+                                   limits_.steps));
+        }
+    }
+    void enter_repeat(const Node &node) const {
+        if (++depth_ > limits_.depth) {
+            fail(node, fmt::format("repeats nest deeper than {} levels (--max-depth raises the limit)", limits_.depth));
+        }
+    }
+    void leave_repeat() const { --depth_; }
+
 private:
     std::string file_;
+    const Limits &limits_;
+    mutable uint64_t steps_ = 0;
+    mutable int depth_ = 0;
 };
 
 // The entries of one mapping, checked against the keys it may hold.
@@ -172,18 +194,11 @@ int64_t integer(const Parser &p, const Node &node, std::string_view what, int64_
 
 uint64_t unsigned64(const Parser &p, const Node &node, std::string_view what) {
     const std::string text = scalar(p, node, what);
-    std::string_view s = text;
-    int base = 10;
-    if (s.size() > 2 && s[0] == '0' && (s[1] == 'x' || s[1] == 'X')) {
-        base = 16;
-        s.remove_prefix(2);
+    const auto value = parse_seed(text);
+    if (!value) {
+        p.fail(node, fmt::format("{} must be an integer from 0 to 2^64-1 (decimal or 0x hex), not '{}'", what, text));
     }
-    uint64_t value = 0;
-    const auto [end, error] = std::from_chars(s.data(), s.data() + s.size(), value, base);
-    if (s.empty() || error != std::errc() || end != s.data() + s.size()) {
-        p.fail(node, fmt::format("{} must be an unsigned 64-bit integer, not '{}'", what, text));
-    }
-    return value;
+    return *value;
 }
 
 // A duration with its unit: 250ms, 1.5s, 100us.
@@ -383,6 +398,11 @@ StepAction flash_fault(const Parser &p, const Node &v) {
         step.count =
             n->IsScalar() && n->Scalar() == "all" ? -1 : static_cast<int>(integer(p, *n, "fault count", 1, 1'000'000));
     }
+    if (step.kind == FlashFaultStep::Kind::kUnprogrammedBits && !f.has("bits")) {
+        p.fail(v,
+               "'flash: unprogrammed-bits' needs 'bits': the bits of the 64-bit word left at 1, e.g. "
+               "bits: 0x0000000100000001");
+    }
     if (auto n = f.get("bits")) {
         if (step.kind != FlashFaultStep::Kind::kUnprogrammedBits) {
             p.fail(f.key_mark("bits"), "bits belongs to 'flash: unprogrammed-bits' only");
@@ -430,7 +450,9 @@ StepAction fault_step(const Parser &p, const Node &v) {
 StepAction repeat_step(const Parser &p, const Node &v) {
     Fields f(p, v, "repeat", {"times", "steps"});
     RepeatStep step{static_cast<int>(integer(p, f.require("times", "repeat"), "repeat times", 0, 100'000'000)), {}};
+    p.enter_repeat(v);
     step.steps = steps(p, f.require("steps", "repeat"), "repeat steps");
+    p.leave_repeat();
     return step;
 }
 
@@ -458,6 +480,7 @@ constexpr std::array<ActionEntry, 13> kActions = {{
 Step step(const Parser &p, const Node &node) {
     const Names keys = {"wait", "sensor", "key",    "tap",    "err_in", "fixture", "power",
                         "read", "noise",  "expect", "repeat", "log",    "fault",   "name"};
+    p.count_step(node);
     Fields f(p, node, "a step", keys);
     Step result{{node.Mark().line + 1, node.Mark().column + 1}, {}, WaitStep{0}};
     if (auto n = f.get("name")) result.name = scalar(p, *n, "step name");
@@ -506,11 +529,28 @@ BoardSetup board(const Parser &p, const Node &node) {
 
 }  // namespace
 
-Scenario parse_scenario(const std::string &text, const std::string &file) {
-    const Parser p(file);
+std::optional<uint64_t> parse_seed(const std::string &text) {
+    std::string_view s = text;
+    int base = 10;
+    if (s.size() > 2 && s[0] == '0' && (s[1] == 'x' || s[1] == 'X')) {
+        base = 16;
+        s.remove_prefix(2);
+    }
+    uint64_t value = 0;
+    const auto [end, error] = std::from_chars(s.data(), s.data() + s.size(), value, base);
+    if (s.empty() || error != std::errc() || end != s.data() + s.size()) {
+        return std::nullopt;
+    }
+    return value;
+}
+
+Scenario parse_scenario(const std::string &text, const std::string &file, const Limits &limits) {
+    const Parser p(file, limits);
     Node root;
     try {
         root = YAML::Load(text);
+    } catch (const YAML::DeepRecursion &e) {
+        p.fail(e.mark, fmt::format("the YAML nests deeper than {} levels, more than the parser takes", e.depth()));
     } catch (const YAML::ParserException &e) {
         p.fail(e.mark, e.msg);
     }
@@ -532,14 +572,88 @@ Scenario parse_scenario(const std::string &text, const std::string &file) {
     }
 }
 
-Scenario load_scenario(const std::string &path) {
-    std::ifstream in(path);
+Scenario load_scenario(const std::string &path, const Limits &limits) {
+    std::error_code error;
+    if (std::filesystem::is_directory(path, error)) {
+        throw ScenarioError(path, SourcePos{0, 0}, "is a directory, not a scenario file");
+    }
+    std::ifstream in(path, std::ios::binary);
     if (!in) {
         throw ScenarioError(path, SourcePos{0, 0}, "cannot read the file");
     }
-    std::ostringstream text;
-    text << in.rdbuf();
-    return parse_scenario(text.str(), path);
+    // Read one byte past the limit, so that an endless file (/dev/zero) ends too.
+    std::string text(limits.file_bytes + 1, '\0');
+    in.read(text.data(), static_cast<std::streamsize>(text.size()));
+    if (in.bad()) {
+        throw ScenarioError(path, SourcePos{0, 0}, "cannot read the file");
+    }
+    text.resize(static_cast<size_t>(in.gcount()));
+    if (text.size() > limits.file_bytes) {
+        throw ScenarioError(
+            path, SourcePos{0, 0},
+            fmt::format("the file is larger than {} bytes (--max-file-size raises the limit)", limits.file_bytes));
+    }
+    return parse_scenario(text, path, limits);
+}
+
+namespace {
+
+uint64_t saturating_add(uint64_t a, uint64_t b) {
+    return a > std::numeric_limits<uint64_t>::max() - b ? std::numeric_limits<uint64_t>::max() : a + b;
+}
+
+uint64_t saturating_mul(uint64_t a, uint64_t b) {
+    return b != 0 && a > std::numeric_limits<uint64_t>::max() / b ? std::numeric_limits<uint64_t>::max() : a * b;
+}
+
+struct StepCost {
+    Cycles operator()(const WaitStep &s) const { return s.duration; }
+    Cycles operator()(const TapStep &s) const { return s.duration; }
+    Cycles operator()(const PowerStep &s) const { return s.action == PowerStep::Action::kCycle ? vboard::ms(10) : 0; }
+    Cycles operator()(const ReadStep &s) const {
+        return s.options.pause + vboard::kCpuHz / s.options.clock_hz * static_cast<Cycles>(s.options.edges) + 1;
+    }
+    template <typename T>
+    Cycles operator()(const T &) const {
+        return 0;
+    }
+};
+
+Totals add_up(const std::vector<Step> &steps) {
+    Totals sum;
+    for (const Step &step : steps) {
+        sum.steps = saturating_add(sum.steps, 1);
+        if (const auto *repeat = std::get_if<RepeatStep>(&step.action)) {
+            const Totals inner = add_up(repeat->steps);
+            const auto times = static_cast<uint64_t>(repeat->times);
+            sum.steps = saturating_add(sum.steps, saturating_mul(inner.steps, times));
+            sum.time = saturating_add(sum.time, saturating_mul(inner.time, times));
+        } else {
+            sum.time = saturating_add(sum.time, std::visit(StepCost{}, step.action));
+        }
+    }
+    return sum;
+}
+
+}  // namespace
+
+Totals totals(const Scenario &scenario) { return add_up(scenario.steps); }
+
+void check_totals(const Scenario &scenario, const Limits &limits) {
+    const Totals sum = totals(scenario);
+    if (sum.steps > limits.steps) {
+        throw ScenarioError(scenario.file, SourcePos{0, 0},
+                            fmt::format("the scenario runs {} steps with its repeats, more than {} (--max-steps raises "
+                                        "the limit)",
+                                        sum.steps, limits.steps));
+    }
+    if (sum.time > limits.time) {
+        throw ScenarioError(
+            scenario.file, SourcePos{0, 0},
+            fmt::format("the scenario runs up to {} s of simulated time with its repeats, more than {} s (--max-time "
+                        "raises the limit)",
+                        sum.time / vboard::kCpuHz, limits.time / vboard::kCpuHz));
+    }
 }
 
 }  // namespace boardsim

@@ -14,6 +14,7 @@
 #include <variant>
 #include <vector>
 
+#include "Driver/key.h"
 #include "host_reader.h"
 #include "sim_time.h"
 
@@ -35,6 +36,16 @@ public:
 
 private:
     SourcePos pos_;
+};
+
+// How much a scenario may ask for. Each bound is a command-line option; a
+// scenario beyond one is refused before anything runs, naming the option.
+struct Limits {
+    uint64_t file_bytes = 1u << 20;            // --max-file-size: bytes of the scenario file
+    uint64_t steps = 1'000'000;                // --max-steps: steps run, every repeat and YAML alias expanded
+    int depth = 16;                            // --max-depth: repeats nested inside repeats
+    Cycles time = vboard::seconds(3600);       // --max-time: simulated time of all steps
+    uint64_t trace_bytes = uint64_t{1} << 30;  // --max-trace-size: bytes of the --vcd file
 };
 
 using Channels = std::array<uint16_t, 8>;
@@ -141,15 +152,38 @@ struct Scenario {
 };
 
 // Parses scenario text; `file` names it in error messages. Throws ScenarioError.
-Scenario parse_scenario(const std::string &text, const std::string &file);
+Scenario parse_scenario(const std::string &text, const std::string &file, const Limits &limits = {});
 // Reads and parses a scenario file. Throws ScenarioError.
-Scenario load_scenario(const std::string &path);
+Scenario load_scenario(const std::string &path, const Limits &limits = {});
 
-// Calibration state names, indexed by value (KEY_IDLE = 0 .. KEY_LOCKED_ERROR = 8).
-inline constexpr std::array<const char *, 9> kStateNames = {
-    "KEY_IDLE",       "KEY_LONG_HELD",     "KEY_WAIT_BLACK",    "KEY_BLACK_DONE",   "KEY_WAIT_WHITE",
-    "KEY_WHITE_DONE", "KEY_HELD_TOO_LONG", "KEY_CAPTURE_ERROR", "KEY_LOCKED_ERROR",
+// What running the scenario adds up to, every repeat expanded (saturating).
+struct Totals {
+    uint64_t steps = 0;
+    Cycles time = 0;  // an upper bound: waits, taps, power cycles and whole host frames
 };
+Totals totals(const Scenario &scenario);
+// Throws ScenarioError naming the limit the totals exceed.
+void check_totals(const Scenario &scenario, const Limits &limits);
+
+// A noise seed as both the scenario's `seed:` and --seed take it: decimal or
+// 0x hexadecimal, 0 to 2^64-1, no sign.
+std::optional<uint64_t> parse_seed(const std::string &text);
+
+// Calibration state names, indexed by value, from the firmware's own list.
+#define BOARDSIM_STATE_NAME(name, value, meaning) #name,
+inline constexpr std::array<const char *, KEY_STATE_COUNT> kStateNames = {KEY_STATE_LIST(BOARDSIM_STATE_NAME)};
+#undef BOARDSIM_STATE_NAME
+#define BOARDSIM_STATE_VALUE(name, value, meaning) value,
+inline constexpr std::array<int, KEY_STATE_COUNT> kStateValues = {KEY_STATE_LIST(BOARDSIM_STATE_VALUE)};
+#undef BOARDSIM_STATE_VALUE
+static_assert(
+    [] {
+        for (size_t i = 0; i < kStateValues.size(); ++i) {
+            if (kStateValues[i] != static_cast<int>(i)) return false;
+        }
+        return true;
+    }(),
+    "the names are indexed by value: the list must run 0, 1, 2 ...");
 std::string state_name(int value);
 
 }  // namespace boardsim

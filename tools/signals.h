@@ -33,6 +33,20 @@ inline constexpr std::array<Signal, 17> kSignals = {{
     {"DATA_OUT", vboard::pins::DATA_OUT},
 }};
 
+// The trace's wires: the pins above (KEY as the key itself drives it, see
+// BoardObserver) and the board's supply. Bit n of a trace word is pin n.
+inline constexpr int kPowerBit = 32;
+struct TraceSignal {
+    const char *name;
+    int bit;
+};
+inline constexpr std::array<TraceSignal, kSignals.size() + 1> kTraceSignals = [] {
+    std::array<TraceSignal, kSignals.size() + 1> list{};
+    list[0] = {"POWER", kPowerBit};
+    for (size_t i = 0; i < kSignals.size(); ++i) list[i + 1] = {kSignals[i].name, kSignals[i].pin};
+    return list;
+}();
+
 inline std::optional<int> pin_by_name(std::string_view name) {
     for (const Signal &s : kSignals) {
         if (name == s.name) return s.pin;

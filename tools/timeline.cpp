@@ -2,11 +2,14 @@
 
 #include <fmt/format.h>
 
+#include <cmath>
+
 namespace boardsim {
 
 namespace {
 
-std::string json_string(const std::string &text) {
+std::string json_string(const std::string &raw) {
+    const std::string text = valid_utf8(raw);
     std::string out = "\"";
     for (const char c : text) {
         switch (c) {
@@ -35,7 +38,7 @@ std::string json_string(const std::string &text) {
 
 struct JsonValue {
     std::string operator()(int64_t v) const { return std::to_string(v); }
-    std::string operator()(double v) const { return fmt::format("{}", v); }
+    std::string operator()(double v) const { return std::isfinite(v) ? fmt::format("{}", v) : "null"; }
     std::string operator()(bool v) const { return v ? "true" : "false"; }
     std::string operator()(const std::string &v) const { return json_string(v); }
     std::string operator()(const std::vector<int64_t> &v) const { return fmt::format("[{}]", fmt::join(v, ",")); }
@@ -55,7 +58,63 @@ std::string led_bar(uint8_t leds) {
     return bar;
 }
 
-std::string hex_and_binary(uint8_t byte) { return fmt::format("0x{:02X} 0b{:08b}", byte, byte); }
+std::string bit_string(const std::vector<int> &bits) {
+    std::string text;
+    for (const int bit : bits) {
+        text += bit != 0 ? '1' : '0';
+    }
+    return text;
+}
+
+std::string bits_lsb_first(uint8_t byte) {
+    std::string text;
+    for (int k = 0; k < 8; ++k) {
+        text += ((byte >> k) & 1u) != 0 ? '1' : '0';
+    }
+    return text;
+}
+
+std::string valid_utf8(const std::string &text) {
+    static constexpr const char *kReplacement = "\xEF\xBF\xBD";
+    std::string out;
+    size_t i = 0;
+    while (i < text.size()) {
+        const auto lead = static_cast<unsigned char>(text[i]);
+        size_t length = 0;
+        uint32_t min = 0;
+        if (lead < 0x80) {
+            out += text[i++];
+            continue;
+        }
+        if (lead >= 0xC2 && lead <= 0xDF) {
+            length = 2;
+            min = 0x80;
+        } else if (lead >= 0xE0 && lead <= 0xEF) {
+            length = 3;
+            min = 0x800;
+        } else if (lead >= 0xF0 && lead <= 0xF4) {
+            length = 4;
+            min = 0x10000;
+        }
+        uint32_t code = length == 0 ? 0 : lead & (0x7Fu >> length);
+        bool ok = length != 0 && i + length <= text.size();
+        for (size_t k = 1; ok && k < length; ++k) {
+            const auto next = static_cast<unsigned char>(text[i + k]);
+            ok = (next & 0xC0u) == 0x80u;
+            code = (code << 6) | (next & 0x3Fu);
+        }
+        // Overlong forms, UTF-16 surrogates and code points past U+10FFFF are not UTF-8.
+        ok = ok && code >= min && code <= 0x10FFFF && (code < 0xD800 || code > 0xDFFF);
+        if (ok) {
+            out.append(text, i, length);
+            i += length;
+        } else {
+            out += kReplacement;
+            ++i;
+        }
+    }
+    return out;
+}
 
 std::string Timeline::to_json(const Event &event) {
     const uint64_t ns = vboard::to_ns(event.t);
@@ -78,10 +137,10 @@ void Timeline::emit(const Event &event) {
     if (observer_) {
         observer_(event);
     }
-    if (quiet_ && !event.failure && !event.summary) {
+    if (quiet_ && !event.failure && !event.summary && !event.warning) {
         return;
     }
-    out_ << (format_ == Format::kJson ? to_json(event) : to_text(event)) << '\n';
+    out_ << (format_ == Format::kJson ? to_json(event) : to_text(event)) << '\n' << std::flush;
 }
 
 }  // namespace boardsim

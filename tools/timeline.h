@@ -31,6 +31,7 @@ struct Event {
     std::vector<Field> fields;
     bool failure = false;  // shown even when quiet
     bool summary = false;  // shown even when quiet
+    bool warning = false;  // shown even when quiet
 };
 
 class Timeline {
@@ -39,6 +40,8 @@ public:
 
     Timeline(std::ostream &out, Format format, bool quiet) : out_(out), format_(format), quiet_(quiet) {}
 
+    // Writes the event's line and flushes it: a run piped into another
+    // program and interrupted keeps every line written so far.
     void emit(const Event &event);
     // Every emitted event also goes to `observer` (tests collect them).
     void set_observer(std::function<void(const Event &)> observer) { observer_ = std::move(observer); }
@@ -57,7 +60,11 @@ private:
 std::string format_time(vboard::Cycles t);
 // The eight channel LEDs as a bar, LED_0 first: "●●●○○●●●".
 std::string led_bar(uint8_t leds);
-// "0xE7 0b11100111".
-std::string hex_and_binary(uint8_t byte);
+// Bits as 0 and 1 characters in the order given (a frame: first on the wire first).
+std::string bit_string(const std::vector<int> &bits);
+// The bits of a byte, bit 0 first, as the wire carries them and the LED bar shows them.
+std::string bits_lsb_first(uint8_t byte);
+// `text` with every byte that is not part of valid UTF-8 replaced by U+FFFD.
+std::string valid_utf8(const std::string &text);
 
 }  // namespace boardsim

@@ -11,21 +11,34 @@ namespace {
 // VCD identifiers: one printable character per signal.
 char id_of(size_t signal) { return static_cast<char>('!' + signal); }
 
+bool level_of(uint64_t signals, const TraceSignal &signal) { return ((signals >> signal.bit) & 1u) != 0; }
+
 }  // namespace
 
-void VcdWriter::begin(uint32_t levels, const std::string &comment) {
-    levels_ = levels;
-    out_ << "$comment " << comment << " $end\n";
-    out_ << "$timescale 1ns $end\n";
-    out_ << "$scope module board $end\n";
-    for (size_t i = 0; i < kSignals.size(); ++i) {
-        out_ << "$var wire 1 " << id_of(i) << ' ' << kSignals[i].name << " $end\n";
+void VcdWriter::write(const std::string &text) {
+    if (over_limit_) {
+        return;
     }
-    out_ << "$upscope $end\n$enddefinitions $end\n#0\n$dumpvars\n";
-    for (size_t i = 0; i < kSignals.size(); ++i) {
-        out_ << ((levels >> kSignals[i].pin) & 1u) << id_of(i) << '\n';
+    if (bytes_ + text.size() > max_bytes_) {
+        over_limit_ = true;
+        return;
     }
-    out_ << "$end\n";
+    bytes_ += text.size();
+    out_ << text;
+}
+
+void VcdWriter::begin(uint64_t signals, const std::string &comment) {
+    signals_ = signals;
+    std::string header = "$comment " + comment + " $end\n$timescale 1ns $end\n$scope module board $end\n";
+    for (size_t i = 0; i < kTraceSignals.size(); ++i) {
+        header += std::string("$var wire 1 ") + id_of(i) + ' ' + kTraceSignals[i].name + " $end\n";
+    }
+    header += "$upscope $end\n$enddefinitions $end\n#0\n$dumpvars\n";
+    for (size_t i = 0; i < kTraceSignals.size(); ++i) {
+        header += std::string(1, level_of(signals, kTraceSignals[i]) ? '1' : '0') + id_of(i) + '\n';
+    }
+    header += "$end\n";
+    write(header);
     stamped_ = true;
     last_ns_ = 0;
 }
@@ -33,25 +46,28 @@ void VcdWriter::begin(uint32_t levels, const std::string &comment) {
 void VcdWriter::timestamp(vboard::Cycles t) {
     const uint64_t ns = vboard::to_ns(t);
     if (!stamped_ || ns != last_ns_) {
-        out_ << '#' << ns << '\n';
+        write('#' + std::to_string(ns) + '\n');
         last_ns_ = ns;
         stamped_ = true;
     }
 }
 
-void VcdWriter::change(vboard::Cycles t, uint32_t, uint32_t new_levels) {
-    const uint32_t changed = levels_ ^ new_levels;
-    levels_ = new_levels;
+void VcdWriter::change(vboard::Cycles t, uint64_t signals) {
+    const uint64_t changed = signals_ ^ signals;
+    if (changed == 0) {
+        return;
+    }
+    signals_ = signals;
     bool stamped = false;
-    for (size_t i = 0; i < kSignals.size(); ++i) {
-        if (((changed >> kSignals[i].pin) & 1u) == 0u) {
+    for (size_t i = 0; i < kTraceSignals.size(); ++i) {
+        if (!level_of(changed, kTraceSignals[i])) {
             continue;
         }
         if (!stamped) {
             timestamp(t);
             stamped = true;
         }
-        out_ << ((new_levels >> kSignals[i].pin) & 1u) << id_of(i) << '\n';
+        write(std::string(1, level_of(signals, kTraceSignals[i]) ? '1' : '0') + id_of(i) + '\n');
     }
 }
 

@@ -1,8 +1,11 @@
-// A value-change dump of the board's used pins, for GTKWave and PulseView:
-// one 1-bit wire per signal named as on the schematic, nanosecond timescale.
+// A value-change dump of the board's signals, for GTKWave and PulseView: one
+// 1-bit wire per signal named as on the schematic (tools/signals.h), plus the
+// board's supply as POWER; nanosecond timescale.
 //
-// Call begin() with the levels at the start, change() from the board's pin
-// listener (times never go backwards), finish() at the end of the run.
+// Call begin() with the signals at the start, change() whenever one may have
+// changed (times never go backwards), finish() at the end of the run. The
+// writer stops writing once the file would pass `max_bytes` and says so in
+// over_limit(); the caller ends the run.
 #pragma once
 #include <cstdint>
 #include <ostream>
@@ -14,17 +17,25 @@ namespace boardsim {
 
 class VcdWriter {
 public:
-    explicit VcdWriter(std::ostream &out) : out_(out) {}
+    VcdWriter(std::ostream &out, uint64_t max_bytes) : out_(out), max_bytes_(max_bytes) {}
 
-    void begin(uint32_t levels, const std::string &comment);
-    void change(vboard::Cycles t, uint32_t old_levels, uint32_t new_levels);
+    // `signals`: bit n = the level of pin n; bit kPowerBit = the supply.
+    void begin(uint64_t signals, const std::string &comment);
+    void change(vboard::Cycles t, uint64_t signals);
     void finish(vboard::Cycles t);
+
+    bool over_limit() const { return over_limit_; }
+    uint64_t bytes() const { return bytes_; }
 
 private:
     void timestamp(vboard::Cycles t);
+    void write(const std::string &text);
 
     std::ostream &out_;
-    uint32_t levels_ = 0;
+    uint64_t max_bytes_;
+    uint64_t bytes_ = 0;
+    bool over_limit_ = false;
+    uint64_t signals_ = 0;
     uint64_t last_ns_ = 0;
     bool stamped_ = false;
 };

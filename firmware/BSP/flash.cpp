@@ -5,10 +5,10 @@
 
 namespace {
 
-constexpr uint32_t WHITE_WORD0 = CALIBRATION_RECORD_ADDRESS;
-constexpr uint32_t WHITE_WORD1 = CALIBRATION_RECORD_ADDRESS + 8u;
-constexpr uint32_t BLACK_WORD0 = CALIBRATION_RECORD_ADDRESS + 16u;
-constexpr uint32_t BLACK_WORD1 = CALIBRATION_RECORD_ADDRESS + 24u;
+constexpr uint32_t WHITE_WORD0 = CALIBRATION_RECORD_ADDRESS + CALIBRATION_RECORD_WHITE_OFFSET;
+constexpr uint32_t WHITE_WORD1 = WHITE_WORD0 + 8u;
+constexpr uint32_t BLACK_WORD0 = CALIBRATION_RECORD_ADDRESS + CALIBRATION_RECORD_BLACK_OFFSET;
+constexpr uint32_t BLACK_WORD1 = BLACK_WORD0 + 8u;
 constexpr unsigned WRITE_ATTEMPTS = 2u;
 
 // Copies four channel values (8 bytes) from the read view at `view`.
@@ -63,7 +63,7 @@ bool recordHoldsCalibration(void) {
             return false;
         }
     }
-    readHalf(CALIBRATION_RECORD_READ_VIEW + 16u, stored);
+    readHalf(CALIBRATION_RECORD_READ_VIEW + CALIBRATION_RECORD_BLACK_OFFSET, stored);
     for (unsigned i = 0; i < 8u; ++i) {
         if (stored[i] != black[i]) {
             return false;
@@ -78,7 +78,7 @@ extern "C" {
 
 void readWhiteFromFlash(void) { readHalf(CALIBRATION_RECORD_READ_VIEW, white); }
 
-void readBlackFromFlash(void) { readHalf(CALIBRATION_RECORD_READ_VIEW + 16u, black); }
+void readBlackFromFlash(void) { readHalf(CALIBRATION_RECORD_READ_VIEW + CALIBRATION_RECORD_BLACK_OFFSET, black); }
 
 bool writeToFlash(void) {
     for (unsigned attempt = 0; attempt < WRITE_ATTEMPTS; ++attempt) {

@@ -6,6 +6,11 @@
 inline constexpr uint32_t CALIBRATION_RECORD_ADDRESS = 0xF000u;       // as the controller addresses it
 inline constexpr uint32_t CALIBRATION_RECORD_READ_VIEW = 0x0040F000u;  // memory-mapped read view
 inline constexpr uint32_t CALIBRATION_RECORD_BYTES = 32u;
+inline constexpr uint32_t CALIBRATION_RECORD_CHANNELS = 8u;
+inline constexpr uint32_t CALIBRATION_RECORD_WHITE_OFFSET = 0u;   // white[0..7], 2 bytes each
+inline constexpr uint32_t CALIBRATION_RECORD_BLACK_OFFSET = 16u;  // black[0..7]
+// What a value reads while its bytes are erased; no 12-bit reading comes near it.
+inline constexpr uint16_t CALIBRATION_RECORD_ERASED_VALUE = 0xFFFFu;
 
 extern "C" {
 void readWhiteFromFlash(void);

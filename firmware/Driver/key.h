@@ -4,17 +4,22 @@
 
 extern "C" {
 
-enum Key_State_Value : int {
-    KEY_IDLE = 0,           // waiting for a long press
-    KEY_LONG_HELD = 1,      // long press recognised, key still held
-    KEY_WAIT_BLACK = 2,     // waiting for the press that captures the first surface
-    KEY_BLACK_DONE = 3,     // 1000 ms pause after the first capture
-    KEY_WAIT_WHITE = 4,     // waiting for the press that captures the second surface
-    KEY_WHITE_DONE = 5,     // 1000 ms pause after saving
-    KEY_HELD_TOO_LONG = 6,  // passing state on the way to KEY_LOCKED_ERROR
-    KEY_CAPTURE_ERROR = 7,  // ERR_IN was high at a capture; final until reset
-    KEY_LOCKED_ERROR = 8,   // held too long, or the calibration could not be saved; final until reset
-};
+// The calibration states, by value: the firmware's enum and every tool that
+// names a state are built from this one list.
+#define KEY_STATE_LIST(X)                                                          \
+    X(KEY_IDLE, 0, "waiting for a long press")                                     \
+    X(KEY_LONG_HELD, 1, "long press recognised, key still held")                   \
+    X(KEY_WAIT_BLACK, 2, "waiting for the press that captures the first surface")  \
+    X(KEY_BLACK_DONE, 3, "1000 ms pause after the first capture")                  \
+    X(KEY_WAIT_WHITE, 4, "waiting for the press that captures the second surface") \
+    X(KEY_WHITE_DONE, 5, "1000 ms pause after saving")                             \
+    X(KEY_HELD_TOO_LONG, 6, "passing state on the way to KEY_LOCKED_ERROR")        \
+    X(KEY_CAPTURE_ERROR, 7, "ERR_IN was high at a capture; final until reset")     \
+    X(KEY_LOCKED_ERROR, 8, "held too long, or the calibration could not be saved; final until reset")
+
+#define KEY_STATE_ENUMERATOR(name, value, meaning) name = value,
+enum Key_State_Value : int { KEY_STATE_LIST(KEY_STATE_ENUMERATOR) };
+#undef KEY_STATE_ENUMERATOR
 
 struct Key_State {
     int value;
@@ -36,6 +41,10 @@ void Key_Process(void);
 void adjust_white_black(unsigned short *white, unsigned short *black);
 
 }  // extern "C"
+
+#define KEY_STATE_COUNT_ONE(name, value, meaning) +1
+inline constexpr int KEY_STATE_COUNT = 0 KEY_STATE_LIST(KEY_STATE_COUNT_ONE);
+#undef KEY_STATE_COUNT_ONE
 
 inline constexpr uint32_t KEY_DEBOUNCE_MS = 20u;
 inline constexpr uint32_t KEY_LONG_PRESS_MS = 4000u;

@@ -1,0 +1,423 @@
+// What boardsim reports is what the board did: LED modes end with the power
+// and need a repeated period, every event carries the time it happened, cut
+// flash commands and partial records are named, host reads say what the
+// wire carried, and the trace shows the supply and only real key presses.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <map>
+
+#include "board.h"
+#include "boardsim_support.h"
+#include "runner.h"
+#include "scenario.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace boardsim_test;
+
+const fs::path kExamples = BOARDSIM_EXAMPLES_DIR;
+
+const char *kCalibrated =
+    "board:\n"
+    "  sensor: [3000, 3000, 3000, 300, 300, 3000, 3000, 3000]\n"
+    "  flash: {white: [3000, 3000, 3000, 3000, 3000, 3000, 3000, 3000], black: [300, 300, 300, 300, 300, 300, 300, "
+    "300]}\n";
+
+CliRun run_json(const std::string &name, const std::string &text, std::vector<std::string> more = {}) {
+    std::vector<std::string> args = {write_temp(name, text), "--json"};
+    args.insert(args.end(), more.begin(), more.end());
+    return boardsim_cli(args);
+}
+
+std::vector<std::string> modes_of(const std::vector<JsonEvent> &events, const std::string &kind) {
+    std::vector<std::string> modes;
+    for (const JsonEvent &e : events_of(events, kind)) modes.push_back(*e.field("mode"));
+    return modes;
+}
+
+// --- LED modes.
+
+TEST(LedModes, PowerOffEndsABlinkAndPowerUpStartsAfresh) {
+    const CliRun run = run_json("blink_then_cycle.yaml", std::string(kCalibrated) +
+                                                             "steps:\n"
+                                                             "  - wait: 400ms\n"
+                                                             "  - key: down\n"
+                                                             "  - wait: 4500ms\n"
+                                                             "  - key: up\n"
+                                                             "  - wait: 200ms\n"
+                                                             "  - err_in: high\n"
+                                                             "  - tap: 150ms\n"
+                                                             "  - wait: 1200ms\n"
+                                                             "  - expect: {err_led: blinking}\n"
+                                                             "  - err_in: low\n"
+                                                             "  - power: cycle\n"
+                                                             "  - expect: {err_led: off, key_led: off}\n"
+                                                             "  - wait: 50ms\n"
+                                                             "  - expect: {err_led: off, key_led: off}\n");
+    EXPECT_EQ(run.status, 0) << run.out;
+    const auto events = json_events(run.out);
+    const auto power = events_of(events, "power");
+    ASSERT_EQ(power.size(), 3u) << run.out;
+    const auto err_led = events_of(events, "err_led");
+    ASSERT_FALSE(err_led.empty());
+    EXPECT_EQ(*err_led.back().field("mode"), "\"off\"");
+    EXPECT_DOUBLE_EQ(err_led.back().t, power[1].t) << "the blink ends as the power goes";
+}
+
+struct PulseCase {
+    const char *name;
+    std::string err_in_steps;  // ERR_IN changes the error LED follows
+    const char *mode_after;    // the error LED's mode right after them
+    std::vector<std::string> reported;
+};
+
+void PrintTo(const PulseCase &c, std::ostream *os) { *os << c.name; }
+
+class LedBlinkRule : public ::testing::TestWithParam<PulseCase> {};
+
+TEST_P(LedBlinkRule, BlinkingNeedsThreeChangesWithinASecondOfEachOther) {
+    const PulseCase &c = GetParam();
+    const CliRun run =
+        run_json(std::string(c.name) + ".yaml", std::string(kCalibrated) +
+                                                    "steps:\n"
+                                                    "  - wait: 400ms\n" +
+                                                    c.err_in_steps + "  - wait: 50ms\n" +
+                                                    "  - expect: {err_led: " + c.mode_after + "}\n  - wait: 2s\n");
+    EXPECT_EQ(run.status, 0) << run.out;
+    EXPECT_EQ(modes_of(json_events(run.out), "err_led"), c.reported) << run.out;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, LedBlinkRule,
+    ::testing::Values(
+        PulseCase{"one_pulse", "  - err_in: high\n  - wait: 576ms\n  - err_in: low\n", "off", {"\"on\"", "\"off\""}},
+        PulseCase{"two_pulses",
+                  "  - err_in: high\n  - wait: 300ms\n  - err_in: low\n  - wait: 300ms\n"
+                  "  - err_in: high\n  - wait: 300ms\n  - err_in: low\n",
+                  "blinking",
+                  {"\"blinking\"", "\"off\""}},
+        PulseCase{"pulses_too_far_apart",
+                  "  - err_in: high\n  - wait: 300ms\n  - err_in: low\n  - wait: 1100ms\n"
+                  "  - err_in: high\n  - wait: 300ms\n  - err_in: low\n",
+                  "off",
+                  {"\"on\"", "\"off\"", "\"on\"", "\"off\""}}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+// --- Time order.
+
+TEST(Timeline, EveryEventIsStampedWhenItHappenedAndWrittenInThatOrder) {
+    const std::string vcd = (fs::path(::testing::TempDir()) / "order.vcd").string();
+    const CliRun run = boardsim_cli({"--json", "--vcd", vcd});
+    ASSERT_EQ(run.status, 0) << run.err;
+    const auto events = json_events(run.out);
+    ASSERT_GT(events.size(), 50u);
+    for (size_t i = 1; i < events.size(); ++i) {
+        EXPECT_LE(events[i - 1].t, events[i].t) << events[i - 1].line << "\n" << events[i].line;
+    }
+    // The key LED going steady after the save is stamped at its last edge.
+    std::ifstream in(vcd);
+    std::string line;
+    char key_led_id = 0;
+    double now = 0;
+    double last_key_led_edge = 0;
+    while (std::getline(in, line)) {
+        std::smatch m;
+        if (std::regex_match(line, m, std::regex(R"(\$var wire 1 (\S) LED_KEY \$end)"))) key_led_id = m[1].str()[0];
+        if (!line.empty() && line[0] == '#') now = std::stod(line.substr(1)) / 1e9;
+        if (line.size() == 2 && line[1] == key_led_id && (line[0] == '0' || line[0] == '1') && now > 0) {
+            last_key_led_edge = now;
+        }
+    }
+    const auto key_led = events_of(events, "key_led");
+    ASSERT_FALSE(key_led.empty());
+    EXPECT_EQ(*key_led.back().field("mode"), "\"off\"");
+    EXPECT_NEAR(key_led.back().t, last_key_led_edge, 1e-6);
+}
+
+// --- Flash commands cut by the power, and the record as it lies.
+
+struct CutCase {
+    const char *name;
+    int command;
+    const char *when;
+    const char *cut_command;  // nullptr: no command was running
+    const char *record;       // at the next power-up
+};
+
+void PrintTo(const CutCase &c, std::ostream *os) { *os << c.name; }
+
+class FlashCut : public ::testing::TestWithParam<CutCase> {};
+
+const char *kCalibrate =
+    "  - wait: 400ms\n"
+    "  - key: down\n"
+    "  - wait: 4500ms\n"
+    "  - key: up\n"
+    "  - wait: 200ms\n"
+    "  - sensor: [300, 300, 300, 300, 300, 300, 300, 300]\n"
+    "  - tap: 150ms\n"
+    "  - wait: 1100ms\n"
+    "  - sensor: [3000, 3000, 3000, 3000, 3000, 3000, 3000, 3000]\n"
+    "  - tap: 150ms\n"
+    "  - wait: 400ms\n";
+
+TEST_P(FlashCut, TheCutCommandAndTheRecordAsItLiesAreReported) {
+    const CutCase &c = GetParam();
+    const CliRun run = run_json(std::string(c.name) + ".yaml",
+                                std::string(kCalibrated) +
+                                    "steps:\n  - fault: {power-cut-at-flash-command: " + std::to_string(c.command) +
+                                    ", when: " + c.when + "}\n" + kCalibrate + "  - power: on\n");
+    ASSERT_EQ(run.status, 0) << run.out << run.err;
+    const auto events = json_events(run.out);
+    std::vector<JsonEvent> cut;
+    for (const JsonEvent &e : events_of(events, "flash")) {
+        if (e.field("cut") == "true") cut.push_back(e);
+    }
+    if (c.cut_command != nullptr) {
+        ASSERT_EQ(cut.size(), 1u) << run.out;
+        EXPECT_EQ(*cut[0].field("command"), std::string("\"") + c.cut_command + "\"");
+        EXPECT_TRUE(cut[0].field("bytes_done"));
+        EXPECT_TRUE(cut[0].field("ran_us"));
+    } else {
+        EXPECT_TRUE(cut.empty()) << run.out;
+    }
+    const auto power = events_of(events, "power");
+    ASSERT_EQ(power.size(), 3u) << run.out;
+    EXPECT_NE(power[1].line.find("\"cause\":\"cut as a flash command"), std::string::npos) << power[1].line;
+    EXPECT_EQ(*power[2].field("flash"), std::string("\"") + c.record + "\"") << power[2].line;
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, FlashCut,
+                         ::testing::Values(CutCase{"erase_start", 1, "start", "erase", "calibrated"},
+                                           CutCase{"erase_end", 1, "end", nullptr, "erased"},
+                                           CutCase{"second_program_start", 3, "start", "program", "partial"},
+                                           CutCase{"last_program_end", 5, "end", nullptr, "calibrated"}),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+TEST(FlashCut, AnEraseCutHalfwayReportsHowFarItGot) {
+    const boardsim::Scenario scenario =
+        boardsim::parse_scenario(std::string(kCalibrated) + "steps:\n" + kCalibrate, "half_erase.yaml");
+    std::ostringstream out;
+    boardsim::Timeline timeline(out, boardsim::Timeline::Format::kJson, /*quiet=*/false);
+    boardsim::RunOptions options;
+    options.on_board = [](vboard::Board &board) {
+        board.mcu().flash().add_observer([&board](const vboard::FlashEvent &e) {
+            if (e.phase == vboard::FlashEvent::Phase::kStarted && e.command == vboard::FlashCommand::kErase) {
+                board.schedule(e.time + vboard::FlashCtl::kEraseCycles / 2,
+                               [&board](vboard::Cycles) { board.power_off(); });
+            }
+        });
+    };
+    boardsim::run_scenario(scenario, timeline, options);
+    const auto flash = events_of(json_events(out.str()), "flash");
+    ASSERT_EQ(flash.size(), 1u) << out.str();
+    EXPECT_EQ(*flash[0].field("cut"), "true");
+    EXPECT_EQ(*flash[0].field("bytes_done"), "512");
+    EXPECT_EQ(*flash[0].field("ran_us"), "2000");
+}
+
+// --- Structure: any number of subscribers to the models' events.
+
+TEST(Observer, APowerCutArmedFromTheTestHookKeepsTheTimelinesFlashEvents) {
+    const boardsim::Scenario scenario =
+        boardsim::parse_scenario(std::string(kCalibrated) + "steps:\n" + kCalibrate, "hook.yaml");
+    std::ostringstream out;
+    boardsim::Timeline timeline(out, boardsim::Timeline::Format::kJson, /*quiet=*/false);
+    boardsim::RunOptions options;
+    options.on_board = [](vboard::Board &board) { board.cut_power_at_flash_command(4, /*finished=*/true); };
+    boardsim::run_scenario(scenario, timeline, options);
+    const auto events = json_events(out.str());
+    const auto flash = events_of(events, "flash");
+    ASSERT_EQ(flash.size(), 4u) << out.str();  // the erase and three programs, the fourth cut the power
+    EXPECT_EQ(*flash[3].field("passed"), "true");
+    const auto power = events_of(events, "power");
+    ASSERT_EQ(power.size(), 2u);
+    EXPECT_EQ(*power[1].field("cause"), "\"cut as a flash command completed\"");
+    EXPECT_DOUBLE_EQ(power[1].t, flash[3].t);
+}
+
+TEST(Observer, EveryFlashObserverSeesEveryCommand) {
+    vboard::Board board;
+    std::vector<int> first;
+    std::vector<int> second;
+    board.mcu().flash().add_observer([&](const vboard::FlashEvent &e) { first.push_back(static_cast<int>(e.phase)); });
+    board.cut_power_at_flash_command(2, /*finished=*/false);
+    board.mcu().flash().add_observer([&](const vboard::FlashEvent &e) { second.push_back(static_cast<int>(e.phase)); });
+    board.power_on();
+    board.run_for(vboard::ms(400));
+    board.key_down();
+    board.run_for(vboard::ms(4500));
+    board.key_up();
+    board.run_for(vboard::ms(200));
+    for (int k = 0; k < 2; ++k) {
+        board.key_down();
+        board.run_for(vboard::ms(150));
+        board.key_up();
+        board.run_for(vboard::ms(1100));
+    }
+    EXPECT_FALSE(board.powered());
+    using P = vboard::FlashEvent::Phase;
+    const std::vector<int> expected = {static_cast<int>(P::kStarted), static_cast<int>(P::kFinished),
+                                       static_cast<int>(P::kStarted), static_cast<int>(P::kCut)};
+    EXPECT_EQ(first, expected);
+    EXPECT_EQ(second, expected);
+}
+
+// --- Host reads.
+
+TEST(HostReads, ByteMeansTheLastReadSincePowerUpAndAReadOfAnUnpoweredBoardSaysSo) {
+    const CliRun run = run_json("reads_and_power.yaml", std::string(kCalibrated) +
+                                                            "steps:\n"
+                                                            "  - wait: 400ms\n"
+                                                            "  - read: {}\n"
+                                                            "  - expect: {byte: 0xE7}\n"
+                                                            "  - power: off\n"
+                                                            "  - expect: {byte: 0xE7}\n"
+                                                            "  - read: {}\n"
+                                                            "  - expect: {byte: 0x00}\n"
+                                                            "  - power: on\n"
+                                                            "  - wait: 400ms\n"
+                                                            "  - expect: {byte: 0xE7}\n");
+    EXPECT_EQ(run.status, 1);
+    const auto events = json_events(run.out);
+    std::vector<std::string> actual;
+    for (const JsonEvent &e : events_of(events, "expect")) actual.push_back(*e.field("actual"));
+    EXPECT_EQ(actual, (std::vector<std::string>{"\"0xE7\"", "\"no host read since power-up\"",
+                                                "\"the last read was made with the board off\"",
+                                                "\"no host read since power-up\""}));
+    const auto reads = events_of(events, "read");
+    ASSERT_EQ(reads.size(), 2u);
+    EXPECT_EQ(*reads[1].field("powered"), "false");
+    EXPECT_FALSE(reads[1].field("byte")) << reads[1].line;
+}
+
+struct EdgesCase {
+    int edges;
+    const char *wire;  // 0xE7 shifted out bit 0 first, index wrapping after 8
+};
+
+void PrintTo(const EdgesCase &c, std::ostream *os) { *os << c.edges << " edges"; }
+
+class FrameLength : public ::testing::TestWithParam<EdgesCase> {};
+
+TEST_P(FrameLength, AFrameOfOtherThanEightEdgesShowsTheBitsInWireOrderAndNoByte) {
+    const EdgesCase &c = GetParam();
+    const CliRun run = run_json("edges.yaml", std::string(kCalibrated) + "steps:\n  - wait: 400ms\n  - read: {edges: " +
+                                                  std::to_string(c.edges) + "}\n  - expect: {byte: 0xE7}\n");
+    EXPECT_EQ(run.status, 1);
+    const auto events = json_events(run.out);
+    const auto reads = events_of(events, "read");
+    ASSERT_EQ(reads.size(), 1u);
+    EXPECT_EQ(*reads[0].field("wire"), std::string("\"") + c.wire + "\"");
+    EXPECT_FALSE(reads[0].field("byte"));
+    const auto expect = events_of(events, "expect");
+    ASSERT_EQ(expect.size(), 1u);
+    EXPECT_EQ(*expect[0].field("actual"), "\"the last read was " + std::to_string(c.edges) + " bit(s), not a byte\"");
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, FrameLength, ::testing::Values(EdgesCase{4, "1110"}, EdgesCase{12, "111001111110"}),
+                         [](const auto &info) { return std::to_string(info.param.edges) + "_edges"; });
+
+TEST(HostReads, TheLedBarAndTheWireBitsRunTheSameWayAndSaySo) {
+    // Only channel 0 sees white: the byte is 0x01.
+    const CliRun run = run_json("one_channel.yaml", std::string(kCalibrated) +
+                                                        "steps:\n"
+                                                        "  - sensor: [3000, 300, 300, 300, 300, 300, 300, 300]\n"
+                                                        "  - wait: 400ms\n"
+                                                        "  - read: {}\n"
+                                                        "  - expect: {byte: 0x01, leds: 0x01}\n");
+    ASSERT_EQ(run.status, 0) << run.out;
+    const auto events = json_events(run.out);
+    const auto leds = events_of(events, "leds");
+    ASSERT_FALSE(leds.empty());
+    EXPECT_EQ(*leds.back().field("bar"), "\"●○○○○○○○\"");
+    const auto read = events_of(events, "read");
+    ASSERT_EQ(read.size(), 1u);
+    EXPECT_EQ(*read[0].field("wire"), "\"10000000\"");
+    const CliRun text = boardsim_cli(
+        {write_temp("one_channel.yaml", std::string(kCalibrated) + "steps:\n"
+                                                                   "  - sensor: [3000, 300, 300, 300, 300, 300, 300, "
+                                                                   "300]\n  - wait: 400ms\n  - read: {}\n")});
+    EXPECT_NE(text.out.find("LEDs 0x01, LED_0..7 ●○○○○○○○"), std::string::npos) << text.out;
+    EXPECT_NE(text.out.find("host read 0x01, bits 0..7 10000000"), std::string::npos) << text.out;
+}
+
+struct ClockCase {
+    const char *clock;
+    bool warned;
+};
+
+void PrintTo(const ClockCase &c, std::ostream *os) { *os << c.clock; }
+
+class ServedClock : public ::testing::TestWithParam<ClockCase> {};
+
+TEST_P(ServedClock, AFrameClockedFasterThanTheFirmwareServesIsWarned) {
+    const ClockCase &c = GetParam();
+    const CliRun run =
+        boardsim_cli({write_temp("clock.yaml", std::string(kCalibrated) +
+                                                   "steps:\n  - wait: 400ms\n  - read: {clock: " + c.clock + "}\n"),
+                      "--json", "--quiet"});
+    EXPECT_EQ(run.status, 0) << run.out;
+    const auto reads = events_of(json_events(run.out), "read");
+    if (c.warned) {
+        ASSERT_EQ(reads.size(), 1u) << "a warning shows even with --quiet: " << run.out;
+        EXPECT_GT(std::stoi(*reads[0].field("unserved_edges")), 0);
+    } else {
+        EXPECT_TRUE(reads.empty()) << run.out;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ServedClock,
+                         ::testing::Values(ClockCase{"100kHz", false}, ClockCase{"200kHz", false},
+                                           ClockCase{"1MHz", true}, ClockCase{"4MHz", true}),
+                         [](const auto &info) { return std::string(info.param.clock); });
+
+// --- What the JSON carries.
+
+TEST(Output, TheCalibrationEventCarriesItsValuesAndTheSeedInForceIsShown) {
+    const CliRun demo = boardsim_cli({"--json"});
+    const auto events = json_events(demo.out);
+    const auto calibration = events_of(events, "calibration");
+    ASSERT_EQ(calibration.size(), 1u);
+    EXPECT_EQ(*calibration[0].field("white"), "[3000,3000,3000,3000,3000,3000,3000,3000]");
+    EXPECT_EQ(*calibration[0].field("black"), "[300,300,300,300,300,300,300,300]");
+    EXPECT_EQ(*events_of(events, "board")[0].field("seed"), "\"1\"");
+
+    const CliRun seeded = run_json("seeded.yaml", "board: {noise: 20, seed: 7}\nsteps:\n  - noise: 30\n  - wait: 1ms\n",
+                                   {"--seed", "18446744073709551615"});
+    const auto seeded_events = json_events(seeded.out);
+    EXPECT_EQ(*events_of(seeded_events, "board")[0].field("seed"), "\"18446744073709551615\"");
+    EXPECT_EQ(*events_of(seeded_events, "input")[0].field("seed"), "\"18446744073709551615\"");
+}
+
+// --- The trace.
+
+TEST(Trace, PowerIsASignalAndKeyFallsOnlyForRealPresses) {
+    const std::string vcd = (fs::path(::testing::TempDir()) / "power.vcd").string();
+    const CliRun run = boardsim_cli({"--vcd", vcd, "--quiet"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    std::ifstream in(vcd);
+    std::map<char, std::string> names;
+    std::map<std::string, std::vector<int>> levels;
+    std::string line;
+    while (std::getline(in, line)) {
+        std::smatch m;
+        if (std::regex_match(line, m, std::regex(R"(\$var wire 1 (\S) (\S+) \$end)"))) names[m[1].str()[0]] = m[2];
+        if (line.size() == 2 && (line[0] == '0' || line[0] == '1') && names.count(line[1]) != 0) {
+            levels[names[line[1]]].push_back(line[0] - '0');
+        }
+    }
+    // The demo: off at the start, on, one power cycle.
+    EXPECT_EQ(levels["POWER"], (std::vector<int>{0, 1, 0, 1}));
+    // One long press and two taps: three falls, though the quality check
+    // pulls the pin down twice and the power cut drops it.
+    const auto &key = levels["KEY"];
+    int falls = 0;
+    for (size_t i = 1; i < key.size(); ++i) falls += key[i - 1] == 1 && key[i] == 0 ? 1 : 0;
+    EXPECT_EQ(falls, 3);
+    EXPECT_EQ(key.front(), 1) << "a released key reads high";
+}
+
+}  // namespace

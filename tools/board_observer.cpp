@@ -1,0 +1,392 @@
+#include "board_observer.h"
+
+#include <fmt/format.h>
+
+#include "board.h"
+#include "record.h"
+#include "signals.h"
+
+namespace boardsim {
+
+namespace {
+
+namespace pins = vboard::pins;
+
+constexpr uint32_t kLedMask = [] {
+    uint32_t mask = 0;
+    for (int pin : pins::LED) mask |= 1u << pin;
+    return mask;
+}();
+constexpr uint32_t kKeyBit = 1u << pins::KEY;
+constexpr uint32_t kClockBit = 1u << pins::CLK_IN;
+constexpr uint32_t kDataBit = 1u << pins::DATA_OUT;
+// The quality check starts 100 ms after power-up and lasts 100 ms, or 2.1 s
+// with the fixture; a check not seen by then is not reported.
+constexpr Cycles kQualityCheckWithin = vboard::seconds(3);
+
+std::vector<int64_t> to_list(const Channels &values) { return {values.begin(), values.end()}; }
+
+uint32_t rounded_ms(Cycles d) { return static_cast<uint32_t>((d + vboard::kCyclesPerMs / 2) / vboard::kCyclesPerMs); }
+
+bool agree(Cycles a, Cycles b) { return a * 10 <= b * 11 && b * 10 <= a * 11; }
+
+double to_us(Cycles d) { return static_cast<double>(vboard::to_ns(d)) / 1e3; }
+
+}  // namespace
+
+// --- LedJudge
+
+void LedJudge::report(Cycles t, LedMode mode, uint32_t period_ms, EventLog &log) {
+    std::vector<Field> fields = {{"mode", led_mode_name(mode)}};
+    std::string text = fmt::format("{} {}", label_, led_mode_name(mode));
+    if (mode == LedMode::kBlinking) {
+        fields.push_back({"period_ms", int64_t{period_ms}});
+        text += fmt::format(", period {} ms", period_ms);
+    }
+    log.add(Event{t, kind_, text, std::move(fields)});
+}
+
+void LedJudge::settle_pending(EventLog &log) {
+    for (const auto &[t, level] : pending_) {
+        const LedMode steady = level ? LedMode::kOn : LedMode::kOff;
+        if (steady != mode_) {
+            report(t, steady, 0, log);
+            mode_ = steady;
+        }
+    }
+    pending_.clear();
+}
+
+void LedJudge::settle(Cycles now, EventLog &log) {
+    if (mode_ == LedMode::kBlinking && now - changes_.back() > kBlinkGap) {
+        mode_ = level_ ? LedMode::kOn : LedMode::kOff;
+        report(changes_.back(), mode_, 0, log);  // steady from its last change
+    }
+    if (mode_ != LedMode::kBlinking && !pending_.empty() && now - pending_.back().first > kBlinkGap) {
+        settle_pending(log);
+    }
+}
+
+void LedJudge::change(Cycles t, bool level, EventLog &log) {
+    if (!changes_.empty() && t - changes_.back() < kGlitch) {
+        if (!pending_.empty() && pending_.back().first == changes_.back()) {
+            pending_.pop_back();
+        }
+        changes_.pop_back();
+        level_ = level;
+        return;
+    }
+    settle(t, log);
+    changes_.push_back(t);
+    if (changes_.size() > 4) changes_.pop_front();
+    level_ = level;
+    if (mode_ == LedMode::kBlinking) {
+        // A new rate counts once two half periods agree on it; it began at
+        // the first change of the two.
+        const size_t n = changes_.size();
+        if (n >= 3) {
+            const Cycles last = changes_[n - 1] - changes_[n - 2];
+            const Cycles before = changes_[n - 2] - changes_[n - 3];
+            if (agree(last, before) && !agree(last, shown_half_)) {
+                shown_half_ = last;
+                report(changes_[n - 3], LedMode::kBlinking, 2 * rounded_ms(last), log);
+            }
+        }
+        return;
+    }
+    pending_.emplace_back(t, level);
+    if (pending_.size() >= 3) {
+        shown_half_ = t - pending_[pending_.size() - 2].first;
+        mode_ = LedMode::kBlinking;
+        report(pending_.front().first, LedMode::kBlinking, 2 * rounded_ms(shown_half_), log);
+        pending_.clear();
+    }
+}
+
+void LedJudge::power_off(Cycles t, EventLog &log) {
+    if (mode_ != LedMode::kBlinking) {
+        settle_pending(log);
+    }
+    if (mode_ != LedMode::kOff) {
+        report(t, LedMode::kOff, 0, log);
+    }
+    mode_ = LedMode::kOff;
+    level_ = false;
+    changes_.clear();
+    pending_.clear();
+    shown_half_ = 0;
+}
+
+// --- BoardObserver
+
+BoardObserver::BoardObserver(vboard::Board &board, EventLog &log, VcdWriter *vcd)
+    : board_(board), log_(log), vcd_(vcd) {
+    if (!board_.emulated()) host_state_ = &board_.fw<Key_State>("state").value;
+    board_.on_pin_change(
+        [this](Cycles t, uint32_t old_levels, uint32_t new_levels) { pins_changed(t, old_levels, new_levels); });
+    board_.mcu().gpio().add_output_observer([this](Cycles t, uint32_t written) { output_written(t, written); });
+    board_.mcu().flash().add_observer([this](const vboard::FlashEvent &event) { flash_event(event); });
+    board_.on_power_change([this](const vboard::PowerChange &change) { power_changed(change); });
+}
+
+uint64_t BoardObserver::trace_word() const {
+    uint64_t word = board_.mcu().gpio().levels();
+    // KEY as the key drives it: 0 while pressed (or stuck low). The pin's own
+    // level also falls under the quality check's pull-down and with the
+    // power, which would read as presses nobody made.
+    const vboard::Drive stuck = board_.mcu().gpio().stuck(pins::KEY);
+    const bool key_high = stuck != vboard::Drive::kNone ? stuck == vboard::Drive::kHigh : !board_.key_is_down();
+    word = key_high ? (word | kKeyBit) : (word & ~uint64_t{kKeyBit});
+    if (board_.powered()) word |= uint64_t{1} << kPowerBit;
+    return word;
+}
+
+void BoardObserver::note(const char *kind, const std::string &text, std::vector<Field> fields) {
+    log_.add(Event{board_.now(), kind, text, std::move(fields)});
+}
+
+void BoardObserver::input_changed() {
+    if (vcd_ != nullptr) vcd_->change(board_.now(), trace_word());
+}
+
+int BoardObserver::read_state() {
+    return host_state_ != nullptr ? *host_state_ : board_.fw_value<Key_State>("state").value;
+}
+
+std::optional<int> BoardObserver::state() {
+    if (!board_.powered()) return std::nullopt;
+    return read_state();
+}
+
+void BoardObserver::pins_changed(Cycles t, uint32_t old_levels, uint32_t new_levels) {
+    if (vcd_ != nullptr) vcd_->change(t, trace_word());
+    const uint32_t changed = old_levels ^ new_levels;
+    if ((changed & kClockBit) != 0) {
+        const bool rising = (new_levels & kClockBit) != 0;
+        if (!board_.powered()) {
+            frame_unpowered_ = true;
+        } else if (rising) {
+            edge_awaiting_service_ = true;
+        } else {
+            frame_unserved_ += edge_awaiting_service_ ? 1 : 0;
+            edge_awaiting_service_ = false;
+        }
+    }
+    if (!board_.powered()) return;  // the power-off itself is judged in power_changed
+    if (changed & (1u << pins::LED_KEY)) key_led_.change(t, (new_levels >> pins::LED_KEY) & 1u, log_);
+    if (changed & (1u << pins::LED_ERR)) err_led_.change(t, (new_levels >> pins::LED_ERR) & 1u, log_);
+    if (changed & kLedMask) leds_changed_at_ = t;
+    watch_quality_check(t, old_levels, new_levels);
+    check_state(t);
+}
+
+void BoardObserver::output_written(Cycles, uint32_t written) {
+    if ((written & kDataBit) != 0) edge_awaiting_service_ = false;
+}
+
+// The check pulls KEY down (an unpressed key reads low for its 100 ms) and,
+// with the fixture holding KEY high, runs the LED pattern instead: both show
+// on the pins.
+void BoardObserver::watch_quality_check(Cycles t, uint32_t old_levels, uint32_t new_levels) {
+    if (quality_ == Quality::kIdle) return;
+    if (t - powered_at_ > kQualityCheckWithin) {
+        quality_ = Quality::kIdle;
+        return;
+    }
+    const bool key_rose = (~old_levels & new_levels & kKeyBit) != 0;
+    const bool key_fell = (old_levels & ~new_levels & kKeyBit) != 0;
+    const uint8_t leds = board_.channel_leds();
+    switch (quality_) {
+        case Quality::kConfiguring:
+        case Quality::kWaiting:
+            if (leds != 0) {
+                quality_ = Quality::kRunning;
+                quality_fixture_ = true;
+                quality_started_ = t;
+            } else if (key_rose) {
+                quality_ = Quality::kWaiting;  // the pull-up is on: the configuration is done
+            } else if (key_fell && quality_ == Quality::kWaiting && !board_.key_is_down()) {
+                quality_ = Quality::kRunning;
+                quality_fixture_ = false;
+                quality_started_ = t;
+            }
+            break;
+        case Quality::kRunning: {
+            const bool ended = quality_fixture_ ? leds == 0 : key_rose;
+            if (!ended) break;
+            quality_ = Quality::kIdle;
+            const double took = vboard::to_ms(t - quality_started_);
+            log_.add(Event{t,
+                           "quality_check",
+                           quality_fixture_
+                               ? fmt::format("quality check: fixture detected, LED test pattern ran {:.0f} ms", took)
+                               : "quality check: no fixture, LED test skipped",
+                           {{"fixture", quality_fixture_}, {"duration_ms", took}}});
+            break;
+        }
+        case Quality::kIdle:
+            break;
+    }
+}
+
+void BoardObserver::check_state(Cycles t) {
+    if (!board_.powered() || board_.halted()) return;
+    const int value = read_state();
+    if (value == last_state_) return;
+    log_.add(Event{t,
+                   "state",
+                   fmt::format("state {} -> {}", state_name(last_state_), state_name(value)),
+                   {{"from", state_name(last_state_)}, {"to", state_name(value)}, {"value", int64_t{value}}}});
+    if (value == KEY_WHITE_DONE) {
+        // The firmware reaches it only once the record read back.
+        const StoredRecord record = read_record(board_.flash());
+        log_.add(Event{t,
+                       "calibration",
+                       "calibration saved, record " + record_text(record),
+                       {{"flash", record_state_name(record.state)},
+                        {"white", to_list(record.values.white)},
+                        {"black", to_list(record.values.black)}}});
+    }
+    last_state_ = value;
+}
+
+void BoardObserver::show_channel_leds(Cycles t, uint8_t leds) {
+    if (leds == shown_leds_) return;
+    shown_leds_ = leds;
+    log_.add(Event{t,
+                   "leds",
+                   fmt::format("LEDs 0x{:02X}, LED_0..7 {}", leds, led_bar(leds)),
+                   {{"leds", int64_t{leds}}, {"hex", fmt::format("0x{:02X}", leds)}, {"bar", led_bar(leds)}}});
+}
+
+void BoardObserver::power_changed(const vboard::PowerChange &change) {
+    if (vcd_ != nullptr) vcd_->change(change.time, trace_word());
+    last_read_.reset();
+    if (change.on) {
+        const StoredRecord record = read_record(board_.flash());
+        std::vector<Field> fields = {{"on", true}, {"flash", record_state_name(record.state)}};
+        if (record.state != RecordState::kErased) {
+            fields.push_back({"white", to_list(record.values.white)});
+            fields.push_back({"black", to_list(record.values.black)});
+        }
+        log_.add(Event{change.time, "power", "power on, calibration record " + record_text(record), std::move(fields)});
+        last_state_ = KEY_IDLE;
+        powered_at_ = change.time;
+        quality_ = Quality::kConfiguring;
+        return;
+    }
+    if (board_.host().busy()) frame_unpowered_ = true;
+    std::vector<Field> fields = {{"on", false}};
+    if (!change.cause.empty()) fields.push_back({"cause", change.cause});
+    log_.add(Event{change.time, "power", change.cause.empty() ? "power off" : "power off (" + change.cause + ")",
+                   std::move(fields)});
+    key_led_.power_off(change.time, log_);
+    err_led_.power_off(change.time, log_);
+    show_channel_leds(change.time, 0);
+    quality_ = Quality::kIdle;
+}
+
+void BoardObserver::flash_event(const vboard::FlashEvent &event) {
+    using Phase = vboard::FlashEvent::Phase;
+    if (event.phase == Phase::kStarted) return;
+    const bool erase = event.command == vboard::FlashCommand::kErase;
+    const std::string what = erase ? fmt::format("flash erase sector 0x{:04X}", event.address)
+                                   : fmt::format("flash program 0x{:04X}", event.address);
+    std::vector<Field> fields = {{"command", erase ? "erase" : "program"}, {"address", int64_t{event.address}}};
+    std::string text;
+    if (event.phase == Phase::kCut) {
+        const std::string progress =
+            erase ? fmt::format("{} of {} bytes erased", event.bytes_done, vboard::FlashSector::kSize)
+                  : (event.bytes_done != 0 ? "the word counts as written" : "the word is left as it was");
+        text = fmt::format("{} cut by the power loss after {:.0f} of {:.0f} us: {}", what, to_us(event.ran),
+                           to_us(event.takes), progress);
+        fields.push_back({"cut", true});
+        fields.push_back({"ran_us", to_us(event.ran)});
+        fields.push_back({"takes_us", to_us(event.takes)});
+        fields.push_back({"bytes_done", int64_t{event.bytes_done}});
+    } else {
+        text = fmt::format("{} {}", what, event.passed ? "passed" : "FAILED");
+        fields.push_back({"passed", event.passed});
+        fields.push_back({"cut", false});
+    }
+    if (!erase) {
+        const size_t offset = (event.address - vboard::FlashSector::kAddress) & ~7u;
+        if (offset + 8 <= vboard::FlashSector::kSize) {
+            std::vector<int64_t> bytes(board_.flash().bytes.begin() + static_cast<long>(offset),
+                                       board_.flash().bytes.begin() + static_cast<long>(offset + 8));
+            text += fmt::format(", word now {:02X}", fmt::join(bytes, " "));
+            fields.push_back({"bytes", bytes});
+        }
+    }
+    log_.add(Event{event.time, "flash", text, std::move(fields)});
+}
+
+void BoardObserver::host_read(const vboard::ReadResult &result, const vboard::ReadOptions &options) {
+    ObservedRead read;
+    read.powered = !frame_unpowered_ && board_.powered();
+    read.bits = result.bits;
+    read.unserved = frame_unserved_;
+    frame_unserved_ = 0;
+    frame_unpowered_ = false;
+    edge_awaiting_service_ = false;
+    const std::string wire = bit_string(result.bits);
+    std::vector<Field> fields = {{"edges", int64_t{options.edges}}, {"wire", wire}, {"powered", read.powered}};
+    std::string text;
+    if (!read.powered) {
+        text = fmt::format("host read with the board off: DATA_OUT not driven, {} bit(s) in wire order {}",
+                           result.bits.size(), wire);
+    } else if (options.edges == 8) {
+        read.byte = result.byte();
+        text = fmt::format("host read 0x{:02X}, bits 0..7 {}", *read.byte, wire);
+        fields.insert(fields.begin(), {{"byte", int64_t{*read.byte}}, {"hex", fmt::format("0x{:02X}", *read.byte)}});
+    } else {
+        text = fmt::format("host read {} bit(s), not a byte: in wire order {}", result.bits.size(), wire);
+    }
+    fields.push_back({"started", static_cast<double>(vboard::to_ns(result.started)) / 1e9});
+    fields.push_back({"clock_hz", int64_t{options.clock_hz}});
+    Event e{result.finished, "read", text, std::move(fields)};
+    if (read.powered && read.unserved > 0) {
+        e.text += fmt::format(
+            "; WARNING {} of {} clock edges came before the firmware had served them: the {} Hz clock is faster "
+            "than the board serves, the bits may be wrong",
+            read.unserved, options.edges, options.clock_hz);
+        e.fields.push_back({"unserved_edges", int64_t{read.unserved}});
+        e.warning = true;
+    }
+    log_.add(std::move(e));
+    last_read_ = std::move(read);
+}
+
+void BoardObserver::advance() {
+    const Cycles now = board_.now();
+    if (board_.halted() && !halt_reported_) {
+        halt_reported_ = true;
+        Event e{now, "halt", "FAIL firmware halted: " + board_.halt_reason(), {{"reason", board_.halt_reason()}}};
+        e.failure = true;
+        log_.add(std::move(e));
+    }
+    if (!board_.powered()) return;
+    check_state(now);
+    show_channel_leds(leds_changed_at_, board_.channel_leds());
+    key_led_.settle(now, log_);
+    err_led_.settle(now, log_);
+}
+
+LedMode BoardObserver::key_led() {
+    key_led_.settle(board_.now(), log_);
+    return key_led_.mode();
+}
+
+LedMode BoardObserver::err_led() {
+    err_led_.settle(board_.now(), log_);
+    return err_led_.mode();
+}
+
+void BoardObserver::finish() {
+    advance();
+    key_led_.finish(log_);
+    err_led_.finish(log_);
+    if (vcd_ != nullptr) vcd_->finish(board_.now());
+}
+
+}  // namespace boardsim

@@ -306,7 +306,7 @@ void Board::flash_event(const FlashEvent &event) {
 
 void Board::power_changed(bool on, const std::string &cause) {
     const PowerChange change{now(), on, cause};
-    for (auto &listener : power_listeners_) {
+    for (const auto &listener : power_listeners_) {
         listener(change);
     }
 }

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "board.h"
+#include "calibration_record.h"
 #include "cli.h"
 #include "regs/gpio.h"
 #include "regs/memory_map.h"
@@ -25,24 +26,16 @@
 namespace {
 
 using namespace vboard;
-using Codes = std::array<uint16_t, 8>;
 
-constexpr Codes kWhite = {3000, 3000, 3000, 3000, 3000, 3000, 3000, 3000};
-constexpr Codes kBlack = {300, 300, 300, 300, 300, 300, 300, 300};
-constexpr Codes kStripes = {3500, 500, 3500, 500, 3500, 500, 3500, 500};       // byte 0x55
-constexpr Codes kOtherStripes = {500, 3500, 500, 3500, 500, 3500, 500, 3500};  // byte 0xAA
+constexpr Channels kWhite = {3000, 3000, 3000, 3000, 3000, 3000, 3000, 3000};
+constexpr Channels kBlack = {300, 300, 300, 300, 300, 300, 300, 300};
+constexpr Channels kStripes = {3500, 500, 3500, 500, 3500, 500, 3500, 500};       // byte 0x55
+constexpr Channels kOtherStripes = {500, 3500, 500, 3500, 500, 3500, 500, 3500};  // byte 0xAA
 constexpr int kGpioException = 16 + 1;                                         // GROUP1: GPIOA
 constexpr int kSysTickException = 15;
 constexpr int kTimerException = 16 + 16;  // TIMG0
 
-void store_record(Board &board) {
-    for (size_t k = 0; k < 8; ++k) {
-        board.flash().bytes[2 * k] = static_cast<uint8_t>(kWhite[k]);
-        board.flash().bytes[2 * k + 1] = static_cast<uint8_t>(kWhite[k] >> 8);
-        board.flash().bytes[16 + 2 * k] = static_cast<uint8_t>(kBlack[k]);
-        board.flash().bytes[16 + 2 * k + 1] = static_cast<uint8_t>(kBlack[k] >> 8);
-    }
-}
+void store_record(Board &board) { encode_record(board.flash().bytes, {kWhite, kBlack}); }
 
 struct Range {
     Cycles min = kNever;

@@ -20,6 +20,7 @@
 #include <cstdio>
 
 #include "board.h"
+#include "calibration_record.h"
 #include "regs/memory_map.h"
 #include "regs/timer.h"
 
@@ -28,13 +29,10 @@ namespace {
 using namespace vboard;
 
 void store(Board &board, uint16_t white, uint16_t black) {
-    auto &bytes = board.flash().bytes;
-    for (size_t k = 0; k < 8; ++k) {
-        bytes[2 * k] = static_cast<uint8_t>(white);
-        bytes[2 * k + 1] = static_cast<uint8_t>(white >> 8);
-        bytes[16 + 2 * k] = static_cast<uint8_t>(black);
-        bytes[16 + 2 * k + 1] = static_cast<uint8_t>(black >> 8);
-    }
+    CalibrationRecord record;
+    record.white.fill(white);
+    record.black.fill(black);
+    encode_record(board.flash().bytes, record);
 }
 
 void show(Board &board, uint8_t byte, uint16_t white, uint16_t black) {

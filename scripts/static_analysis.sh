@@ -1,12 +1,12 @@
 #!/usr/bin/env bash
-# Static analysis of the firmware and its platform layer with clang-tidy and
-# cppcheck; any finding fails. Uses the compile commands of a host build
+# Static analysis of the firmware, its platform layer, the simulator and the
+# tools with clang-tidy and cppcheck; any finding fails. Uses the compile commands of a host build
 # (default build/host; pass another build directory as $1).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build_dir="${1:-build/host}"
 
-sources=(firmware/*.cpp firmware/*/*.cpp platform/common/*.cpp platform/host/*.cpp)
+sources=(firmware/*.cpp firmware/*/*.cpp platform/common/*.cpp platform/host/*.cpp sim/*.cpp tools/*.cpp)
 
 # Left out, each for a reason:
 # - bugprone-easily-swappable-parameters: the C interfaces (DriverLib, the
@@ -25,7 +25,7 @@ checks+=',-bugprone-implicit-widening-of-multiplication-result'
 
 echo "== clang-tidy"
 if ! output=$(clang-tidy -p "$build_dir" --quiet --checks="$checks" --warnings-as-errors='*' \
-    --header-filter="$(pwd)/(firmware|platform)/.*" "${sources[@]}" 2>&1); then
+    --header-filter="$(pwd)/(firmware|platform|sim|tools)/.*" "${sources[@]}" 2>&1); then
     echo "$output"
     exit 1
 fi
@@ -34,15 +34,32 @@ echo "== cppcheck"
 # Suppressed, each for a reason:
 # - badBitmaskCheck in dl_flashctl.h: the one-word size field's value is 0;
 #   naming it keeps the program command word readable.
+# - badBitmaskCheck and knownConditionTrueFalse in dl_timer.h: the timer set-up
+#   names every field it writes, several of them with their zero encoding.
 # - constParameter in the sensor driver: convertAnalogToDigital and
 #   normalizeAnalogValues keep the driver's published non-const signatures.
 # - duplicateConditionalAssign in empty.cpp: UpdateRegister stores the byte
 #   only when it changed, as its interface says.
+# - shadowFunction: a local named after an accessor of its own class (pc,
+#   level, path, step) reads naturally, and the compiler's -Wshadow agrees.
+# - useStlAlgorithm: the few lookups that return from inside a short loop read
+#   more plainly than std::find_if with a lambda.
+# - knownConditionTrueFalse in emulated_cpu.cpp: a board stimulus run inside
+#   mcu_.advance_to() may cut the power; cppcheck cannot see that call change
+#   powered_.
+# - unusedStructMember in tools/runner.cpp: the power-cut members are read
+#   through a std::optional, which cppcheck does not follow.
 cppcheck --enable=warning,style,performance,portability --std=c++20 --language=c++ \
     --error-exitcode=1 --quiet --inline-suppr \
-    -I firmware -I platform/include -I platform/host/include \
+    -I firmware -I platform/include -I platform/host/include -I sim -I tools \
     --suppress=badBitmaskCheck:platform/include/dl_flashctl.h \
+    --suppress=badBitmaskCheck:platform/include/dl_timer.h \
+    --suppress=knownConditionTrueFalse:platform/include/dl_timer.h \
     --suppress=constParameter:firmware/Driver/No_Mcu_Vexa_Grayscale_Sensor.cpp \
     --suppress=duplicateConditionalAssign:firmware/empty.cpp \
-    firmware platform/common platform/host platform/include platform/target/include
+    --suppress=shadowFunction \
+    --suppress=useStlAlgorithm \
+    --suppress=knownConditionTrueFalse:sim/emulated_cpu.cpp \
+    --suppress=unusedStructMember:tools/runner.cpp \
+    firmware platform/common platform/host platform/include platform/target/include sim tools
 echo "static analysis: clean"

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <memory>
 #include <stdexcept>
+#include <string>
 
 namespace vboard {
 
@@ -23,7 +24,7 @@ std::string image_from_environment() {
 }
 }  // namespace
 
-Board::Board(CostModel costs)
+Board::Board(const CostModel &costs)
     : Board(BoardOptions{.image_path = image_from_environment(), .costs = costs, .emulated_costs = {}}) {}
 
 Board::Board(const BoardOptions &options) : mcu_(flash_, sensor_), reader_(mcu_.stimuli(), mcu_.gpio()) {
@@ -69,6 +70,25 @@ void *Board::fw_address(const char *name) {
     return image().lookup(name);
 }
 
+size_t Board::fw_size(const char *name) {
+    if (emulated_cpu_) {
+        const auto symbol = emulated_cpu_->elf().find(name);
+        if (!symbol) {
+            throw std::runtime_error(std::string("image has no symbol ") + name);
+        }
+        return symbol->size;
+    }
+    return image().object_size(name);
+}
+
+void Board::require_size(const char *name, size_t bytes) {
+    const size_t size = fw_size(name);
+    if (size != bytes) {
+        throw std::logic_error("firmware object " + std::string(name) + " has " + std::to_string(size) +
+                               " bytes, read as " + std::to_string(bytes));
+    }
+}
+
 void Board::fw_read(const char *name, void *out, size_t bytes) {
     if (emulated_cpu_) {
         emulated_cpu_->read_memory(emulated_cpu_->symbol_address(name), out, bytes);
@@ -81,7 +101,7 @@ void Board::pins_changed(Cycles t, uint32_t old_levels, uint32_t new_levels) {
     if (record_) {
         history_.push_back(PinChange{t, new_levels});
     }
-    for (auto &listener : pin_listeners_) {
+    for (const auto &listener : pin_listeners_) {
         listener(t, old_levels, new_levels);
     }
 }
@@ -286,7 +306,7 @@ void Board::flash_event(const FlashEvent &event) {
 
 void Board::power_changed(bool on, const std::string &cause) {
     const PowerChange change{now(), on, cause};
-    for (auto &listener : power_listeners_) {
+    for (const auto &listener : power_listeners_) {
         listener(change);
     }
 }

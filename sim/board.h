@@ -69,7 +69,7 @@ class Board {
 public:
     // With $VBOARD_RUN_IMAGE set to an ELF path, this board runs that image on
     // the instruction emulator instead: whole suites can be run against it.
-    explicit Board(CostModel costs = {});
+    explicit Board(const CostModel &costs = {});
     explicit Board(const BoardOptions &options);
     ~Board();
     Board(const Board &) = delete;
@@ -146,20 +146,25 @@ public:
     // --- Inside looks, for tests and the board simulator.
     // A reference to the firmware object `name`: into the firmware module, or
     // into the emulated SRAM (and flash) of the image, live on both. On the
-    // image, T must have the layout the 32-bit target gives it.
+    // image, T must have the layout the 32-bit target gives it. A T whose size
+    // is not the symbol's throws std::logic_error.
     template <typename T>
     T &fw(const char *name) {
+        require_size(name, sizeof(T));
         return *static_cast<T *>(fw_address(name));
     }
     void *fw_address(const char *name);
     // Either front end: a copy of the firmware object `name` as it is now.
     template <typename T>
     T fw_value(const char *name) {
+        require_size(name, sizeof(T));
         T value;
         fw_read(name, &value, sizeof value);
         return value;
     }
     void fw_read(const char *name, void *out, size_t bytes);
+    // Size in bytes of the firmware object `name`, from the symbol table.
+    size_t fw_size(const char *name);
     // A firmware function by name: fn<decltype(LED_on)>("LED_on")(LED_KEY).
     template <typename F>
     F *fn(const char *name) {
@@ -178,6 +183,7 @@ public:
 private:
     void apply_external_drives();
     void require_host(const char *what) const;
+    void require_size(const char *name, size_t bytes);
     void pins_changed(Cycles now, uint32_t old_levels, uint32_t new_levels);
     void power_changed(bool on, const std::string &cause);
     void flash_event(const FlashEvent &event);

@@ -169,6 +169,19 @@ uint64_t Dma::trigger(uint32_t trigger, uint64_t times) {
     if (!serves(trigger)) {
         return 0;
     }
+    const uint32_t mode = (ctl_ >> DMACTL_DMATM_SHIFT) & 3u;
+    if (mode == TM_BLOCK || mode == TM_RPTBLCK) {
+        // A block mode moves the whole rest of the block on each trigger.
+        uint64_t blocks = 0;
+        for (uint64_t i = 0; i < times && enabled(); ++i) {
+            blocks += move(size_);
+        }
+        return blocks;
+    }
+    return move(times);
+}
+
+uint64_t Dma::move(uint64_t elements) {
     uint64_t blocks = 0;
     const unsigned src_bytes = element_bytes(ctl_ >> DMACTL_DMASRCWDTH_SHIFT);
     const unsigned dst_bytes = element_bytes(ctl_ >> DMACTL_DMADSTWDTH_SHIFT);
@@ -177,7 +190,7 @@ uint64_t Dma::trigger(uint32_t trigger, uint64_t times) {
     const uint32_t mode = (ctl_ >> DMACTL_DMATM_SHIFT) & 3u;
     const bool fixed_source = src_incr == INCR_UNCHANGED;
     uint32_t value = fixed_source ? bus_.bus_read(src_, src_bytes) : 0u;
-    uint64_t left = times;
+    uint64_t left = elements;
     while (left != 0 && size_ != 0) {
         // One value into consecutive memory up to the block's end: plain stores.
         uint8_t *span = nullptr;

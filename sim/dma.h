@@ -1,6 +1,7 @@
 // DMA channel 0 (the only FULL channel, so the only one with repeat modes).
-// One element moves per trigger; in repeated-single mode the channel restores
-// its start addresses and count after the last element and stays enabled.
+// One element moves per trigger in the single modes, the rest of the block in
+// the block modes; in the repeated modes the channel restores its start
+// addresses and count after the last element and stays enabled.
 #pragma once
 #include <cstdint>
 #include <optional>
@@ -32,8 +33,6 @@ public:
     // Transfers per block when the channel repeats for `trigger`, else 0: the
     // ADC may then skip whole blocks that later transfers overwrite anyway.
     uint32_t repeat_block(uint32_t trigger) const;
-    // Index of the next element within the block (0 = start addresses).
-    uint32_t position() const { return start_size_ - size_; }
     uint32_t destination_start() const { return start_dest_; }
     bool enabled() const;
     // True when trigger `trigger` moves an element now.
@@ -47,6 +46,7 @@ public:
 private:
     unsigned element_bytes(uint32_t width_field) const;
     void restore_block();
+    uint64_t move(uint64_t elements);
 
     Bus &bus_;
     uint32_t tctl_ = 0;

@@ -62,7 +62,6 @@ ElfFile::ElfFile(const std::string &path) : path_(path) {
         r.u8(4) != 1 || r.u8(5) != 1 || r.u16(18) != kEmArm) {
         throw std::runtime_error(path + ": not a 32-bit little-endian ARM ELF file");
     }
-    entry_ = r.u32(24);
     const uint32_t phoff = r.u32(28);
     const uint32_t shoff = r.u32(32);
     const uint16_t phentsize = r.u16(42);

@@ -29,7 +29,6 @@ public:
     explicit ElfFile(const std::string &path);
 
     const std::string &path() const { return path_; }
-    uint32_t entry() const { return entry_; }
     const std::vector<ElfSegment> &segments() const { return segments_; }
     const std::vector<ElfSymbol> &symbols() const { return symbols_; }
 
@@ -39,7 +38,6 @@ public:
 
 private:
     std::string path_;
-    uint32_t entry_ = 0;
     std::vector<ElfSegment> segments_;
     std::vector<ElfSymbol> symbols_;
     std::unordered_map<std::string, size_t> by_name_;  // first symbol of each name

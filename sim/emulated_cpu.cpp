@@ -33,7 +33,7 @@ constexpr uint16_t kWfe = 0xBF20u;
 
 std::string hex(uint32_t value) {
     char text[16];
-    std::snprintf(text, sizeof text, "0x%08X", value);
+    (void)std::snprintf(text, sizeof text, "0x%08X", value);
     return text;
 }
 
@@ -48,7 +48,7 @@ const char *const kSpinningHandlers[] = {"Default_Handler", "NMI_Handler", "Hard
 
 }  // namespace
 
-EmulatedCpu::EmulatedCpu(Mcu &mcu, const std::string &image_path, EmulatedCostModel costs)
+EmulatedCpu::EmulatedCpu(Mcu &mcu, const std::string &image_path, const EmulatedCostModel &costs)
     : mcu_(mcu),
       elf_(image_path),
       costs_(costs),
@@ -185,7 +185,7 @@ void EmulatedCpu::power_off() {
 
 void EmulatedCpu::run_until(Cycles t) {
     stop_at_ = t;
-    Nvic &nvic = mcu_.nvic();
+    const Nvic &nvic = mcu_.nvic();
     while (powered_ && !halted_ && cpu_time_ < t) {
         if (debug_ != nullptr) {
             debug_->between_slices();

@@ -57,7 +57,7 @@ public:
     static constexpr uint32_t kFlashSize = 0x10000u;
     static constexpr uint32_t kStackPaint = 0xDEADBEEFu;
 
-    EmulatedCpu(Mcu &mcu, const std::string &image_path, EmulatedCostModel costs = {});
+    EmulatedCpu(Mcu &mcu, const std::string &image_path, const EmulatedCostModel &costs = {});
 
     // The image of the target build: $VBOARD_IMAGE, else build/target/firmware.elf
     // of this source tree.

@@ -71,6 +71,19 @@ void *FirmwareImage::lookup(const char *name) const {
     return address;
 }
 
+size_t FirmwareImage::object_size(const char *name) const {
+    const auto known = sizes_.find(name);
+    if (known != sizes_.end()) {
+        return known->second;
+    }
+    Dl_info info;
+    void *entry = nullptr;
+    if (dladdr1(lookup(name), &info, &entry, RTLD_DL_SYMENT) == 0 || entry == nullptr) {
+        throw std::runtime_error(std::string("firmware symbol without an entry: ") + name);
+    }
+    return sizes_[name] = static_cast<const ElfW(Sym) *>(entry)->st_size;
+}
+
 void FirmwareImage::restore_statics() {
     for (Segment &segment : segments_) {
         copy_bytes(segment.start, segment.image.data(), segment.image.size());
@@ -109,7 +122,7 @@ std::string FirmwareImage::default_path() {
     char self[PATH_MAX] = {};
     const ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
     std::string dir = n > 0 ? std::string(self, static_cast<size_t>(n)) : std::string();
-    dir = dir.substr(0, dir.find_last_of('/') + 1);
+    dir.resize(dir.find_last_of('/') + 1);
     for (const char *candidate : {"libfirmware_host.so", "../libfirmware_host.so", "../sim/libfirmware_host.so"}) {
         const std::string path = dir + candidate;
         if (access(path.c_str(), R_OK) == 0) {

@@ -8,6 +8,7 @@
 #pragma once
 #include <cstdint>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace vboard {
@@ -32,12 +33,9 @@ public:
     // Name of the function at a handler address, for reports.
     std::string symbol_name(const void *address) const;
 
-    // A firmware global by name, e.g. symbol<volatile uint32_t>("Tick").
-    template <typename T>
-    T &symbol(const char *name) const {
-        return *static_cast<T *>(lookup(name));
-    }
     void *lookup(const char *name) const;
+    // Size in bytes of the firmware object `name`, from the module's symbol table.
+    size_t object_size(const char *name) const;
     // End of the writable segment holding `address`, or null when none does.
     const uint8_t *writable_end(const void *address) const;
 
@@ -61,6 +59,7 @@ private:
     std::vector<Segment> segments_;
     const uintptr_t *vectors_ = nullptr;
     void (*attach_)(HostPort *) = nullptr;
+    mutable std::unordered_map<std::string, size_t> sizes_;  // object_size() by name
 };
 
 }  // namespace vboard

@@ -108,7 +108,7 @@ const char *vector_slot_name(int exception) {
     return exception >= 0 && exception < Nvic::kExceptionCount ? kSlotNames[exception] : "?";
 }
 
-HostCpu::HostCpu(Mcu &mcu, FirmwareImage &image, CostModel costs) : mcu_(mcu), image_(image), costs_(costs) {}
+HostCpu::HostCpu(Mcu &mcu, FirmwareImage &image, const CostModel &costs) : mcu_(mcu), image_(image), costs_(costs) {}
 
 void HostCpu::power_on() { power_on_running(nullptr); }
 

@@ -41,7 +41,7 @@ struct CostModel {
 
 class HostCpu final : public Cpu, public HostPort, public RamPort {
 public:
-    HostCpu(Mcu &mcu, FirmwareImage &image, CostModel costs = {});
+    HostCpu(Mcu &mcu, FirmwareImage &image, const CostModel &costs = {});
 
     // Starts the firmware at its reset vector; statics must already be reset.
     void power_on() override;

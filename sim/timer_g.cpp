@@ -131,8 +131,10 @@ void TimerG::write(uint32_t address, uint32_t value, Cycles now) {
             const bool was_enabled = (ctrctl_ & CTRCTL_EN) != 0;
             ctrctl_ = value;
             const bool enabling = !was_enabled && (value & CTRCTL_EN) != 0;
-            const bool zero_on_enable = (value & CTRCTL_CVAE_MASK) == CTRCTL_CVAE_ZERO;
-            set_count(enabling && zero_on_enable ? 0u : current, now);
+            // CVAE: an enabling write starts from LOAD (0), the count (1) or zero (2).
+            const uint32_t cvae = value & CTRCTL_CVAE_MASK;
+            const uint32_t on_enable = cvae == CTRCTL_CVAE_ZERO ? 0u : (cvae == 0u ? load_ : current);
+            set_count(enabling ? on_enable : current, now);
             return;
         }
         case LOAD:

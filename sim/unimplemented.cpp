@@ -31,7 +31,7 @@ void report_unimplemented(uint32_t address, bool is_write, uint32_t value) {
         handler()(UnimplementedAccess{address, is_write, value});
         return;
     }
-    std::fprintf(stderr, "vboard: %s of unimplemented register 0x%08X\n", is_write ? "write" : "read",
+    (void)std::fprintf(stderr, "vboard: %s of unimplemented register 0x%08X\n", is_write ? "write" : "read",
                  static_cast<unsigned>(address));
     std::abort();
 }

@@ -1,5 +1,7 @@
 // Running boardsim in-process as a user runs it, and reading its JSON Lines.
 #pragma once
+#include <unistd.h>
+
 #include <filesystem>
 #include <fstream>
 #include <optional>
@@ -29,7 +31,11 @@ inline CliRun boardsim_cli(std::vector<std::string> args) {
 }
 
 inline std::string write_temp(const std::string &name, const std::string &text) {
-    const std::filesystem::path path = std::filesystem::path(::testing::TempDir()) / name;
+    // One folder per process: ctest runs the cases of a suite side by side.
+    const std::filesystem::path dir =
+        std::filesystem::path(::testing::TempDir()) / ("boardsim-test-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+    const std::filesystem::path path = dir / name;
     std::ofstream(path, std::ios::binary) << text;
     return path.string();
 }

@@ -1,6 +1,8 @@
 // The board simulator as a user meets it: the shipped scenarios pass, bad
 // scenarios and options are refused with their position, failures and the
 // output formats say what they must, and the VCD trace carries the host reads.
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -41,7 +43,10 @@ CliRun boardsim(std::vector<std::string> args) {
 }
 
 std::string write_temp(const std::string &name, const std::string &text) {
-    const fs::path path = fs::path(::testing::TempDir()) / name;
+    // One folder per process: ctest runs the cases of a suite side by side.
+    const fs::path dir = fs::path(::testing::TempDir()) / ("boardsim-test-" + std::to_string(::getpid()));
+    fs::create_directories(dir);
+    const fs::path path = dir / name;
     std::ofstream(path) << text;
     return path.string();
 }

@@ -12,43 +12,39 @@
 #include "Driver/No_Mcu_Vexa_Grayscale_Sensor_Config.h"
 #include "Driver/key.h"
 #include "board.h"
+#include "calibration_record.h"
+#include "firmware_objects.h"
 
 namespace calibration {
 
 using namespace vboard;
-using Codes = std::array<uint16_t, 8>;
 
 // The board comes with an earlier calibration: thresholds 2333 and 1666.
-constexpr Codes kOldWhite = {3000, 3000, 3000, 3000, 3000, 3000, 3000, 3000};
-constexpr Codes kOldBlack = {1000, 1000, 1000, 1000, 1000, 1000, 1000, 1000};
+constexpr Channels kOldWhite = {3000, 3000, 3000, 3000, 3000, 3000, 3000, 3000};
+constexpr Channels kOldBlack = {1000, 1000, 1000, 1000, 1000, 1000, 1000, 1000};
 // Under the old calibration: even channels above, odd ones below the band.
-constexpr Codes kIdleSurface = {3500, 500, 3500, 500, 3500, 500, 3500, 500};
+constexpr Channels kIdleSurface = {3500, 500, 3500, 500, 3500, 500, 3500, 500};
 constexpr uint8_t kIdleByte = 0x55;
 // The dark surface first; on channel 3 only the first capture is the larger.
-constexpr Codes kFirstSurface = {400, 410, 420, 2100, 440, 450, 460, 470};
-constexpr Codes kSecondSurface = {2000, 2020, 2040, 380, 2080, 2100, 2120, 2140};
-constexpr Codes kNewWhite = {2000, 2020, 2040, 2100, 2080, 2100, 2120, 2140};
-constexpr Codes kNewBlack = {400, 410, 420, 380, 440, 450, 460, 470};
-constexpr Codes kDark = {500, 500, 500, 500, 500, 500, 500, 500};
+constexpr Channels kFirstSurface = {400, 410, 420, 2100, 440, 450, 460, 470};
+constexpr Channels kSecondSurface = {2000, 2020, 2040, 380, 2080, 2100, 2120, 2140};
+constexpr Channels kNewWhite = {2000, 2020, 2040, 2100, 2080, 2100, 2120, 2140};
+constexpr Channels kNewBlack = {400, 410, 420, 380, 440, 450, 460, 470};
+constexpr Channels kDark = {500, 500, 500, 500, 500, 500, 500, 500};
 // A loop pass with its two acquisitions of the eight channels takes about
 // 16 ms; in the calibration states without them a pass takes microseconds.
 constexpr double kSensorPassMs = 20.0;
 // Inside the old band (the bits stay 0) but above every new upper threshold.
-constexpr Codes kProbe = {1800, 1800, 1800, 1800, 1800, 1800, 1800, 1800};
+constexpr Channels kProbe = {1800, 1800, 1800, 1800, 1800, 1800, 1800, 1800};
 
-inline void store_record(FlashSector &flash, const Codes &white, const Codes &black) {
-    for (size_t i = 0; i < 8; ++i) {
-        flash.bytes[2 * i] = static_cast<uint8_t>(white[i]);
-        flash.bytes[2 * i + 1] = static_cast<uint8_t>(white[i] >> 8);
-        flash.bytes[16 + 2 * i] = static_cast<uint8_t>(black[i]);
-        flash.bytes[16 + 2 * i + 1] = static_cast<uint8_t>(black[i] >> 8);
-    }
+inline void store_record(FlashSector &flash, const Channels &white, const Channels &black) {
+    encode_record(flash.bytes, {white, black});
 }
 
-inline std::vector<uint8_t> record_bytes(const Codes &white, const Codes &black) {
-    FlashSector sector;
-    store_record(sector, white, black);
-    return {sector.bytes.begin(), sector.bytes.begin() + 32};
+inline std::vector<uint8_t> record_bytes(const Channels &white, const Channels &black) {
+    std::vector<uint8_t> bytes(kCalibrationRecordBytes);
+    encode_record(bytes, {white, black});
+    return bytes;
 }
 
 class Calibration : public ::testing::Test {
@@ -61,8 +57,8 @@ protected:
         ASSERT_EQ(board.read_byte(), kIdleByte);
     }
 
-    int state() { return board.fw<Key_State>("state").value; }
-    Codes fw_codes(const char *name) { return board.fw<Codes>(name); }
+    int state() { return firmware::state(board).value; }
+    Channels fw_codes(const char *name) { return board.fw<Channels>(name); }
     std::vector<uint8_t> flash_record() { return {board.flash().bytes.begin(), board.flash().bytes.begin() + 32}; }
 
     // Every wait goes through here, so each change of the procedure's state
@@ -107,7 +103,7 @@ protected:
     }
 
     // Puts the sensor over `codes` and presses long enough for a capture.
-    void present_surface(const Codes &codes) {
+    void present_surface(const Channels &codes) {
         board.set_sensor(codes);
         board.key_down();
         run(ms(100));
@@ -115,7 +111,7 @@ protected:
     }
 
     // Both captures, up to the press that saves; the caller runs on from there.
-    void capture_both(const Codes &first, const Codes &second) {
+    void capture_both(const Channels &first, const Channels &second) {
         long_press();
         present_surface(first);
         run_to_state(KEY_WAIT_WHITE, ms(1200));

@@ -7,6 +7,7 @@
 #include <ostream>
 
 #include "calibration_fixture.h"
+#include "firmware_objects.h"
 
 namespace {
 
@@ -102,7 +103,7 @@ TEST_F(Calibration, AKeyHeldElevenSecondsAfterRecognitionLocksTheProcedure) {
     run(ms(1000));
 
     EXPECT_EQ(state(), KEY_LOCKED_ERROR);
-    EXPECT_EQ(board.fw<uint8_t>("long_err_flag"), 1u);
+    EXPECT_EQ(firmware::long_err_flag(board), 1u);
     EXPECT_FALSE(board.key_led());
     EXPECT_EQ(edges(pins::LED_KEY, locked + ms(1), board.now()), 0u);
     EXPECT_TRUE(board.err_led());
@@ -119,7 +120,7 @@ struct CaptureErrorCase {
 class CaptureError : public Calibration, public ::testing::WithParamInterface<CaptureErrorCase> {};
 
 TEST_P(CaptureError, ErrInHighAtACaptureRefusesItAndBlinksTheErrorLed) {
-    const No_MCU_Sensor record_before = board.fw<No_MCU_Sensor>("sensor");
+    const No_MCU_Sensor record_before = firmware::sensor(board);
     long_press();
     if (GetParam().at_second_capture) {
         present_surface(kFirstSurface);
@@ -141,7 +142,7 @@ TEST_P(CaptureError, ErrInHighAtACaptureRefusesItAndBlinksTheErrorLed) {
     EXPECT_EQ(board.mcu().flash().commands_started(), 0u);
     EXPECT_EQ(fw_codes("white"), kOldWhite);
     EXPECT_EQ(fw_codes("black"), GetParam().at_second_capture ? kFirstSurface : kOldBlack);
-    const No_MCU_Sensor &record = board.fw<No_MCU_Sensor>("sensor");
+    const No_MCU_Sensor &record = firmware::sensor(board);
     for (size_t i = 0; i < 8; ++i) {
         EXPECT_EQ(record.Calibrated_white[i], record_before.Calibrated_white[i]);
         EXPECT_EQ(record.Calibrated_black[i], record_before.Calibrated_black[i]);
@@ -160,8 +161,8 @@ INSTANTIATE_TEST_SUITE_P(Captures, CaptureError,
 // that reads noise.
 struct ContrastCase {
     const char *name;
-    Codes first;
-    Codes second;
+    Channels first;
+    Channels second;
     uint16_t noise;  // +- ADC codes per sample
     bool accepted;
 };
@@ -182,7 +183,7 @@ TEST_P(ContrastCheck, APairWithoutContrastOnHalfTheChannelsIsRefusedAndTheOldCal
         EXPECT_FALSE(board.err_led());
         EXPECT_NE(flash_record(), record_bytes(kOldWhite, kOldBlack));
         if (c.noise == 0) {
-            Codes white = c.second, black = c.first;
+            Channels white = c.second, black = c.first;
             for (size_t i = 0; i < 8; ++i) {
                 if (white[i] < black[i]) std::swap(white[i], black[i]);
             }
@@ -215,19 +216,19 @@ TEST_P(ContrastCheck, APairWithoutContrastOnHalfTheChannelsIsRefusedAndTheOldCal
     EXPECT_FALSE(board.err_led());
 }
 
-constexpr Codes kPaper = {3000, 3010, 2990, 3005, 2995, 3000, 3020, 2980};
-constexpr Codes kLine = {400, 410, 420, 430, 440, 450, 460, 470};
+constexpr Channels kPaper = {3000, 3010, 2990, 3005, 2995, 3000, 3020, 2980};
+constexpr Channels kLine = {400, 410, 420, 430, 440, 450, 460, 470};
 // Contrasts from 250 to 3200 codes: every channel its own sensitivity.
-constexpr Codes kUnevenDark = {300, 900, 1500, 250, 600, 1200, 200, 800};
-constexpr Codes kUnevenLight = {3500, 1400, 1750, 1900, 3200, 3600, 2600, 1100};
+constexpr Channels kUnevenDark = {300, 900, 1500, 250, 600, 1200, 200, 800};
+constexpr Channels kUnevenLight = {3500, 1400, 1750, 1900, 3200, 3600, 2600, 1100};
 // Channels 2, 5, 6, 7 and 0 show the same code on both surfaces (blind, or
 // saturated); the first k of them are dead in the pair "k dead".
-constexpr Codes kOneDead = {400, 410, 420, 430, 440, 3000, 460, 470};
-constexpr Codes kFourDead = {400, 410, 2990, 430, 440, 3000, 3020, 2980};
-constexpr Codes kFiveDead = {3000, 410, 2990, 430, 440, 3000, 3020, 2980};
+constexpr Channels kOneDead = {400, 410, 420, 430, 440, 3000, 460, 470};
+constexpr Channels kFourDead = {400, 410, 2990, 430, 440, 3000, 3020, 2980};
+constexpr Channels kFiveDead = {3000, 410, 2990, 430, 440, 3000, 3020, 2980};
 // Two greys 150 codes apart: below the minimum contrast on every channel.
-constexpr Codes kGrey = {2000, 2000, 2000, 2000, 2000, 2000, 2000, 2000};
-constexpr Codes kLighterGrey = {2150, 2150, 2150, 2150, 2150, 2150, 2150, 2150};
+constexpr Channels kGrey = {2000, 2000, 2000, 2000, 2000, 2000, 2000, 2000};
+constexpr Channels kLighterGrey = {2150, 2150, 2150, 2150, 2150, 2150, 2150, 2150};
 
 INSTANTIATE_TEST_SUITE_P(Pairs, ContrastCheck,
                          ::testing::Values(ContrastCase{"SamePaperTwice", kPaper, kPaper, 0, false},
@@ -249,7 +250,7 @@ INSTANTIATE_TEST_SUITE_P(Pairs, ContrastCheck,
 // next power-up finds the same half record again.
 struct HalfRecordCase {
     const char *name;
-    Codes second;  // the second surface: kSecondSurface is saved, kFirstSurface refused
+    Channels second;  // the second surface: kSecondSurface is saved, kFirstSurface refused
     bool saved;
 };
 
@@ -312,7 +313,7 @@ TEST_F(Calibration, AShortTapWhileWaitingForTheFirstSurfaceCapturesNothing) {
     run(ms(500));
 
     EXPECT_EQ(state(), KEY_WAIT_BLACK);
-    EXPECT_EQ(board.fw<volatile uint8_t>("key_pressed"), 0u);
+    EXPECT_EQ(firmware::key_pressed(board), 0u);
     EXPECT_EQ(fw_codes("black"), kOldBlack);
 
     present_surface(kFirstSurface);
@@ -346,7 +347,7 @@ TEST_F(Calibration, APressReleasedDuringThePauseIsConsumedWithoutACapture) {
     run(ms(1000));
 
     EXPECT_EQ(state(), KEY_WAIT_WHITE);
-    EXPECT_EQ(board.fw<volatile uint8_t>("key_pressed"), 0u);
+    EXPECT_EQ(firmware::key_pressed(board), 0u);
     EXPECT_EQ(board.mcu().flash().commands_started(), 0u);
 }
 
@@ -372,7 +373,7 @@ TEST_P(LongPress, TheFourSecondsCountFromTheLastAcceptedPressAndTheKeyMustStillB
 
     EXPECT_EQ(state(), GetParam().state_at_4100ms);
     if (state() == KEY_IDLE) {
-        EXPECT_EQ(board.fw<volatile uint8_t>("key_pressed"), 1u);  // left pending
+        EXPECT_EQ(firmware::key_pressed(board), 1u);  // left pending
         EXPECT_FALSE(board.key_led());
     }
 }
@@ -385,7 +386,7 @@ INSTANTIATE_TEST_SUITE_P(Timelines, LongPress,
                          [](const auto &info) { return std::string(info.param.name); });
 
 TEST_F(Calibration, AStateOutsideTheTableIsLeftAlone) {
-    board.fw<Key_State>("state").value = 9;
+    firmware::state(board).value = 9;
     board.key_down();
     run(ms(4500));
     board.key_up();

@@ -18,6 +18,7 @@
 #include "regs/scs.h"
 #include "sensor_surface.h"
 #include "ti_msp_dl_config.h"
+#include "firmware_objects.h"
 
 namespace {
 
@@ -76,7 +77,7 @@ TEST(Tick, AdvancesOncePerMillisecond) {
     Board board;
     board.power_on();
     board.run_for(ms(50));
-    auto &tick = board.fw<volatile uint32_t>("Tick");
+    auto &tick = firmware::tick(board);
     const uint32_t before = tick;
     board.run_for(ms(1000));
     EXPECT_EQ(tick - before, 1000u);
@@ -95,7 +96,7 @@ TEST(Tick, DelayLastsItsTimeAlsoAcrossTheWrap) {
         Cycles ended = 0;
         uint32_t tick_after = 0;
         run_configured(board, [&] {
-            auto &tick = board.fw<volatile uint32_t>("Tick");
+            auto &tick = firmware::tick(board);
             tick = c.start_tick;
             started = board.now();
             board.fn<decltype(Tick_delay)>("Tick_delay")(c.t);
@@ -118,7 +119,7 @@ TEST(Tick, LosesTicksWhileInterruptsAreMaskedForAFlashWrite) {
     uint32_t ticks = 0;
     Cycles elapsed = 0;
     run_configured(board, [&] {
-        auto &tick = board.fw<volatile uint32_t>("Tick");
+        auto &tick = firmware::tick(board);
         const uint32_t before = tick;
         const Cycles started = board.now();
         board.fn<decltype(writeToFlash)>("writeToFlash")();
@@ -136,7 +137,7 @@ TEST(Acquisition, ReadsEveryChannelAtItsOwnIndex) {
     board.set_sensor(codes);
     board.power_on();
     board.run_for(ms(600));
-    const auto &anolog = board.fw<unsigned short[8]>("Anolog");
+    const auto &anolog = firmware::analog(board);
     for (int k = 0; k < 8; ++k) {
         EXPECT_EQ(anolog[k], codes[static_cast<size_t>(k)]) << "channel " << k;
     }
@@ -182,7 +183,7 @@ TEST(Acquisition, StepsTheAddressLinesFromSevenToZeroLineByLine) {
 // Fills the ring as a DMA would, at `at`, after adc_getValue has cleared it.
 void fill_ring(Board &board, Cycles at, int first, uint16_t value, uint16_t last_value) {
     board.schedule(at, [&board, first, value, last_value](Cycles) {
-        auto &ring = board.fw<volatile uint16_t[40]>("ADC_VALUE");
+        auto &ring = firmware::adc_value(board);
         for (int i = first; i < 40; ++i) {
             ring[i] = i == 39 ? last_value : value;
         }
@@ -244,7 +245,7 @@ TEST(Acquisition, ReArmsTheDmaAndAveragesOneFreshBlockAfterTwoWakeUps) {
         EXPECT_EQ(mean, code);
         EXPECT_GT(elapsed, ms(1)) << "two SysTick wake-ups";
         EXPECT_LE(elapsed, ms(2) + us(10));
-        auto &ring = board.fw<volatile uint16_t[40]>("ADC_VALUE");
+        auto &ring = firmware::adc_value(board);
         for (int i = 0; i < 40; ++i) {
             EXPECT_EQ(ring[i], code) << "entry " << i;
         }
@@ -270,8 +271,8 @@ TEST(Acquisition, LoopKeepsRunningWithAZeroVoltChannel) {
     board.set_sensor({0, 3000, 3000, 3000, 3000, 3000, 3000, 3000});
     board.power_on();
     board.run_for(ms(500));
-    auto &tick = board.fw<volatile uint32_t>("Tick");
-    auto &anolog = board.fw<unsigned short[8]>("Anolog");
+    auto &tick = firmware::tick(board);
+    auto &anolog = firmware::analog(board);
     anolog[1] = 0;
     const uint32_t before = tick;
     board.run_for(ms(300));
@@ -289,9 +290,9 @@ TEST(Faults, AnInterruptNobodyServesHaltsTheBoardWithAReport) {
     board.run_for(ms(10));
     ASSERT_TRUE(board.halted());
     EXPECT_NE(board.halt_reason().find("IRQ 2"), std::string::npos) << board.halt_reason();
-    const uint32_t tick = board.fw<volatile uint32_t>("Tick");
+    const uint32_t tick = firmware::tick(board);
     board.run_for(ms(100));
-    EXPECT_EQ(board.fw<volatile uint32_t>("Tick"), tick) << "a halted CPU runs no handler";
+    EXPECT_EQ(firmware::tick(board), tick) << "a halted CPU runs no handler";
 }
 
 TEST(Faults, AHardFaultEndsInItsHandlersLoop) {
@@ -338,20 +339,20 @@ TEST(PowerUp, EveryPowerUpStartsFromResetValues) {
     board.power_on();
     board.run_for(ms(400));
     board.read_frame();
-    board.fw<unsigned char>("Digtal") = 0x5A;
-    board.fw<unsigned char>("long_err_flag") = 1;
-    ASSERT_NE(board.fw<volatile int8_t>("index"), -1);
-    ASSERT_NE(board.fw<volatile uint32_t>("Tick"), 0u);
+    firmware::digital(board) = 0x5A;
+    firmware::long_err_flag(board) = 1;
+    ASSERT_NE(firmware::index(board), -1);
+    ASSERT_NE(firmware::tick(board), 0u);
 
     board.power_cycle();
-    EXPECT_EQ(board.fw<volatile int8_t>("index"), -1);
-    EXPECT_EQ(board.fw<volatile uint32_t>("Tick"), 0u);
-    EXPECT_EQ(board.fw<unsigned char>("Digtal"), 0);
-    EXPECT_EQ(board.fw<unsigned char>("long_err_flag"), 0);
-    EXPECT_EQ(board.fw<unsigned short[8]>("Anolog")[0], 0);
+    EXPECT_EQ(firmware::index(board), -1);
+    EXPECT_EQ(firmware::tick(board), 0u);
+    EXPECT_EQ(firmware::digital(board), 0);
+    EXPECT_EQ(firmware::long_err_flag(board), 0);
+    EXPECT_EQ(firmware::analog(board)[0], 0);
     board.run_for(ms(400));
     EXPECT_FALSE(board.halted()) << board.halt_reason();
-    EXPECT_EQ(board.fw<unsigned short[8]>("white")[0], 0xFFFF) << "loaded from the erased record";
+    EXPECT_EQ(firmware::white(board)[0], 0xFFFF) << "loaded from the erased record";
 }
 
 }  // namespace

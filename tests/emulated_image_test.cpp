@@ -13,20 +13,20 @@
 #include <vector>
 
 #include "board.h"
+#include "firmware_objects.h"
 #include "sensor_surface.h"
 
 namespace {
 
 using namespace vboard;
-using Codes = std::array<uint16_t, 8>;
 
-constexpr Codes kStoredWhite = {3000, 3000, 3000, 3000, 3000, 3000, 3000, 3000};
-constexpr Codes kStoredBlack = {400, 400, 400, 400, 400, 400, 400, 400};
-constexpr Codes kStripes = {3500, 500, 3500, 500, 3500, 500, 3500, 500};
-constexpr Codes kOtherStripes = {500, 3500, 500, 3500, 500, 3500, 500, 3500};
-constexpr Codes kFirstSurface = {400, 410, 420, 2100, 440, 450, 460, 470};
-constexpr Codes kSecondSurface = {2000, 2020, 2040, 380, 2080, 2100, 2120, 2140};
-constexpr Codes kProbe = {1800, 1800, 1800, 1800, 1800, 1800, 1800, 1800};
+constexpr Channels kStoredWhite = {3000, 3000, 3000, 3000, 3000, 3000, 3000, 3000};
+constexpr Channels kStoredBlack = {400, 400, 400, 400, 400, 400, 400, 400};
+constexpr Channels kStripes = {3500, 500, 3500, 500, 3500, 500, 3500, 500};
+constexpr Channels kOtherStripes = {500, 3500, 500, 3500, 500, 3500, 500, 3500};
+constexpr Channels kFirstSurface = {400, 410, 420, 2100, 440, 450, 460, 470};
+constexpr Channels kSecondSurface = {2000, 2020, 2040, 380, 2080, 2100, 2120, 2140};
+constexpr Channels kProbe = {1800, 1800, 1800, 1800, 1800, 1800, 1800, 1800};
 constexpr int kIdle = 0;
 
 struct Snapshot {
@@ -35,8 +35,8 @@ struct Snapshot {
     bool key_led = false;
     bool err_led = false;
     int state = -1;
-    Codes white{};
-    Codes black{};
+    Channels white{};
+    Channels black{};
     std::array<uint8_t, 32> record{};
     bool operator==(const Snapshot &) const = default;
 };
@@ -75,22 +75,22 @@ protected:
         run(hold);
         both([](Board &b) { b.key_up(); });
     }
-    void surface(const Codes &codes) {
+    void surface(const Channels &codes) {
         both([&codes](Board &b) { b.set_sensor(codes); });
     }
 
     static Snapshot snapshot(Board &b) {
         Snapshot s;
         s.leds = b.channel_leds();
-        s.state = b.fw_value<int>("state");
+        s.state = firmware::state_value(b);
         // While the key LED blinks its phase is not comparable: where a timed
         // state ends in the same millisecond as a blink step, which of the two
         // a main-loop pass sees first depends on the pass's length, and that
         // differs between the builds. Steady, it must agree.
         s.key_led = s.state == kIdle && b.key_led();
         s.err_led = b.err_led();
-        s.white = b.fw_value<Codes>("white");
-        s.black = b.fw_value<Codes>("black");
+        s.white = b.fw_value<Channels>("white");
+        s.black = b.fw_value<Channels>("black");
         std::copy_n(b.flash().bytes.begin(), s.record.size(), s.record.begin());
         s.byte = b.read_byte();  // last: the frame takes simulated time
         return s;

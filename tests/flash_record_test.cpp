@@ -12,6 +12,7 @@
 #include "BSP/flash.h"
 #include "calibration_fixture.h"
 #include "ti_msp_dl_config.h"
+#include "firmware_objects.h"
 
 namespace {
 
@@ -32,25 +33,25 @@ protected:
     }
 
     // Stores `white`/`black` through the firmware; true if it reported success.
-    bool write(const Codes &white, const Codes &black) {
+    bool write(const Channels &white, const Channels &black) {
         const auto write_record = board.fn<decltype(writeToFlash)>("writeToFlash");
         bool saved = false;
         run_after_configuration([&] {
-            board.fw<Codes>("white") = white;
-            board.fw<Codes>("black") = black;
+            firmware::white(board) = white;
+            firmware::black(board) = black;
             saved = write_record();
         });
         return saved;
     }
 
-    std::pair<Codes, Codes> read() {
+    std::pair<Channels, Channels> read() {
         const auto read_white = board.fn<decltype(readWhiteFromFlash)>("readWhiteFromFlash");
         const auto read_black = board.fn<decltype(readBlackFromFlash)>("readBlackFromFlash");
-        std::pair<Codes, Codes> loaded;
+        std::pair<Channels, Channels> loaded;
         run_after_configuration([&] {
             read_white();
             read_black();
-            loaded = {board.fw<Codes>("white"), board.fw<Codes>("black")};
+            loaded = {firmware::white(board), firmware::black(board)};
         });
         return loaded;
     }
@@ -62,8 +63,8 @@ protected:
 
 struct RecordCase {
     const char *name;
-    Codes white;
-    Codes black;
+    Channels white;
+    Channels black;
 };
 
 class RecordValues : public FlashRecord, public ::testing::WithParamInterface<RecordCase> {};
@@ -89,8 +90,8 @@ INSTANTIATE_TEST_SUITE_P(Values, RecordValues,
                          [](const auto &info) { return std::string(info.param.name); });
 
 TEST_F(FlashRecord, ValuesAreStoredLittleEndianWhiteThenBlack) {
-    Codes white{};
-    Codes black{};
+    Channels white{};
+    Channels black{};
     white[0] = 0x0102;
     black[7] = 0xA1B2;
     write(white, black);
@@ -117,8 +118,8 @@ TEST_F(FlashRecord, AnErasedSectorLoadsAllOnesAndKeepsTheByteAtZero) {
     board.power_on();
     board.run_for(ms(500));
 
-    EXPECT_EQ(board.fw<Codes>("white"), (Codes{0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF}));
-    EXPECT_EQ(board.fw<Codes>("black"), (Codes{0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF}));
+    EXPECT_EQ(firmware::white(board), (Channels{0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF}));
+    EXPECT_EQ(firmware::black(board), (Channels{0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF}));
     EXPECT_EQ(board.read_byte(), 0u);
     EXPECT_EQ(board.channel_leds(), 0u);
 }
@@ -151,7 +152,7 @@ TEST_F(FlashRecord, InterruptsAreMaskedThroughEveryFlashOperation) {
     const auto write_record = board.fn<decltype(writeToFlash)>("writeToFlash");
     const auto read_white = board.fn<decltype(readWhiteFromFlash)>("readWhiteFromFlash");
     const auto read_black = board.fn<decltype(readBlackFromFlash)>("readBlackFromFlash");
-    volatile uint32_t &tick = board.fw<volatile uint32_t>("Tick");
+    volatile uint32_t &tick = firmware::tick(board);
     uint32_t ticks_during_write = 0;
     Cycles write_time = 0;
     bool masked_after = true;
@@ -190,8 +191,8 @@ struct CutCase {
 
 class PowerCut : public FlashRecord, public ::testing::WithParamInterface<CutCase> {};
 
-Codes word_values(CutCase::Word word, const Codes &old_values, const Codes &new_values, size_t half) {
-    Codes values{};
+Channels word_values(CutCase::Word word, const Channels &old_values, const Channels &new_values, size_t half) {
+    Channels values{};
     for (size_t i = 0; i < 4; ++i) {
         const size_t k = 4 * half + i;
         values[k] = word == CutCase::kOld ? old_values[k] : word == CutCase::kNew ? new_values[k] : 0xFFFF;
@@ -201,7 +202,7 @@ Codes word_values(CutCase::Word word, const Codes &old_values, const Codes &new_
 
 // The byte the first sensor passes give for `codes` under a record, with the
 // pair of each channel put in order as the sensor initialisation does.
-uint8_t byte_for(const Codes &white, const Codes &black, const Codes &codes) {
+uint8_t byte_for(const Channels &white, const Channels &black, const Channels &codes) {
     uint8_t byte = 0;
     for (size_t i = 0; i < 8; ++i) {
         const uint32_t w = std::max(white[i], black[i]);
@@ -228,18 +229,18 @@ TEST_P(PowerCut, TheNextPowerUpRunsWithTheOldTheNewOrADegradedRecord) {
     const auto write_record = board.fn<decltype(writeToFlash)>("writeToFlash");
     board.power_on_running([&] {
         board.fn<decltype(SYSCFG_DL_init)>("SYSCFG_DL_init")();
-        board.fw<Codes>("white") = kNewWhite;
-        board.fw<Codes>("black") = kNewBlack;
+        firmware::white(board) = kNewWhite;
+        firmware::black(board) = kNewBlack;
         write_record();
     });
     board.run_for(ms(30));
     ASSERT_FALSE(board.powered());
     board.mcu().flash().set_command_listener(nullptr);
 
-    Codes white = word_values(cut.words[0], kOldWhite, kNewWhite, 0);
-    const Codes white_high = word_values(cut.words[1], kOldWhite, kNewWhite, 1);
-    Codes black = word_values(cut.words[2], kOldBlack, kNewBlack, 0);
-    const Codes black_high = word_values(cut.words[3], kOldBlack, kNewBlack, 1);
+    Channels white = word_values(cut.words[0], kOldWhite, kNewWhite, 0);
+    const Channels white_high = word_values(cut.words[1], kOldWhite, kNewWhite, 1);
+    Channels black = word_values(cut.words[2], kOldBlack, kNewBlack, 0);
+    const Channels black_high = word_values(cut.words[3], kOldBlack, kNewBlack, 1);
     std::copy(white_high.begin() + 4, white_high.end(), white.begin() + 4);
     std::copy(black_high.begin() + 4, black_high.end(), black.begin() + 4);
     EXPECT_EQ(flash_record(), record_bytes(white, black));
@@ -248,7 +249,7 @@ TEST_P(PowerCut, TheNextPowerUpRunsWithTheOldTheNewOrADegradedRecord) {
     board.power_on();
     board.run_for(ms(500));
     EXPECT_FALSE(board.halted()) << board.halt_reason();
-    EXPECT_EQ(board.fw<Key_State>("state").value, KEY_IDLE);
+    EXPECT_EQ(firmware::state(board).value, KEY_IDLE);
     EXPECT_EQ(board.read_byte(), byte_for(white, black, kProbe));
     EXPECT_EQ(board.channel_leds(), byte_for(white, black, kProbe));
     // Erased words beside written ones: the save was cut short, and the error LED says so.
@@ -270,61 +271,6 @@ INSTANTIATE_TEST_SUITE_P(
                       CutCase{"black0_end", 4, true, false, {W::kNew, W::kNew, W::kNew, W::kErased}},
                       CutCase{"black1_start", 5, false, false, {W::kNew, W::kNew, W::kNew, W::kErased}},
                       CutCase{"black1_end", 5, true, false, {W::kNew, W::kNew, W::kNew, W::kNew}}),
-    [](const auto &info) { return std::string(info.param.name); });
-
-// A write the flash refuses, seen from the calibration procedure.
-struct WriteFaultCase {
-    const char *name;
-    FlashFault fault;
-    bool saved;  // the second try succeeds
-};
-
-class WriteFault : public Calibration, public ::testing::WithParamInterface<WriteFaultCase> {};
-
-TEST_P(WriteFault, AFailedWriteIsTriedOnceMoreAndThenLocksInsteadOfReportingSuccess) {
-    int erases = 0;
-    board.mcu().flash().set_command_listener([&](FlashCommand command, uint32_t, bool done, Cycles) {
-        erases += command == FlashCommand::kErase && !done ? 1 : 0;
-    });
-    board.inject_flash_fault(GetParam().fault);
-    capture_both(kFirstSurface, kSecondSurface);
-    run(ms(1500));
-
-    EXPECT_EQ(erases, 2);
-    EXPECT_EQ(fw_codes("white"), kNewWhite);
-    EXPECT_EQ(fw_codes("black"), kNewBlack);
-    board.set_sensor(kProbe);
-    run(ms(100));
-    EXPECT_EQ(board.read_byte(), 0xFF);  // the new calibration is in force either way
-    if (GetParam().saved) {
-        EXPECT_TRUE(passed_through(KEY_WHITE_DONE));
-        EXPECT_EQ(state(), KEY_IDLE);
-        EXPECT_EQ(flash_record(), record_bytes(kNewWhite, kNewBlack));
-        EXPECT_FALSE(board.err_led());
-        return;
-    }
-    EXPECT_FALSE(passed_through(KEY_WHITE_DONE));
-    EXPECT_EQ(state(), KEY_LOCKED_ERROR);
-    EXPECT_EQ(board.fw<uint8_t>("long_err_flag"), 1u);
-    EXPECT_TRUE(board.err_led());
-    EXPECT_FALSE(board.key_led());
-    EXPECT_NE(flash_record(), record_bytes(kNewWhite, kNewBlack));
-
-    board.key_down();
-    run(seconds(5));
-    board.key_up();
-    run(ms(500));
-    EXPECT_EQ(state(), KEY_LOCKED_ERROR);  // the key is ignored until reset
-}
-
-using K = FlashFault::Kind;
-INSTANTIATE_TEST_SUITE_P(
-    Faults, WriteFault,
-    ::testing::Values(WriteFaultCase{"program_fails_once", FlashFault{K::kFailProgram, 0, 1}, true},
-                      WriteFaultCase{"last_program_fails_once", FlashFault{K::kFailProgram, 3, 1}, true},
-                      WriteFaultCase{"program_always_fails", FlashFault{K::kFailProgram, 0, -1}, false},
-                      WriteFaultCase{"bits_stay_unprogrammed", FlashFault{K::kUnprogrammedBits, 0, -1}, false},
-                      WriteFaultCase{"erase_always_fails", FlashFault{K::kFailErase, 0, -1}, false}),
     [](const auto &info) { return std::string(info.param.name); });
 
 }  // namespace

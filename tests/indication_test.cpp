@@ -10,6 +10,7 @@
 #include "regs/gpio.h"
 #include "regs/memory_map.h"
 #include "regs/scs.h"
+#include "firmware_objects.h"
 
 namespace {
 
@@ -63,7 +64,7 @@ protected:
     F *fn(const char *name) {
         return board.fn<F>(name);
     }
-    void setTick(uint32_t value) { board.fw<volatile uint32_t>("Tick") = value; }
+    void setTick(uint32_t value) { firmware::tick(board) = value; }
     // LEDs 0..9 as LED_setAll takes them: bit i = LED i lit.
     uint16_t ledLevels() {
         const int pins[10] = {18, 17, 16, 10, 9, 8, 7, 6, pins::LED_KEY, pins::LED_ERR};
@@ -175,7 +176,7 @@ protected:
         return true;
     }
     // The first field of both controller records.
-    uint32_t lastToggleTime() { return board.fw<uint32_t>(GetParam().control); }
+    uint32_t lastToggleTime() { return *static_cast<const uint32_t *>(board.fw_address(GetParam().control)); }
 };
 
 struct DueRow {

@@ -6,6 +6,7 @@
 
 #include "Driver/key.h"
 #include "board.h"
+#include "firmware_objects.h"
 
 namespace {
 
@@ -13,10 +14,10 @@ using namespace vboard;
 
 class KeyPress : public ::testing::Test {
 protected:
-    volatile uint32_t &tick() { return board.fw<volatile uint32_t>("Tick"); }
-    volatile uint8_t &key_pressed() { return board.fw<volatile uint8_t>("key_pressed"); }
-    volatile uint32_t &last_key_time() { return board.fw<volatile uint32_t>("last_key_time"); }
-    volatile uint32_t &long_pressed_key_time() { return board.fw<volatile uint32_t>("long_pressed_key_time"); }
+    volatile uint32_t &tick() { return firmware::tick(board); }
+    volatile uint8_t &key_pressed() { return firmware::key_pressed(board); }
+    volatile uint32_t &last_key_time() { return firmware::last_key_time(board); }
+    volatile uint32_t &long_pressed_key_time() { return firmware::long_pressed_key_time(board); }
 
     void boot() {
         board.power_on();
@@ -148,7 +149,7 @@ TEST_F(KeyPress, AKeyHeldFromPowerUpGivesNoPressUntilPressedAgain) {
     boot();
     board.run_for(seconds(5));
     EXPECT_EQ(key_pressed(), 0u);
-    EXPECT_EQ(board.fw<Key_State>("state").value, KEY_IDLE);
+    EXPECT_EQ(firmware::state(board).value, KEY_IDLE);
     EXPECT_FALSE(board.key_led());
 
     board.key_up();

@@ -10,6 +10,7 @@
 #include "board.h"
 #include "regs/gpio.h"
 #include "regs/memory_map.h"
+#include "firmware_objects.h"
 
 namespace {
 
@@ -88,7 +89,7 @@ TEST_F(QualityCheck, AFixtureOnBothPinsGetsTwentyCyclesOfAHundredMillisecondsWit
         EXPECT_LT(std::max(lit[0], led7[0]) - std::min(lit[0], led7[0]), us(5)) << "PA" << pin;
     }
     EXPECT_EQ(board.channel_leds(), 0x7F);
-    EXPECT_EQ(board.fw<unsigned char>("Digtal"), 0x7F);
+    EXPECT_EQ(firmware::digital(board), 0x7F);
     EXPECT_FALSE(led_err_driven_high);
     EXPECT_EQ(pinSetup(board.mcu().gpio()), configured);
 }
@@ -107,7 +108,7 @@ TEST_F(QualityCheck, OneHighPinOrNoneGivesNoPatternAndTakesAHundredMilliseconds)
         EXPECT_NEAR(to_ms(finished - started), 100.0, 1.0);
         EXPECT_EQ(board.channel_leds(), 0);
         EXPECT_FALSE(board.key_led());
-        EXPECT_EQ(board.fw<unsigned char>("Digtal"), 0);
+        EXPECT_EQ(firmware::digital(board), 0);
         EXPECT_FALSE(led_err_driven_high);
         EXPECT_EQ(pinSetup(board.mcu().gpio()), configured);
         EXPECT_FALSE(board.err_led());  // driven low again
@@ -141,9 +142,9 @@ TEST_F(QualityCheck, AKeyEdgeDuringTheCheckIsNeverTakenAsAPress) {
         row.during_check(board);
         board.run_for(ms(1500));                                        // past the check and into the loop
         EXPECT_EQ(board.pin_edges(pins::LED[7], powered).size(), 20u);  // the pattern ran in full
-        EXPECT_EQ(board.fw<volatile uint8_t>("key_pressed"), 0u);
-        EXPECT_EQ(board.fw<volatile uint32_t>("last_key_time"), 0u);
-        EXPECT_EQ(board.fw<int>("state"), 0);  // KEY_IDLE
+        EXPECT_EQ(firmware::key_pressed(board), 0u);
+        EXPECT_EQ(firmware::last_key_time(board), 0u);
+        EXPECT_EQ(firmware::state(board).value, 0);  // KEY_IDLE
         EXPECT_FALSE(board.halted()) << board.halt_reason();
         board.set_fixture(false);
         board.key_up();

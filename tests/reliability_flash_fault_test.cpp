@@ -1,9 +1,11 @@
-// Flash failures during the save of a calibration. A failure that outlasts
-// the one retry must end in KEY_LOCKED_ERROR with the error LED on and the
-// sensor still running; one the retry recovers must read back whole. No
-// failure may end in KEY_WHITE_DONE over a record that does not read back.
+// Flash failures during the save of a calibration. Every failed write is
+// tried exactly once more. A failure that outlasts the retry must end in
+// KEY_LOCKED_ERROR with the error LED on, the key ignored and the sensor still
+// running on the new calibration; one the retry recovers must read back whole.
+// No failure may end in KEY_WHITE_DONE over a record that does not read back.
 #include <gtest/gtest.h>
 
+#include "firmware_objects.h"
 #include "reliability_support.h"
 
 namespace {
@@ -18,6 +20,9 @@ const Record kOld = {{3000, 3010, 3020, 3030, 3040, 3050, 3060, 3070},
 const Channels kFirst = {600, 610, 620, 630, 640, 650, 660, 670};
 const Channels kSecond = {3600, 3610, 3620, 3630, 3640, 3650, 3660, 3670};
 const Record kNew = calibrated_from(kFirst, kSecond);
+// Below every old lower threshold, inside every new band: the bits keep the
+// 1 of the white surface under the new calibration and drop to 0 under the old.
+const Channels kProbe = {1630, 1640, 1650, 1660, 1670, 1680, 1690, 1700};
 
 struct FaultCase {
     const char *name;
@@ -52,22 +57,38 @@ TEST_P(FlashFaultDuringSave, EndsLockedWhenTheRecordCannotBeSavedAndNeverReports
     board.power_on();
     board.run_for(kBootTime);
     board.inject_flash_fault(c.fault);
+    int erases = 0;
+    board.mcu().flash().set_command_listener([&](FlashCommand command, uint32_t, bool done, Cycles) {
+        erases += command == FlashCommand::kErase && !done ? 1 : 0;
+    });
     bool reported_saved = false;
     watch.on_pass(
-        [&](Cycles) { reported_saved = reported_saved || board.fw<Key_State>("state").value == KEY_WHITE_DONE; });
+        [&](Cycles) { reported_saved = reported_saved || firmware::state(board).value == KEY_WHITE_DONE; });
 
     calibrate(board, kFirst, kSecond);
     const uint64_t passes = watch.passes();
     board.run_for(ms(500));
 
-    const int state = board.fw<Key_State>("state").value;
+    const int state = firmware::state(board).value;
     EXPECT_TRUE(invariants_hold(board, true));
     EXPECT_GT(watch.passes(), passes + 10) << "the sensor keeps running";
+    EXPECT_EQ(erases, 2) << "one write and one retry";
+    EXPECT_EQ(firmware::white(board), kNew.white);
+    EXPECT_EQ(firmware::black(board), kNew.black);
+    board.set_sensor(kProbe);
+    board.run_for(ms(100));
+    EXPECT_EQ(board.read_byte(), 0xFF) << "the new calibration is in force either way";
     if (c.outlasts_retry) {
         EXPECT_EQ(state, KEY_LOCKED_ERROR);
         EXPECT_FALSE(reported_saved);
+        EXPECT_EQ(firmware::long_err_flag(board), 1u);
         EXPECT_TRUE(board.err_led());
         EXPECT_FALSE(board.key_led());
+        board.key_down();
+        board.run_for(seconds(5));
+        board.key_up();
+        board.run_for(ms(500));
+        EXPECT_EQ(firmware::state(board).value, KEY_LOCKED_ERROR) << "the key is ignored until reset";
     } else {
         EXPECT_EQ(state, KEY_IDLE);
         EXPECT_TRUE(reported_saved);
@@ -83,7 +104,7 @@ TEST_P(FlashFaultDuringSave, EndsLockedWhenTheRecordCannotBeSavedAndNeverReports
     board.power_cycle();
     board.run_for(kBootTime);
     EXPECT_TRUE(invariants_hold(board, true));
-    EXPECT_EQ(board.fw<Key_State>("state").value, KEY_IDLE);
+    EXPECT_EQ(firmware::state(board).value, KEY_IDLE);
     if (reported_saved) {
         EXPECT_EQ(stored_record(board), kNew);
     } else {

@@ -12,6 +12,7 @@
 
 #include "regs/flashctl.h"
 #include "reliability_support.h"
+#include "firmware_objects.h"
 
 namespace {
 
@@ -129,14 +130,14 @@ public:
             }
         }
         // Every channel sees full scale: whole channels set their bit, degraded ones stay at 0.
-        EXPECT_EQ(board_.fw<unsigned char>("Digtal"), static_cast<uint8_t>(~degraded)) << describe(found);
+        EXPECT_EQ(firmware::digital(board_), static_cast<uint8_t>(~degraded)) << describe(found);
         return partial ? Found::kPartlyWritten : Found::kDegraded;
     }
 
     bool reported_saved() const { return saw_saved_; }
 
 private:
-    int state() { return board_.fw<Key_State>("state").value; }
+    int state() { return firmware::state(board_).value; }
     void cut() {
         if (cut_) {
             return;
@@ -185,7 +186,7 @@ WriteTrace trace_save() {
         }
     });
     trial.board().run_until(trial.times().end);
-    EXPECT_EQ(trial.board().fw<Key_State>("state").value, KEY_IDLE);
+    EXPECT_EQ(firmware::state(trial.board()).value, KEY_IDLE);
     EXPECT_EQ(stored_record(trial.board()), kNew);
     return trace;
 }

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "reliability_support.h"
+#include "firmware_objects.h"
 
 namespace {
 
@@ -65,7 +66,7 @@ private:
         if (!holds) {
             violate(holds.message());
         }
-        const int state = board_.fw<Key_State>("state").value;
+        const int state = firmware::state(board_).value;
         if (state == KEY_WHITE_DONE && last_state_ != KEY_WHITE_DONE) {
             ++counts_.saves;
         }
@@ -87,7 +88,7 @@ private:
         if (watch_.since_last_pass(now) > ms(500)) {
             violate("no loop pass for " + std::to_string(to_ms(watch_.since_last_pass(now))) + " ms");
         }
-        const int state = board_.fw<Key_State>("state").value;
+        const int state = firmware::state(board_).value;
         if ((state == KEY_WAIT_BLACK || state == KEY_WAIT_WHITE) && !press_planned_) {
             press(now + uniform_time(ms(100), ms(800)), uniform_time(ms(80), ms(300)));
         }

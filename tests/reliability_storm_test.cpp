@@ -9,6 +9,7 @@
 
 #include "Driver/No_Mcu_Vexa_Grayscale_Sensor_Config.h"
 #include "reliability_support.h"
+#include "firmware_objects.h"
 
 namespace {
 
@@ -136,7 +137,7 @@ TEST_F(StormTest, KeyBounceBurstsLeaveTheStateIdleAndTheLoopRunning) {
     board.run_for(ms(10));
     board.key_up();
 
-    EXPECT_EQ(board.fw<Key_State>("state").value, KEY_IDLE);
+    EXPECT_EQ(firmware::state(board).value, KEY_IDLE);
     EXPECT_LT(watch.worst_gap(), ms(100));
     report("key bounce storm", duration, edges);
     expect_reads(kPattern);
@@ -171,7 +172,7 @@ TEST_P(ClockStormTest, BoardStaysValidAndReadsRightOnceTheClockStops) {
                 static_cast<unsigned long long>(storm_case.period), 32'000.0 / static_cast<double>(storm_case.period),
                 static_cast<unsigned long long>(storm_passes), to_ms(gap));
 
-    EXPECT_EQ(board.fw<Key_State>("state").value, KEY_IDLE);
+    EXPECT_EQ(firmware::state(board).value, KEY_IDLE);
     EXPECT_GT(watch.passes(), passes + storm_passes) << "the loop runs again after the storm";
     if (storm_case.foreground_runs) {
         EXPECT_LT(watch.worst_gap(), ms(100));
@@ -202,7 +203,7 @@ TEST_F(StormTest, ErrorInputChatteringAt10kHzKeepsTheLoopRunning) {
     chatter.stop();
     board.run_for(ms(50));
 
-    EXPECT_EQ(board.fw<Key_State>("state").value, KEY_IDLE);
+    EXPECT_EQ(firmware::state(board).value, KEY_IDLE);
     EXPECT_FALSE(board.err_led()) << "the error LED follows ERR_IN once it rests low";
     EXPECT_LT(watch.worst_gap(), ms(100));
     report("ERR_IN chatter storm", duration, chatter.edges());
@@ -226,7 +227,7 @@ TEST_P(ExtremeInputTest, PassesContinueWithReadingsInRange) {
 
     EXPECT_GT(watch.passes(), passes + 20);
     EXPECT_LT(watch.worst_gap(), ms(100));
-    const auto &sensor = board.fw<No_MCU_Sensor>("sensor");
+    const auto &sensor = firmware::sensor(board);
     for (size_t k = 0; k < 8; ++k) {
         EXPECT_EQ(sensor.Analog_value[k], input.codes[k]) << "channel " << k;
         EXPECT_LE(sensor.Normal_value[k], 4096) << "channel " << k;

@@ -13,13 +13,14 @@
 
 #include "Driver/key.h"
 #include "board.h"
+#include "calibration_record.h"
 #include "regs/gpio.h"
 #include "regs/memory_map.h"
+#include "firmware_objects.h"
 
 namespace reliability {
 
 using namespace vboard;
-using Channels = std::array<uint16_t, 8>;
 
 // Under AddressSanitizer the same runs cost several times more: the
 // sanitizer build checks memory on the same paths with a tenth of the count.
@@ -116,11 +117,11 @@ inline ::testing::AssertionResult invariants_hold(Board &board, bool in_loop) {
     if (board.halted()) {
         return ::testing::AssertionFailure() << "halted: " << board.halt_reason();
     }
-    const int state = board.fw<Key_State>("state").value;
+    const int state = firmware::state(board).value;
     if (state < KEY_IDLE || state > KEY_LOCKED_ERROR) {
         return ::testing::AssertionFailure() << "state " << state;
     }
-    const int index = board.fw<volatile int8_t>("index");
+    const int index = firmware::index(board);
     if (index < -1 || index > 7) {
         return ::testing::AssertionFailure() << "index " << index;
     }
@@ -132,32 +133,14 @@ inline ::testing::AssertionResult invariants_hold(Board &board, bool in_loop) {
 }
 
 // --- The calibration record: white then black, little-endian, at 0xF000.
-struct Record {
-    Channels white{};
-    Channels black{};
-    bool operator==(const Record &) const = default;
-};
+using Record = CalibrationRecord;
 
 inline void store_record(Board &board, const Record &record) {
-    auto &bytes = board.flash().bytes;
-    bytes.fill(0xFF);
-    for (size_t k = 0; k < 8; ++k) {
-        bytes[2 * k] = static_cast<uint8_t>(record.white[k]);
-        bytes[2 * k + 1] = static_cast<uint8_t>(record.white[k] >> 8);
-        bytes[16 + 2 * k] = static_cast<uint8_t>(record.black[k]);
-        bytes[16 + 2 * k + 1] = static_cast<uint8_t>(record.black[k] >> 8);
-    }
+    board.flash().bytes.fill(0xFF);
+    encode_record(board.flash().bytes, record);
 }
 
-inline Record stored_record(Board &board) {
-    const auto &bytes = board.flash().bytes;
-    Record record;
-    for (size_t k = 0; k < 8; ++k) {
-        record.white[k] = static_cast<uint16_t>(bytes[2 * k] | (bytes[2 * k + 1] << 8));
-        record.black[k] = static_cast<uint16_t>(bytes[16 + 2 * k] | (bytes[16 + 2 * k + 1] << 8));
-    }
-    return record;
-}
+inline Record stored_record(Board &board) { return decode_record(board.flash().bytes); }
 
 // What a completed calibration stores: per channel the larger capture is white.
 inline Record calibrated_from(const Channels &first, const Channels &second) {

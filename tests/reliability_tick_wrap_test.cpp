@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "reliability_support.h"
+#include "firmware_objects.h"
 
 namespace {
 
@@ -13,7 +14,7 @@ const Record kOld = {uniform(3000), uniform(1000)};
 const Channels kFirst = uniform(700);
 const Channels kSecond = uniform(3300);
 
-volatile uint32_t &tick(Board &board) { return board.fw<volatile uint32_t>("Tick"); }
+volatile uint32_t &tick(Board &board) { return firmware::tick(board); }
 
 // Powers up with Tick set so that it wraps `wrap_after` after power-up.
 void power_up_before_wrap(Board &board, Cycles wrap_after) {
@@ -40,7 +41,7 @@ TEST_P(TickWrapDuringCalibration, CalibratesAndBlinksAsWithoutTheWrap) {
     board.run_for(ms(300));
 
     EXPECT_LT(tick(board), 0x10000000u) << "past the wrap";
-    EXPECT_EQ(board.fw<Key_State>("state").value, KEY_IDLE);
+    EXPECT_EQ(firmware::state(board).value, KEY_IDLE);
     EXPECT_EQ(stored_record(board), calibrated_from(kFirst, kSecond));
     EXPECT_TRUE(invariants_hold(board, true));
     // The key LED toggles every 100 ms or 500 ms, late by at most a sensor
@@ -77,23 +78,23 @@ TEST(TickWrap, DebounceIgnoresABounceAcrossTheWrapAndAcceptsTheNextPress) {
     board.key_down();
     board.run_for(ms(2));
     board.key_up();
-    const uint32_t accepted = board.fw<volatile uint32_t>("last_key_time");
+    const uint32_t accepted = firmware::last_key_time(board);
     EXPECT_GE(accepted, 0xFFFFFFFBu);
 
     tick_reaches(10u);  // a bounce 15 ms after the accepted press
     board.key_down();
     board.run_for(ms(2));
     board.key_up();
-    EXPECT_EQ(board.fw<volatile uint32_t>("last_key_time"), accepted);
+    EXPECT_EQ(firmware::last_key_time(board), accepted);
 
     tick_reaches(30u);  // 35 ms after it: a new press
     board.key_down();
     board.run_for(ms(2));
     board.key_up();
-    const uint32_t next = board.fw<volatile uint32_t>("last_key_time");
+    const uint32_t next = firmware::last_key_time(board);
     EXPECT_GE(next, 30u);
     EXPECT_LE(next, 32u);
-    EXPECT_EQ(board.fw<volatile uint32_t>("long_pressed_key_time"), next);
+    EXPECT_EQ(firmware::long_pressed_key_time(board), next);
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "Driver/key.h"
 #include "board.h"
 #include "sensor_surface.h"
+#include "firmware_objects.h"
 
 namespace {
 
@@ -173,12 +174,8 @@ TEST_F(SensorMath, NormalizationTruncatesTheProductWithTheStoredFactorAndLimitsI
 class SensorPass : public ::testing::Test {
 protected:
     void runToPass(int n) { ASSERT_TRUE(acquisitions.run_to_pass(n)) << "pass " << n << " never started"; }
-    uint8_t digtal() { return board.fw<unsigned char>("Digtal"); }
-    Channels anolog() {
-        Channels values;
-        std::memcpy(values.data(), &board.fw<unsigned short>("Anolog"), sizeof values);
-        return values;
-    }
+    uint8_t digtal() { return firmware::digital(board); }
+    Channels anolog() { return firmware::analog(board); }
 
     Board board;
     AcquisitionCounter acquisitions{board};
@@ -196,7 +193,7 @@ TEST_F(SensorPass, ALineOverChannels3And4GivesE7WithinTwoPassesAndMovingItShowsH
     runToPass(4);
     EXPECT_EQ(digtal(), 0xE7);
     EXPECT_EQ(board.channel_leds(), 0xE7);
-    EXPECT_EQ(board.fw<unsigned char>("reg"), 0xE7);
+    EXPECT_EQ(firmware::reg(board), 0xE7);
 
     // Channels 2 and 3 into the band keep their bits; 4 above and 5 below the band switch.
     board.set_sensor(2, 1650);
@@ -218,7 +215,7 @@ TEST_F(SensorPass, AnologHoldsTheSecondAcquisitionAndDigtalTheFirst) {
 
     EXPECT_EQ(digtal(), 0xFF);
     EXPECT_EQ(anolog(), (Channels{kWhite, kWhite, kWhite, kBlack, 1000, kWhite, kWhite, kWhite}));
-    const auto &record = board.fw<No_MCU_Sensor>("sensor");
+    const auto &record = firmware::sensor(board);
     EXPECT_EQ(std::memcmp(record.Analog_value, anolog().data(), sizeof record.Analog_value), 0);
     EXPECT_EQ(record.Normal_value[3], 4096u);  // normalized from the first acquisition
 }
@@ -229,7 +226,7 @@ TEST_F(SensorPass, AnErasedCalibrationKeepsTheByteAtZero) {
     board.power_on();
     runToPass(4);
     EXPECT_EQ(digtal(), 0x00);
-    const auto &record = board.fw<No_MCU_Sensor>("sensor");
+    const auto &record = firmware::sensor(board);
     EXPECT_EQ(record.Gray_white[0], 65535u);
     EXPECT_EQ(record.Normal_value[0], 0u);
     EXPECT_EQ(record.ok, 1u);
@@ -245,7 +242,7 @@ TEST_F(SensorPass, OnlyIdleAndLockedErrorStatesThatStayPutRunSensorPasses) {
     board.set_sensor(surface(0xB4));
     board.power_on();
     runToPass(2);
-    ASSERT_EQ(board.fw<unsigned char>("reg"), 0xB4);
+    ASSERT_EQ(firmware::reg(board), 0xB4);
 
     // States that hold without a key press or the passage of time.
     const GateRow rows[] = {{KEY_WAIT_BLACK, false},
@@ -255,13 +252,13 @@ TEST_F(SensorPass, OnlyIdleAndLockedErrorStatesThatStayPutRunSensorPasses) {
                             {KEY_CAPTURE_ERROR, false}};
     for (const GateRow &row : rows) {
         SCOPED_TRACE(::testing::Message() << "state " << row.state);
-        board.fw<Key_State>("state").value = row.state;
+        firmware::state(board).value = row.state;
         board.run_for(ms(40));  // finishes the pass under way
         const int before = acquisitions.started();
         board.run_for(ms(100));
         EXPECT_EQ(acquisitions.started() > before, row.senses);
         EXPECT_EQ(digtal(), row.senses ? 0xB4 : 0x00);
-        EXPECT_EQ(board.fw<unsigned char>("reg"), digtal());
+        EXPECT_EQ(firmware::reg(board), digtal());
         EXPECT_EQ(board.channel_leds(), digtal());
     }
 }

@@ -6,35 +6,26 @@
 #include <cstdint>
 
 #include "board.h"
+#include "calibration_record.h"
 
 namespace vboard::testing {
-
-using Channels = std::array<unsigned short, 8>;
 
 inline constexpr uint16_t kBlack = 300;
 inline constexpr uint16_t kWhite = 3000;
 
-inline Channels all(unsigned short value) {
+inline Channels all(uint16_t value) {
     Channels c;
     c.fill(value);
     return c;
 }
 
-// A calibration record as the flash holds it: white[0..7], then black[0..7],
-// 16-bit little-endian.
 inline void storeCalibration(Board &board, const Channels &white, const Channels &black) {
-    auto &bytes = board.flash().bytes;
-    for (size_t k = 0; k < 8; ++k) {
-        bytes[2 * k] = static_cast<uint8_t>(white[k]);
-        bytes[2 * k + 1] = static_cast<uint8_t>(white[k] >> 8);
-        bytes[16 + 2 * k] = static_cast<uint8_t>(black[k]);
-        bytes[16 + 2 * k + 1] = static_cast<uint8_t>(black[k] >> 8);
-    }
+    encode_record(board.flash().bytes, {white, black});
 }
 
 // Sensor codes that read as `byte` against a 300/3000 calibration.
-inline std::array<uint16_t, 8> surface(uint8_t byte) {
-    std::array<uint16_t, 8> codes;
+inline Channels surface(uint8_t byte) {
+    Channels codes;
     for (size_t k = 0; k < 8; ++k) {
         codes[k] = ((byte >> k) & 1u) ? kWhite : kBlack;
     }

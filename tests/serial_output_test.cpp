@@ -9,6 +9,7 @@
 #include "regs/memory_map.h"
 #include "regs/timer.h"
 #include "sensor_surface.h"
+#include "firmware_objects.h"
 
 namespace {
 
@@ -57,8 +58,8 @@ protected:
         ASSERT_TRUE(acquisitions.run_to_pass(2));
         ASSERT_EQ(reg(), 0xB4);
     }
-    unsigned char &reg() { return board.fw<unsigned char>("reg"); }
-    volatile int8_t &index() { return board.fw<volatile int8_t>("index"); }
+    unsigned char &reg() { return firmware::reg(board); }
+    volatile int8_t &index() { return firmware::index(board); }
 
     Board board;
     AcquisitionCounter acquisitions{board};
@@ -146,12 +147,12 @@ TEST_F(SerialOutput, ATimeOutWhileIdleLeavesDataOutAndRestartsAtBitZeroOncePerMi
         if (!is_write && address == kTimerIidx) timeouts.push_back(t);
     });
     index() = 5;
-    const auto ticks = board.fw<volatile uint32_t>("Reg_tick");
+    const auto ticks = firmware::reg_tick(board);
 
     board.run_for(ms(10));
     EXPECT_EQ(index(), 0);
     EXPECT_TRUE(board.pin(pins::DATA_OUT));
-    EXPECT_EQ(board.fw<volatile uint32_t>("Reg_tick") - ticks, 10u);
+    EXPECT_EQ(firmware::reg_tick(board) - ticks, 10u);
     ASSERT_EQ(timeouts.size(), 10u);
     const Cycles last_edge = result.finished - (kCpuHz / 100'000) / 2;
     EXPECT_GE(timeouts[0] - last_edge, ms(1));
@@ -176,7 +177,7 @@ TEST_F(SerialOutput, AnInterruptOfAnotherPinChangesNothing) {
     EXPECT_EQ(index(), 3);
     EXPECT_EQ(board.pin(pins::DATA_OUT), data_out);
     EXPECT_EQ(reg(), 0xB4);
-    EXPECT_EQ(board.fw<volatile uint8_t>("key_pressed"), 0u);
+    EXPECT_EQ(firmware::key_pressed(board), 0u);
     EXPECT_FALSE(board.halted()) << board.halt_reason();
     // The frame carries on where it was.
     EXPECT_EQ(board.read_frame(frame(5, us(100))).bits, bitsOf(0xB4, 3, 5));

@@ -47,7 +47,7 @@ struct Options {
     uint64_t max_file_size = Limits{}.file_bytes;
     uint64_t max_steps = Limits{}.steps;
     int max_depth = Limits{}.depth;
-    double max_time_s = static_cast<double>(Limits{}.time / vboard::kCpuHz);
+    double max_time_s = static_cast<double>(Limits{}.time) / static_cast<double>(vboard::kCpuHz);
     uint64_t max_trace_size = Limits{}.trace_bytes;
     std::optional<uint16_t> gdb_port;
 };

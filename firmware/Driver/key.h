@@ -17,7 +17,7 @@ extern "C" {
     X(KEY_CAPTURE_ERROR, 7, "ERR_IN was high at a capture; final until reset")     \
     X(KEY_LOCKED_ERROR, 8, "held too long, or the calibration could not be saved; final until reset")
 
-#define KEY_STATE_ENUMERATOR(name, value, meaning) name = value,
+#define KEY_STATE_ENUMERATOR(name, value, meaning) name = value,  // NOLINT(bugprone-macro-parentheses): an X-macro
 enum Key_State_Value : int { KEY_STATE_LIST(KEY_STATE_ENUMERATOR) };
 #undef KEY_STATE_ENUMERATOR
 
@@ -45,7 +45,7 @@ void adjust_white_black(unsigned short *white, unsigned short *black);
 
 }  // extern "C"
 
-#define KEY_STATE_COUNT_ONE(name, value, meaning) +1
+#define KEY_STATE_COUNT_ONE(name, value, meaning) +1  // NOLINT(bugprone-macro-parentheses): an X-macro
 inline constexpr int KEY_STATE_COUNT = 0 KEY_STATE_LIST(KEY_STATE_COUNT_ONE);
 #undef KEY_STATE_COUNT_ONE
 

@@ -8,6 +8,7 @@
 
 #include "Driver/No_Mcu_Vexa_Grayscale_Sensor_Config.h"
 #include "reliability_support.h"
+#include "firmware_objects.h"
 
 namespace {
 
@@ -44,14 +45,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     require(frame_read, "the host frame completes");
     require(watch.passes() >= 20, "the main loop makes passes");
     require(watch.since_last_pass(board.now()) < ms(100), "the main loop is still passing");
-    require(board.fw<Key_State>("state").value == KEY_IDLE, "a power-up without a key press stays idle");
-    const auto &sensor = board.fw<No_MCU_Sensor>("sensor");
+    require(firmware::state(board).value == KEY_IDLE, "a power-up without a key press stays idle");
+    const auto &sensor = firmware::sensor(board);
     for (size_t k = 0; k < 8; ++k) {
         require(sensor.Calibrated_white[k] >= sensor.Calibrated_black[k], "each channel's pair is in order");
         require(sensor.Normal_value[k] <= 4096, "normalized readings in range");
         require(sensor.Analog_value[k] <= 4095, "raw readings in range");
     }
-    require(board.fw<unsigned char>("Digtal") == board.channel_leds(), "the LEDs show the byte");
+    require(firmware::digital(board) == board.channel_leds(), "the LEDs show the byte");
     require(board.flash().bytes == loaded.bytes, "the sector is only read");
     return 0;
 }

@@ -1,0 +1,315 @@
+// The GPIO port and IOMUX model through their registers: output latch and
+// enable with their set/clear/toggle registers, a pin's level from its PINCM
+// cell, its drivers and pulls, edge detection per POLARITY field, and the
+// CPU_INT block (IIDX serves the lowest pending pin first and acknowledges it).
+#include <gtest/gtest.h>
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "gpio_port.h"
+#include "regs/gpio.h"
+#include "regs/iomux.h"
+#include "regs/memory_map.h"
+#include "regs/scs.h"
+
+namespace {
+
+using namespace mspm0::gpio;
+using mspm0::GPIOA_BASE;
+using mspm0::IOMUX_BASE;
+using vboard::Cycles;
+using vboard::Drive;
+using vboard::GpioPort;
+using vboard::Nvic;
+namespace iomux = mspm0::iomux;
+namespace gprcm = mspm0::gprcm;
+namespace scs = mspm0::scs;
+
+constexpr uint32_t kGpio = iomux::PINCM_PC | iomux::PINCM_PF_GPIO;
+constexpr uint32_t kInput = iomux::PINCM_INENA;
+
+class GpioModel : public ::testing::Test {
+protected:
+    GpioModel() {
+        port.reset(0);
+        nvic.write(scs::NVIC_ISER, 1u << GpioPort::kIrq);
+    }
+
+    uint32_t rd(uint32_t offset) { return port.read(GPIOA_BASE + offset, 0); }
+    void wr(uint32_t offset, uint32_t value) { port.write(GPIOA_BASE + offset, value, 0); }
+    void pincm(int pin, uint32_t value) {
+        port.write(IOMUX_BASE + iomux::pincm_offset(static_cast<uint32_t>(pin)), value, 0);
+    }
+    void polarity(int pin, uint32_t edges) {
+        const uint32_t offset = pin < 16 ? POLARITY15_0 : POLARITY31_16;
+        const uint32_t shift = 2u * static_cast<uint32_t>(pin % 16);
+        wr(offset, (rd(offset) & ~(3u << shift)) | (edges << shift));
+    }
+    // An input pin the board drives, interrupting on `edges`.
+    void input_pin(int pin, uint32_t edges) {
+        pincm(pin, kInput);
+        polarity(pin, edges);
+        port.set_external(pin, Drive::kLow, 0);
+    }
+    void pulse(int pin) {
+        port.set_external(pin, Drive::kHigh, 0);
+        port.set_external(pin, Drive::kLow, 0);
+    }
+    // The interrupt line's level: a cleared pending bit comes back while it is high.
+    bool line_high() {
+        nvic.write(scs::NVIC_ICPR, 1u << GpioPort::kIrq);
+        return (nvic.read(scs::NVIC_ISPR) >> GpioPort::kIrq) & 1u;
+    }
+
+    Nvic nvic;
+    GpioPort port{nvic};
+};
+
+TEST_F(GpioModel, ResetLeavesEveryRegisterAndPinCellZero) {
+    for (uint32_t offset : {DOUT31_0, DOE31_0, DIN31_0, POLARITY15_0, POLARITY31_16, IMASK, RIS, MIS, IIDX}) {
+        EXPECT_EQ(rd(offset), 0u) << std::hex << offset;
+    }
+    for (uint32_t pin = 0; pin < iomux::PIN_COUNT; ++pin) {
+        EXPECT_EQ(port.read(IOMUX_BASE + iomux::pincm_offset(pin), 0), 0u) << "PA" << pin;
+    }
+    EXPECT_EQ(port.levels(), 0u);
+    EXPECT_FALSE(line_high());
+}
+
+TEST_F(GpioModel, PinCellsStartAtPincm1AndEndAfterTheLastPin) {
+    EXPECT_FALSE(port.owns_iomux(IOMUX_BASE));
+    EXPECT_TRUE(port.owns_iomux(IOMUX_BASE + 4u));
+    EXPECT_TRUE(port.owns_iomux(IOMUX_BASE + iomux::pincm_offset(iomux::PIN_COUNT - 1u)));
+    EXPECT_FALSE(port.owns_iomux(IOMUX_BASE + iomux::pincm_offset(iomux::PIN_COUNT)));
+    pincm(0, kGpio);  // PA0 is PINCM1 at +4
+    EXPECT_EQ(port.pincm(0), kGpio);
+    EXPECT_EQ(port.read(IOMUX_BASE + 4u, 0), kGpio);
+}
+
+// The SET/CLR/TGL registers change only the bits written as 1.
+struct LatchCase {
+    const char *name;
+    uint32_t offset;
+    uint32_t value;
+    uint32_t dout;
+    uint32_t doe;
+};
+
+constexpr uint32_t kBefore = 0x0000FF00u;
+
+const LatchCase kLatch[] = {
+    {"dout_replaces", DOUT31_0, 0x00F0000Fu, 0x00F0000Fu, kBefore},
+    {"doutset_sets", DOUTSET31_0, 0x000F0F00u, 0x000FFF00u, kBefore},
+    {"doutclr_clears", DOUTCLR31_0, 0x0000F00Fu, 0x00000F00u, kBefore},
+    {"douttgl_toggles", DOUTTGL31_0, 0x0000F00Fu, 0x00000F0Fu, kBefore},
+    {"doe_replaces", DOE31_0, 0x80000001u, kBefore, 0x80000001u},
+    {"doeset_sets", DOESET31_0, 0x80000001u, kBefore, 0x8000FF01u},
+    {"doeclr_clears", DOECLR31_0, 0x00000F01u, kBefore, 0x0000F000u},
+};
+
+class GpioLatch : public GpioModel, public ::testing::WithParamInterface<LatchCase> {};
+
+TEST_P(GpioLatch, ChangesOnlyTheBitsWrittenAsOne) {
+    const LatchCase &c = GetParam();
+    wr(DOUT31_0, kBefore);
+    wr(DOE31_0, kBefore);
+    wr(c.offset, c.value);
+    EXPECT_EQ(rd(DOUT31_0), c.dout);
+    EXPECT_EQ(rd(DOE31_0), c.doe);
+}
+
+INSTANTIATE_TEST_SUITE_P(Registers, GpioLatch, ::testing::ValuesIn(kLatch),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+// A pin's level and what DIN reads of it, from its cell, drivers and faults.
+struct LevelCase {
+    const char *name;
+    uint32_t cell;
+    bool output_enabled;
+    bool latch;
+    Drive board;
+    Drive stuck;
+    bool level;
+    bool din;
+};
+
+const LevelCase kLevels[] = {
+    {"gpio_output_drives_its_latch_high", kGpio | kInput, true, true, Drive::kNone, Drive::kNone, true, true},
+    {"gpio_output_drives_its_latch_low", kGpio | kInput | iomux::PINCM_PIPU, true, false, Drive::kNone, Drive::kNone,
+     false, false},
+    {"unconnected_output_does_not_drive", iomux::PINCM_PF_GPIO | kInput, true, true, Drive::kNone, Drive::kNone, false,
+     false},
+    {"other_function_does_not_drive", iomux::PINCM_PC | 2u | kInput, true, true, Drive::kNone, Drive::kNone, false,
+     false},
+    {"own_drive_wins_over_the_board", kGpio | kInput, true, false, Drive::kHigh, Drive::kNone, false, false},
+    {"board_drives_an_input", kInput, false, false, Drive::kHigh, Drive::kNone, true, true},
+    {"pull_up_holds_a_floating_input_high", kInput | iomux::PINCM_PIPU, false, false, Drive::kNone, Drive::kNone, true,
+     true},
+    {"floating_input_without_pull_reads_low", kInput, false, true, Drive::kNone, Drive::kNone, false, false},
+    {"board_drive_beats_the_pull_up", kInput | iomux::PINCM_PIPU, false, false, Drive::kLow, Drive::kNone, false,
+     false},
+    {"input_buffer_off_reads_zero", iomux::PINCM_PIPU, false, false, Drive::kNone, Drive::kNone, true, false},
+    {"inverted_input_reads_the_complement", kInput | iomux::PINCM_INV, false, false, Drive::kHigh, Drive::kNone, true,
+     false},
+    {"stuck_low_beats_own_drive", kGpio | kInput, true, true, Drive::kNone, Drive::kLow, false, false},
+    {"stuck_high_beats_the_board", kInput, false, false, Drive::kLow, Drive::kHigh, true, true},
+};
+
+class GpioLevel : public GpioModel, public ::testing::WithParamInterface<LevelCase> {};
+
+TEST_P(GpioLevel, LevelAndInputFollowTheCellAndDrivers) {
+    const LevelCase &c = GetParam();
+    for (int pin : {5, 21}) {
+        SCOPED_TRACE(pin);
+        const uint32_t bit = 1u << pin;
+        pincm(pin, c.cell);
+        wr(c.output_enabled ? DOESET31_0 : DOECLR31_0, bit);
+        wr(c.latch ? DOUTSET31_0 : DOUTCLR31_0, bit);
+        port.set_external(pin, c.board, 0);
+        port.set_stuck(pin, c.stuck, 0);
+        EXPECT_EQ(port.level(pin), c.level);
+        EXPECT_EQ((rd(DIN31_0) & bit) != 0, c.din);
+        EXPECT_EQ(port.levels() & ~bit, 0u);  // no other pin moves
+        pincm(pin, 0);
+        port.set_external(pin, Drive::kNone, 0);
+        port.set_stuck(pin, Drive::kNone, 0);
+        wr(DOECLR31_0, bit);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Pins, GpioLevel, ::testing::ValuesIn(kLevels),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+// Edges latch RIS per the pin's POLARITY field (0 none, 1 rise, 2 fall, 3 both).
+struct EdgeCase {
+    const char *name;
+    uint32_t edges;
+    bool rise_latches;
+    bool fall_latches;
+};
+
+const EdgeCase kEdges[] = {
+    {"polarity_off_latches_nothing", 0, false, false},
+    {"rise_latches_only_rising", POLARITY_RISE, true, false},
+    {"fall_latches_only_falling", POLARITY_FALL, false, true},
+    {"both_latch_both", POLARITY_RISE | POLARITY_FALL, true, true},
+};
+
+class GpioEdge : public GpioModel, public ::testing::WithParamInterface<EdgeCase> {};
+
+TEST_P(GpioEdge, LatchesOnlyTheSelectedEdges) {
+    const EdgeCase &c = GetParam();
+    for (int pin : {3, 15, 16, 26}) {
+        SCOPED_TRACE(pin);
+        const uint32_t bit = 1u << pin;
+        input_pin(pin, c.edges);
+        wr(ICLR, ~0u);
+        port.set_external(pin, Drive::kHigh, 0);
+        EXPECT_EQ(rd(RIS), c.rise_latches ? bit : 0u);
+        wr(ICLR, ~0u);
+        port.set_external(pin, Drive::kLow, 0);
+        EXPECT_EQ(rd(RIS), c.fall_latches ? bit : 0u);
+        polarity(pin, 0);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Polarity, GpioEdge, ::testing::ValuesIn(kEdges),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+TEST_F(GpioModel, AnEdgeOnAPinWithoutItsInputBufferIsNotSeen) {
+    pincm(4, 0);
+    polarity(4, POLARITY_RISE);
+    port.set_external(4, Drive::kHigh, 0);
+    EXPECT_EQ(rd(RIS), 0u);
+}
+
+TEST_F(GpioModel, IidxServesTheLowestPendingPinFirstAndAcknowledgesIt) {
+    for (int pin : {22, 3, 11}) {
+        input_pin(pin, POLARITY_RISE);
+        pulse(pin);
+    }
+    wr(IMASK, (1u << 3) | (1u << 11) | (1u << 22));
+    EXPECT_EQ(rd(MIS), (1u << 3) | (1u << 11) | (1u << 22));
+    EXPECT_EQ(rd(IIDX), 4u);
+    EXPECT_EQ(rd(RIS), (1u << 11) | (1u << 22));
+    EXPECT_TRUE(line_high());
+    EXPECT_EQ(rd(IIDX), 12u);
+    EXPECT_EQ(rd(IIDX), 23u);
+    EXPECT_EQ(rd(IIDX), 0u);
+    EXPECT_FALSE(line_high());
+}
+
+TEST_F(GpioModel, IidxPassesOverMaskedPinsAndLeavesThemLatched) {
+    input_pin(2, POLARITY_RISE);
+    input_pin(9, POLARITY_RISE);
+    pulse(2);
+    pulse(9);
+    wr(IMASK, 1u << 9);
+    EXPECT_EQ(rd(MIS), 1u << 9);
+    EXPECT_EQ(rd(IIDX), 10u);
+    EXPECT_EQ(rd(IIDX), 0u);
+    EXPECT_EQ(rd(RIS), 1u << 2);
+    EXPECT_FALSE(line_high());
+}
+
+TEST_F(GpioModel, IsetRaisesAndIclrLowersTheLine) {
+    wr(IMASK, 1u << 7);
+    wr(ISET, 1u << 7);
+    EXPECT_EQ(rd(RIS), 1u << 7);
+    EXPECT_TRUE(line_high());
+    wr(ICLR, 1u << 7);
+    EXPECT_EQ(rd(RIS), 0u);
+    EXPECT_FALSE(line_high());
+}
+
+// A reset through RSTCTL needs the key; without it the write is refused.
+struct ResetCase {
+    const char *name;
+    uint32_t value;
+    bool resets;
+};
+
+const ResetCase kResets[] = {
+    {"keyed_reset_clears_the_port", gprcm::RSTCTL_KEY | gprcm::RSTCTL_RESETASSERT, true},
+    {"wrong_key_is_refused", 0xA1000000u | gprcm::RSTCTL_RESETASSERT, false},
+    {"key_without_assert_does_nothing", gprcm::RSTCTL_KEY, false},
+};
+
+class GpioReset : public GpioModel, public ::testing::WithParamInterface<ResetCase> {};
+
+TEST_P(GpioReset, ResetsOnlyWithTheKey) {
+    const ResetCase &c = GetParam();
+    pincm(6, kGpio | kInput);
+    wr(DOUT31_0, 1u << 6);
+    wr(DOE31_0, 1u << 6);
+    wr(IMASK, 1u << 6);
+    wr(ISET, 1u << 6);
+    wr(gprcm::RSTCTL, c.value);
+    const uint32_t kept = c.resets ? 0u : 1u << 6;
+    EXPECT_EQ(rd(DOUT31_0), kept);
+    EXPECT_EQ(rd(DOE31_0), kept);
+    EXPECT_EQ(rd(RIS), kept);
+    EXPECT_EQ(port.level(6), !c.resets);
+    EXPECT_EQ(line_high(), !c.resets);
+}
+
+INSTANTIATE_TEST_SUITE_P(Refusals, GpioReset, ::testing::ValuesIn(kResets),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+TEST_F(GpioModel, TheListenerHearsEachLevelChangeOnce) {
+    std::vector<std::pair<uint32_t, uint32_t>> heard;
+    port.set_listener(
+        [&](Cycles, uint32_t old_levels, uint32_t new_levels) { heard.emplace_back(old_levels, new_levels); });
+    pincm(8, kGpio);
+    wr(DOE31_0, 1u << 8);
+    wr(DOUTSET31_0, 1u << 8);
+    wr(DOUTSET31_0, 1u << 8);  // no change, nothing heard
+    wr(DOUTCLR31_0, 1u << 8);
+    ASSERT_EQ(heard.size(), 2u);
+    EXPECT_EQ(heard[0], std::make_pair(0u, 1u << 8));
+    EXPECT_EQ(heard[1], std::make_pair(1u << 8, 0u));
+}
+
+}  // namespace

@@ -31,7 +31,7 @@ constexpr Channels kWhite = {3000, 3000, 3000, 3000, 3000, 3000, 3000, 3000};
 constexpr Channels kBlack = {300, 300, 300, 300, 300, 300, 300, 300};
 constexpr Channels kStripes = {3500, 500, 3500, 500, 3500, 500, 3500, 500};       // byte 0x55
 constexpr Channels kOtherStripes = {500, 3500, 500, 3500, 500, 3500, 500, 3500};  // byte 0xAA
-constexpr int kGpioException = 16 + 1;                                         // GROUP1: GPIOA
+constexpr int kGpioException = 16 + 1;                                            // GROUP1: GPIOA
 constexpr int kSysTickException = 15;
 constexpr int kTimerException = 16 + 16;  // TIMG0
 

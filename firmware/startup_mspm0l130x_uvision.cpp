@@ -36,41 +36,61 @@ static_assert(sizeof(VectorEntry) == sizeof(void (*)(void)), "a vector is one po
 
 inline constexpr unsigned VECTOR_COUNT = 48u;
 
-#define VECTOR(fn) {.handler = (fn)}
-#define RESERVED {.handler = nullptr}
+#define VECTOR(fn) \
+    { .handler = (fn) }
+#define RESERVED \
+    { .handler = nullptr }
 
 extern const VectorEntry __Vectors[VECTOR_COUNT];
 __attribute__((section(".isr_vector"), used)) const VectorEntry __Vectors[VECTOR_COUNT] = {
-    {.stack_top = __StackTop},   // initial stack pointer
-    VECTOR(Reset_Handler),       // 1
-    VECTOR(NMI_Handler),         // 2
-    VECTOR(HardFault_Handler),   // 3
-    RESERVED, RESERVED, RESERVED, RESERVED, RESERVED, RESERVED, RESERVED,  // 4..10
-    VECTOR(SVC_Handler),         // 11
-    RESERVED, RESERVED,          // 12, 13
-    VECTOR(PendSV_Handler),      // 14
-    VECTOR(SysTick_Handler),     // 15
-    VECTOR(GROUP0_IRQHandler),   // IRQ 0
-    VECTOR(GROUP1_IRQHandler),   // IRQ 1: GPIOA
-    VECTOR(TIMG1_IRQHandler),    // IRQ 2
-    RESERVED,                    // IRQ 3
-    VECTOR(ADC0_IRQHandler),     // IRQ 4
-    RESERVED, RESERVED, RESERVED, RESERVED,  // IRQ 5..8
-    VECTOR(SPI0_IRQHandler),     // IRQ 9
-    RESERVED, RESERVED, RESERVED,  // IRQ 10..12
-    VECTOR(UART1_IRQHandler),    // IRQ 13
-    RESERVED,                    // IRQ 14
-    VECTOR(UART0_IRQHandler),    // IRQ 15
-    VECTOR(TIMG0_IRQHandler),    // IRQ 16
-    RESERVED,                    // IRQ 17
-    VECTOR(TIMG2_IRQHandler),    // IRQ 18
-    RESERVED,                    // IRQ 19
-    VECTOR(TIMG4_IRQHandler),    // IRQ 20
-    RESERVED, RESERVED, RESERVED,  // IRQ 21..23
-    VECTOR(I2C0_IRQHandler),     // IRQ 24
-    VECTOR(I2C1_IRQHandler),     // IRQ 25
-    RESERVED, RESERVED, RESERVED, RESERVED, RESERVED,  // IRQ 26..30
-    VECTOR(DMA_IRQHandler),      // IRQ 31
+    {.stack_top = __StackTop},  // initial stack pointer
+    VECTOR(Reset_Handler),      // 1
+    VECTOR(NMI_Handler),        // 2
+    VECTOR(HardFault_Handler),  // 3
+    RESERVED,
+    RESERVED,
+    RESERVED,
+    RESERVED,
+    RESERVED,
+    RESERVED,
+    RESERVED,             // 4..10
+    VECTOR(SVC_Handler),  // 11
+    RESERVED,
+    RESERVED,                   // 12, 13
+    VECTOR(PendSV_Handler),     // 14
+    VECTOR(SysTick_Handler),    // 15
+    VECTOR(GROUP0_IRQHandler),  // IRQ 0
+    VECTOR(GROUP1_IRQHandler),  // IRQ 1: GPIOA
+    VECTOR(TIMG1_IRQHandler),   // IRQ 2
+    RESERVED,                   // IRQ 3
+    VECTOR(ADC0_IRQHandler),    // IRQ 4
+    RESERVED,
+    RESERVED,
+    RESERVED,
+    RESERVED,                 // IRQ 5..8
+    VECTOR(SPI0_IRQHandler),  // IRQ 9
+    RESERVED,
+    RESERVED,
+    RESERVED,                  // IRQ 10..12
+    VECTOR(UART1_IRQHandler),  // IRQ 13
+    RESERVED,                  // IRQ 14
+    VECTOR(UART0_IRQHandler),  // IRQ 15
+    VECTOR(TIMG0_IRQHandler),  // IRQ 16
+    RESERVED,                  // IRQ 17
+    VECTOR(TIMG2_IRQHandler),  // IRQ 18
+    RESERVED,                  // IRQ 19
+    VECTOR(TIMG4_IRQHandler),  // IRQ 20
+    RESERVED,
+    RESERVED,
+    RESERVED,                 // IRQ 21..23
+    VECTOR(I2C0_IRQHandler),  // IRQ 24
+    VECTOR(I2C1_IRQHandler),  // IRQ 25
+    RESERVED,
+    RESERVED,
+    RESERVED,
+    RESERVED,
+    RESERVED,                // IRQ 26..30
+    VECTOR(DMA_IRQHandler),  // IRQ 31
 };
 
 #undef VECTOR

@@ -43,7 +43,7 @@ inline constexpr uint32_t GPIO_POLARITY_PA22_FALL = 0x2000u;  // in POLARITY31_1
 
 inline constexpr uint8_t DMA_CH0_CHAN_ID = 0u;
 inline constexpr uint32_t ADC_DMA_SAMPLES = 40u;
-inline constexpr uint32_t TIMER_0_LOAD_INTERRUPT = 2u;  // bit 1 of the timer's mask
+inline constexpr uint32_t TIMER_0_LOAD_INTERRUPT = 2u;     // bit 1 of the timer's mask
 inline constexpr uint32_t SYSTICK_PERIOD_CYCLES = 32000u;  // 1 ms at 32 MHz
 
 extern "C" {

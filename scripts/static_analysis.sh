@@ -24,7 +24,8 @@ checks+=',-bugprone-dynamic-static-initializers'
 checks+=',-bugprone-implicit-widening-of-multiplication-result'
 
 echo "== clang-tidy"
-if ! output=$(clang-tidy -p "$build_dir" --quiet --checks="$checks" --warnings-as-errors='*' \
+if ! output=$(clang-tidy -p "$build_dir" --quiet --checks="$checks" --warnings-as-errors="*" \
+    --extra-arg=-Wno-ignored-optimization-argument \
     --header-filter="$(pwd)/(firmware|platform|sim|tools)/.*" "${sources[@]}" 2>&1); then
     echo "$output"
     exit 1

@@ -16,7 +16,10 @@ cmake --preset host >/dev/null
 cmake --build --preset host
 ctest --preset host
 
-echo "== static analysis of the firmware and platform"
+echo "== formatting"
+bash scripts/format_check.sh
+
+echo "== static analysis of the firmware, platform, simulator and tools"
 bash scripts/static_analysis.sh build/host
 
 echo "== fuzzing the calibration sector at power-up (short run)"

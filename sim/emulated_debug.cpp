@@ -75,7 +75,7 @@ private:
 std::string seconds_text(Cycles t) {
     const uint64_t ns = to_ns(t);
     char text[64];
-    std::snprintf(text, sizeof text, "%" PRIu64 ".%09" PRIu64 " s", ns / 1'000'000'000u, ns % 1'000'000'000u);
+    (void)std::snprintf(text, sizeof text, "%" PRIu64 ".%09" PRIu64 " s", ns / 1'000'000'000u, ns % 1'000'000'000u);
     return text;
 }
 

@@ -82,8 +82,8 @@ std::optional<std::string> from_hex(const std::string &text) {
 // Register values travel in target byte order: little-endian.
 std::string le_hex(uint32_t value) {
     char text[9];
-    std::snprintf(text, sizeof text, "%02x%02x%02x%02x", value & 0xFFu, value >> 8 & 0xFFu, value >> 16 & 0xFFu,
-                  value >> 24);
+    (void)std::snprintf(text, sizeof text, "%02x%02x%02x%02x", value & 0xFFu, value >> 8 & 0xFFu, value >> 16 & 0xFFu,
+                        value >> 24);
     return text;
 }
 
@@ -172,7 +172,7 @@ std::string frame_packet(const std::string &payload) {
         sum = static_cast<uint8_t>(sum + static_cast<uint8_t>(c));
     }
     char tail[4];
-    std::snprintf(tail, sizeof tail, "#%02x", sum);
+    (void)std::snprintf(tail, sizeof tail, "#%02x", sum);
     return out + tail;
 }
 
@@ -283,7 +283,7 @@ Server::Resume Server::serve_stopped(const StopReason &why) {
 void Server::exited(int status) {
     if (client_waits_ && !gone_) {
         char text[8];
-        std::snprintf(text, sizeof text, "W%02x", status & 0xFF);
+        (void)std::snprintf(text, sizeof text, "W%02x", status & 0xFF);
         send(text);
         client_waits_ = false;
     }
@@ -295,9 +295,10 @@ std::string Server::stop_reply() const {
         const char *kind = stop_.watch_kind == WatchKind::kWrite  ? "watch"
                            : stop_.watch_kind == WatchKind::kRead ? "rwatch"
                                                                   : "awatch";
-        std::snprintf(text, sizeof text, "T%02x%s:%08x;thread:1;", stop_.signal & 0xFF, kind, *stop_.watch_address);
+        (void)std::snprintf(text, sizeof text, "T%02x%s:%08x;thread:1;", stop_.signal & 0xFF, kind,
+                            *stop_.watch_address);
     } else {
-        std::snprintf(text, sizeof text, "T%02xthread:1;", stop_.signal & 0xFF);
+        (void)std::snprintf(text, sizeof text, "T%02xthread:1;", stop_.signal & 0xFF);
     }
     return text;
 }
@@ -382,7 +383,7 @@ Server::Reply Server::handle(const std::string &packet) {
 std::string Server::query(const std::string &packet) {
     if (starts_with(packet, "qSupported")) {
         char text[128];
-        std::snprintf(text, sizeof text, "PacketSize=%zx;qXfer:features:read+;QStartNoAckMode+", kPacketSize);
+        (void)std::snprintf(text, sizeof text, "PacketSize=%zx;qXfer:features:read+;QStartNoAckMode+", kPacketSize);
         return text;
     }
     if (packet == "QStartNoAckMode") {

@@ -14,15 +14,15 @@ namespace vboard {
 
 struct ReadOptions {
     uint32_t clock_hz = 100'000;
-    int edges = 8;             // rising edges in the frame
-    Cycles pause = ms(2);      // idle clock before the first edge
+    int edges = 8;         // rising edges in the frame
+    Cycles pause = ms(2);  // idle clock before the first edge
 };
 
 struct ReadResult {
-    Cycles started = 0;        // first rising edge
-    Cycles finished = 0;       // last falling edge
-    std::vector<int> bits;     // DATA_OUT at each falling edge
-    uint8_t byte() const;      // bits 0..7, least significant first
+    Cycles started = 0;     // first rising edge
+    Cycles finished = 0;    // last falling edge
+    std::vector<int> bits;  // DATA_OUT at each falling edge
+    uint8_t byte() const;   // bits 0..7, least significant first
 };
 
 class HostReader {

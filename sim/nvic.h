@@ -54,7 +54,7 @@ private:
 
     uint32_t enabled_ = 0;
     uint32_t lines_ = 0;
-    uint64_t pending_ = 0;  // bit n = exception n pending
+    uint64_t pending_ = 0;                    // bit n = exception n pending
     std::array<uint8_t, 32> irq_priority_{};  // bits 7:6 of each IPR byte
     uint32_t shpr2_ = 0;
     uint32_t shpr3_ = 0;

@@ -32,7 +32,7 @@ void report_unimplemented(uint32_t address, bool is_write, uint32_t value) {
         return;
     }
     (void)std::fprintf(stderr, "vboard: %s of unimplemented register 0x%08X\n", is_write ? "write" : "read",
-                 static_cast<unsigned>(address));
+                       static_cast<unsigned>(address));
     std::abort();
 }
 

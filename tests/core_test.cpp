@@ -11,6 +11,7 @@
 #include "BSP/flash.h"
 #include "Driver/No_Mcu_Vexa_Grayscale_Sensor.h"
 #include "board.h"
+#include "firmware_objects.h"
 #include "regs/adc12.h"
 #include "regs/dma.h"
 #include "regs/gpio.h"
@@ -18,7 +19,6 @@
 #include "regs/scs.h"
 #include "sensor_surface.h"
 #include "ti_msp_dl_config.h"
-#include "firmware_objects.h"
 
 namespace {
 

@@ -11,8 +11,8 @@
 
 #include "BSP/flash.h"
 #include "calibration_fixture.h"
-#include "ti_msp_dl_config.h"
 #include "firmware_objects.h"
+#include "ti_msp_dl_config.h"
 
 namespace {
 

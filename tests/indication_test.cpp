@@ -7,10 +7,10 @@
 
 #include "Driver/led.h"
 #include "board.h"
+#include "firmware_objects.h"
 #include "regs/gpio.h"
 #include "regs/memory_map.h"
 #include "regs/scs.h"
-#include "firmware_objects.h"
 
 namespace {
 

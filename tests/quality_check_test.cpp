@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "board.h"
+#include "firmware_objects.h"
 #include "regs/gpio.h"
 #include "regs/memory_map.h"
-#include "firmware_objects.h"
 
 namespace {
 

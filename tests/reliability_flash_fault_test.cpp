@@ -62,8 +62,7 @@ TEST_P(FlashFaultDuringSave, EndsLockedWhenTheRecordCannotBeSavedAndNeverReports
         erases += command == FlashCommand::kErase && !done ? 1 : 0;
     });
     bool reported_saved = false;
-    watch.on_pass(
-        [&](Cycles) { reported_saved = reported_saved || firmware::state(board).value == KEY_WHITE_DONE; });
+    watch.on_pass([&](Cycles) { reported_saved = reported_saved || firmware::state(board).value == KEY_WHITE_DONE; });
 
     calibrate(board, kFirst, kSecond);
     const uint64_t passes = watch.passes();

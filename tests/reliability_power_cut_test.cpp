@@ -10,9 +10,9 @@
 #include <random>
 #include <vector>
 
+#include "firmware_objects.h"
 #include "regs/flashctl.h"
 #include "reliability_support.h"
-#include "firmware_objects.h"
 
 namespace {
 

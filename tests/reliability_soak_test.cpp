@@ -7,8 +7,8 @@
 #include <random>
 #include <string>
 
-#include "reliability_support.h"
 #include "firmware_objects.h"
+#include "reliability_support.h"
 
 namespace {
 

@@ -8,8 +8,8 @@
 #include <cstdio>
 
 #include "Driver/No_Mcu_Vexa_Grayscale_Sensor_Config.h"
-#include "reliability_support.h"
 #include "firmware_objects.h"
+#include "reliability_support.h"
 
 namespace {
 

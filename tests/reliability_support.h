@@ -14,9 +14,9 @@
 #include "Driver/key.h"
 #include "board.h"
 #include "calibration_record.h"
+#include "firmware_objects.h"
 #include "regs/gpio.h"
 #include "regs/memory_map.h"
-#include "firmware_objects.h"
 
 namespace reliability {
 

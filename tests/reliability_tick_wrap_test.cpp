@@ -3,8 +3,8 @@
 // debounce all measure unsigned differences and must not notice the wrap.
 #include <gtest/gtest.h>
 
-#include "reliability_support.h"
 #include "firmware_objects.h"
+#include "reliability_support.h"
 
 namespace {
 

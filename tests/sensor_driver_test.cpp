@@ -9,8 +9,8 @@
 #include "Driver/No_Mcu_Vexa_Grayscale_Sensor.h"
 #include "Driver/key.h"
 #include "board.h"
-#include "sensor_surface.h"
 #include "firmware_objects.h"
+#include "sensor_surface.h"
 
 namespace {
 

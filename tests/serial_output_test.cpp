@@ -5,11 +5,11 @@
 #include <vector>
 
 #include "board.h"
+#include "firmware_objects.h"
 #include "regs/gpio.h"
 #include "regs/memory_map.h"
 #include "regs/timer.h"
 #include "sensor_surface.h"
-#include "firmware_objects.h"
 
 namespace {
 

@@ -250,8 +250,8 @@ private:
         if (s.key_led) check("key_led", led_mode_name(*s.key_led), led_mode_name(observer_.key_led()));
         if (s.err_led) check("err_led", led_mode_name(*s.err_led), led_mode_name(observer_.err_led()));
         if (s.state) {
-            const auto state = observer_.state();
-            check("state", state_name(*s.state), state ? state_name(*state) : std::string("no power"));
+            const auto now_in = observer_.state();
+            check("state", state_name(*s.state), now_in ? state_name(*now_in) : std::string("no power"));
         }
         if (s.check_flash) {
             const StoredRecord stored = read_record(board_.flash());

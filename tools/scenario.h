@@ -178,7 +178,7 @@ inline constexpr std::array<int, KEY_STATE_COUNT> kStateValues = {KEY_STATE_LIST
 #undef BOARDSIM_STATE_VALUE
 static_assert(
     [] {
-        for (size_t i = 0; i < kStateValues.size(); ++i) {
+        for (size_t i = 0; i != kStateValues.size(); ++i) {
             if (kStateValues[i] != static_cast<int>(i)) return false;
         }
         return true;

@@ -43,7 +43,7 @@ struct TraceSignal {
 inline constexpr std::array<TraceSignal, kSignals.size() + 1> kTraceSignals = [] {
     std::array<TraceSignal, kSignals.size() + 1> list{};
     list[0] = {"POWER", kPowerBit};
-    for (size_t i = 0; i < kSignals.size(); ++i) list[i + 1] = {kSignals[i].name, kSignals[i].pin};
+    for (size_t i = 0; i != kSignals.size(); ++i) list[i + 1] = {kSignals[i].name, kSignals[i].pin};
     return list;
 }();
 

@@ -80,24 +80,23 @@ std::string valid_utf8(const std::string &text) {
     size_t i = 0;
     while (i < text.size()) {
         const auto lead = static_cast<unsigned char>(text[i]);
-        size_t length = 0;
-        uint32_t min = 0;
         if (lead < 0x80) {
             out += text[i++];
             continue;
         }
-        if (lead >= 0xC2 && lead <= 0xDF) {
-            length = 2;
-            min = 0x80;
-        } else if (lead >= 0xE0 && lead <= 0xEF) {
-            length = 3;
-            min = 0x800;
-        } else if (lead >= 0xF0 && lead <= 0xF4) {
-            length = 4;
-            min = 0x10000;
+        // Sequence length and the least code point it may carry, by lead byte.
+        const bool two = lead >= 0xC2 && lead <= 0xDF;
+        const bool three = lead >= 0xE0 && lead <= 0xEF;
+        const bool four = lead >= 0xF0 && lead <= 0xF4;
+        if (!two && !three && !four) {
+            out += kReplacement;
+            ++i;
+            continue;
         }
-        uint32_t code = length == 0 ? 0 : lead & (0x7Fu >> length);
-        bool ok = length != 0 && i + length <= text.size();
+        const size_t length = two ? 2 : (three ? 3 : 4);
+        const uint32_t min = two ? 0x80u : (three ? 0x800u : 0x10000u);
+        uint32_t code = lead & (0x7Fu >> length);
+        bool ok = i + length <= text.size();
         for (size_t k = 1; ok && k < length; ++k) {
             const auto next = static_cast<unsigned char>(text[i + k]);
             ok = (next & 0xC0u) == 0x80u;

@@ -87,8 +87,8 @@ unsigned char Get_Digtal_For_User(No_MCU_Sensor *sensor) { return sensor->Digtal
 void No_Mcu_Vexa_Sensor_Task_Without_tick(No_MCU_Sensor *sensor) {
     Get_Analog_value(sensor->Analog_value);
     convertAnalogToDigital(sensor->Analog_value, sensor->Gray_white, sensor->Gray_black, &sensor->Digtal);
-    normalizeAnalogValues(sensor->Analog_value, sensor->Normal_factor, sensor->Calibrated_black,
-                          sensor->Normal_value, sensor->bits);
+    normalizeAnalogValues(sensor->Analog_value, sensor->Normal_factor, sensor->Calibrated_black, sensor->Normal_value,
+                          sensor->bits);
 }
 
 // Hysteresis: above the upper threshold sets the bit, below the lower clears

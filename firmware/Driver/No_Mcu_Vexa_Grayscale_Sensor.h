@@ -8,8 +8,7 @@ extern "C" {
 // Clears readings, calibration copies, factors and flags (not the thresholds or bits).
 void No_MCU_Vexa_Sensor_Init_Frist(No_MCU_Sensor *sensor);
 // Orders each channel's pair in the caller's arrays and derives thresholds and factors.
-void No_MCU_Vexa_Sensor_Init(No_MCU_Sensor *sensor, unsigned short *Calibrated_white,
-                             unsigned short *Calibrated_black);
+void No_MCU_Vexa_Sensor_Init(No_MCU_Sensor *sensor, unsigned short *Calibrated_white, unsigned short *Calibrated_black);
 // A fresh acquisition into the record, copied to result; 1 if the record is initialised.
 unsigned char Get_Anolog_Value(No_MCU_Sensor *sensor, unsigned short *result);
 unsigned char Get_Digtal_For_User(No_MCU_Sensor *sensor);

@@ -46,8 +46,8 @@ inline uint32_t DL_DMA_channelRegister(const DMA_Regs *dma, uint8_t channelNum, 
 inline void DL_DMA_initChannel(const DMA_Regs *dma, uint8_t channelNum, const DL_DMA_Config *config) {
     using namespace mspm0::dma;
     hw_write32(DL_DMA_channelRegister(dma, channelNum, DMACTL0),
-               static_cast<uint32_t>(config->transferMode) | config->extendedMode | (config->srcWidth << DMACTL_DMASRCWDTH_SHIFT) |
-                   (config->destWidth << DMACTL_DMADSTWDTH_SHIFT) |
+               static_cast<uint32_t>(config->transferMode) | config->extendedMode |
+                   (config->srcWidth << DMACTL_DMASRCWDTH_SHIFT) | (config->destWidth << DMACTL_DMADSTWDTH_SHIFT) |
                    (config->srcIncrement << DMACTL_DMASRCINCR_SHIFT) |
                    (config->destIncrement << DMACTL_DMADSTINCR_SHIFT));
     hw_write32(dma->base + DMATCTL0 + 4u * channelNum,

@@ -21,12 +21,8 @@
 
 // Read-modify-write helpers for configuration registers. Never use them on the
 // port's output latch: pin levels change only through set/clear/toggle writes.
-inline void hw_set_bits32(uint32_t address, uint32_t bits) {
-    hw_write32(address, hw_read32(address) | bits);
-}
-inline void hw_clear_bits32(uint32_t address, uint32_t bits) {
-    hw_write32(address, hw_read32(address) & ~bits);
-}
+inline void hw_set_bits32(uint32_t address, uint32_t bits) { hw_write32(address, hw_read32(address) | bits); }
+inline void hw_clear_bits32(uint32_t address, uint32_t bits) { hw_write32(address, hw_read32(address) & ~bits); }
 inline void hw_update_field32(uint32_t address, uint32_t mask, uint32_t value) {
     hw_write32(address, (hw_read32(address) & ~mask) | (value & mask));
 }

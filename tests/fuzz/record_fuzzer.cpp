@@ -7,8 +7,8 @@
 #include <cstdlib>
 
 #include "Driver/No_Mcu_Vexa_Grayscale_Sensor_Config.h"
-#include "reliability_support.h"
 #include "firmware_objects.h"
+#include "reliability_support.h"
 
 namespace {
 

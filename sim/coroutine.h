@@ -40,9 +40,9 @@ private:
     static void run(Coroutine *self);
 
     // The two stack pointers of the x86-64 switch (registers saved on each
-    // stack); ucontext elsewhere.
-    void *caller_sp_ = nullptr;
-    void *callee_sp_ = nullptr;
+    // stack); ucontext elsewhere, where these stay unused.
+    [[maybe_unused]] void *caller_sp_ = nullptr;
+    [[maybe_unused]] void *callee_sp_ = nullptr;
     ucontext_t caller_{};
     ucontext_t callee_{};
     Entry entry_ = nullptr;

@@ -5,6 +5,17 @@
 
 #include "regs/memory_map.h"
 
+// AddressSanitizer keeps fake frames off the stack, so the stack no longer holds
+// the firmware's whole state: no fast-forward there. GCC announces it with
+// __SANITIZE_ADDRESS__, clang through __has_feature.
+#if defined(__SANITIZE_ADDRESS__)
+#define VBOARD_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define VBOARD_ASAN 1
+#endif
+#endif
+
 namespace vboard {
 
 namespace {

@@ -33,8 +33,12 @@ public:
         power_up();
     }
 
+    // The day starts as a user's does, with a calibration over white and
+    // black, so even a short day holds a completed one; random use follows.
     void run(Cycles duration) {
         const Cycles end = board_.now() + duration;
+        board_.run_until(board_.now() + kBootTime);
+        calibrate(board_, uniform(3500), uniform(400));
         schedule_action(board_.now() + ms(500));
         for (Cycles t = board_.now() + ms(100); t <= end; t += ms(100)) {
             board_.run_until(t);

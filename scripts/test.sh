@@ -35,5 +35,4 @@ tail -n 1 build/fuzz/fuzz.log
 echo "== sanitizer build (AddressSanitizer, UndefinedBehaviorSanitizer) and tests"
 cmake --preset sanitize >/dev/null
 cmake --build --preset sanitize
-# Under AddressSanitizer the fast-forward is off and GDB sessions outlast their time limits: those run in the host build.
-ctest --preset sanitize -E "FastForward|GdbSession|SigrokDecode"
+ctest --preset sanitize

@@ -85,7 +85,12 @@ EmulatedCpu::EmulatedCpu(Mcu &mcu, const std::string &image_path, const Emulated
                 MmioRegion{this, 0xE0000000u, 0x00100000u}};  // private peripheral bus: SysTick, NVIC, SCB
 }
 
-EmulatedCpu::~EmulatedCpu() { destroy_engine(); }
+EmulatedCpu::~EmulatedCpu() {
+    if (debug_ != nullptr) {
+        debug_->cpu_destroyed();
+    }
+    destroy_engine();
+}
 
 std::string EmulatedCpu::default_image_path() {
     if (const char *env = std::getenv("VBOARD_IMAGE")) {

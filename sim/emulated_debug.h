@@ -79,6 +79,11 @@ public:
     void between_slices();
     void exception_entered() { step_entered_exception_ = true; }
     void cpu_halted();
+    // The CPU goes away (its board ends) before the session is finished.
+    void cpu_destroyed() {
+        cpu_ = nullptr;
+        hooks_.clear();
+    }
 
 private:
     struct Watchpoint {

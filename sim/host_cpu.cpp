@@ -142,6 +142,8 @@ void HostCpu::power_on_running(std::function<void()> body) {
     coroutine_.start(&HostCpu::firmware_entry, this);
 }
 
+bool HostCpu::fast_forward_available() { return kCanFastForward; }
+
 void HostCpu::set_fast_forward(bool on) {
     fast_forward_ = on;
     forget_passes();

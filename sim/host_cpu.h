@@ -62,6 +62,9 @@ public:
     const CostModel &costs() const { return costs_; }
     void set_fast_forward(bool on);
     bool fast_forward() const { return fast_forward_; }
+    // False where the firmware's state cannot be read off its stack (x86-64
+    // only; not under AddressSanitizer): every pass then runs.
+    static bool fast_forward_available();
     // Repetitions of a pass skipped so far.
     uint64_t passes_skipped() const { return passes_skipped_; }
 

@@ -67,6 +67,9 @@ std::vector<fs::path> scenarios() {
 class FastForward : public ::testing::TestWithParam<fs::path> {};
 
 TEST_P(FastForward, LeavesTimelineAndPinTraceUnchanged) {
+    if (!vboard::HostCpu::fast_forward_available()) {
+        GTEST_SKIP() << "this build runs every pass";
+    }
     const Traces skipping = run(GetParam(), true);
     const Traces stepping = run(GetParam(), false);
     EXPECT_EQ(stepping.skipped, 0u);

@@ -145,7 +145,10 @@ void GpioPort::write(uint32_t address, uint32_t value, Cycles now) {
         update(now);
         return;
     }
-    const std::array<uint32_t, 6> before = registers();
+    // Compared field by field: an array copy compared as a whole stalls on
+    // store forwarding at every port write.
+    const uint32_t dout = dout_, doe = doe_, polarity15_0 = polarity15_0_, polarity31_16 = polarity31_16_;
+    const uint32_t imask = imask_, ris = ris_;
     switch (address - GPIOA_BASE) {
         case gprcm::RSTCTL:
             if ((value & gprcm::KEY_MASK) == gprcm::RSTCTL_KEY && (value & gprcm::RSTCTL_RESETASSERT) != 0) {
@@ -194,7 +197,9 @@ void GpioPort::write(uint32_t address, uint32_t value, Cycles now) {
             report_unimplemented(address, true, value);
             break;
     }
-    changes_ += registers() != before ? 1u : 0u;
+    const bool changed = dout != dout_ || doe != doe_ || polarity15_0 != polarity15_0_ ||
+                         polarity31_16 != polarity31_16_ || imask != imask_ || ris != ris_;
+    changes_ += changed ? 1u : 0u;
     update(now);
     const uint32_t offset = address - GPIOA_BASE;
     if (!output_observers_.empty() &&

@@ -209,6 +209,9 @@ void HostCpu::end_call() {
 }
 
 bool HostCpu::take_interrupts() {
+    if (mcu_.nvic().next_to_take(primask_) == 0) {
+        return false;  // at nearly every platform call: kept apart from the entry's register saves
+    }
     bool took = false;
     for (int exception = mcu_.nvic().next_to_take(primask_); exception != 0;
          exception = mcu_.nvic().next_to_take(primask_)) {

@@ -1,5 +1,6 @@
 #include "host_reader.h"
 
+#include <algorithm>
 #include <memory>
 
 #include "board_pins.h"
@@ -17,22 +18,35 @@ uint8_t ReadResult::byte() const {
 void HostReader::read(Cycles now, const ReadOptions &options, Done done) {
     const Cycles period = kCpuHz / options.clock_hz;
     const Cycles first = now + options.pause;
-    auto result = std::make_shared<ReadResult>();
-    result->started = first;
+    // One frame record for all its edges: the falling edges but the last hold
+    // a plain pointer (small enough for the action to stay off the heap), the
+    // last one owns it and runs after them all.
+    struct Frame {
+        ReadResult result;
+        Done done;
+    };
+    auto frame = std::make_shared<Frame>();
+    frame->result.started = first;
+    frame->result.bits.reserve(static_cast<size_t>(std::max(options.edges, 0)));
+    frame->done = std::move(done);
     busy_ = true;
+    const auto fall = [this](Frame &f, Cycles t) {
+        gpio_.set_external(pins::CLK_IN, Drive::kLow, t);
+        f.result.bits.push_back(gpio_.level(pins::DATA_OUT) ? 1 : 0);
+    };
     for (int i = 0; i < options.edges; ++i) {
         const Cycles rise = first + static_cast<Cycles>(i) * period;
         queue_.schedule(rise, [this](Cycles t) { gpio_.set_external(pins::CLK_IN, Drive::kHigh, t); });
-        const bool last = i + 1 == options.edges;
-        queue_.schedule(rise + period / 2, [this, result, last, done](Cycles t) {
-            gpio_.set_external(pins::CLK_IN, Drive::kLow, t);
-            result->bits.push_back(gpio_.level(pins::DATA_OUT) ? 1 : 0);
-            if (last) {
-                result->finished = t;
-                busy_ = false;
-                if (done) {
-                    done(*result);
-                }
+        if (i + 1 < options.edges) {
+            queue_.schedule(rise + period / 2, [fall, f = frame.get()](Cycles t) { fall(*f, t); });
+            continue;
+        }
+        queue_.schedule(rise + period / 2, [this, fall, frame](Cycles t) {
+            fall(*frame, t);
+            frame->result.finished = t;
+            busy_ = false;
+            if (frame->done) {
+                frame->done(frame->result);
             }
         });
     }

@@ -126,55 +126,62 @@ void print_stats(const EmulatedCpu &cpu, int exception, const char *name) {
         static_cast<unsigned long long>(s.longest), static_cast<double>(s.total) / static_cast<double>(s.count));
 }
 
-}  // namespace
+// What the main loop's pass looks like (Key_Process call to call).
+struct Passes {
+    Cycles idle_worst = 0;
+    uint64_t idle_count = 0;
+    Cycles calibration_worst = 0;
+};
 
-int main(int argc, char **argv) {
-    const std::string image = argc > 1 ? argv[1] : EmulatedCpu::default_image_path();
+// Host frames at `clock_hz`, each after a pause that grows by `phase_step`
+// cycles, so the first edge meets the main loop at ever other phases.
+void read_frames(Board &board, int frames, uint32_t clock_hz, Cycles phase_step) {
+    for (int f = 0; f < frames; ++f) {
+        board.run_for(ms(3) + static_cast<Cycles>(f) * phase_step);
+        board.read_frame(ReadOptions{.clock_hz = clock_hz, .edges = 8, .pause = ms(2)});
+    }
+}
+
+void press(Board &board, Cycles held, Cycles then) {
+    board.key_down();
+    board.run_for(held);
+    board.key_up();
+    board.run_for(then);
+}
+
+// A long press, then the two surfaces captured, the second with the flash save.
+void calibrate(Board &board) {
+    press(board, ms(4500), ms(1500));
+    board.set_sensor(kBlack);
+    press(board, ms(120), ms(1600));
+    board.set_sensor(kWhite);
+    press(board, ms(120), ms(2500));
+}
+
+// Reads at 100 kHz, a full calibration, a power cycle and reads at 1 MHz.
+Passes exercise(Board &board, EmulatedCpu &cpu) {
+    Passes passes;
+    cpu.watch_calls("Key_Process");
+    read_frames(board, 200, 100'000, 53);
+    passes.idle_worst = cpu.longest_call_interval();
+    passes.idle_count = cpu.watched_calls();
+    cpu.watch_calls("Key_Process");
+    calibrate(board);
+    passes.calibration_worst = cpu.longest_call_interval();
+    board.power_cycle();
+    board.run_for(ms(400));
+    read_frames(board, 50, 1'000'000, 41);
+    return passes;
+}
+
+void print_header(const std::string &image) {
     std::printf("Image: %s\n", image.c_str());
     std::printf(
         "Cost model: static Cortex-M0+ cycles per instruction, 1 flash wait state on taken branches and\n"
         "literal loads, 15+1 cycles exception entry, 10+1 cycles return (sim/thumb_timing.h).\n\n");
+}
 
-    // --- A session that exercises everything: boot, reads, key edges, a full
-    // calibration with its flash save, a power cycle; handler, pass and stack
-    // figures come from it.
-    Board board(image_options(image));
-    EmulatedCpu &cpu = *board.emulator();
-    store_record(board);
-    board.set_sensor(kStripes);
-    LatencyProbe probe(board);
-    board.power_on();
-    board.run_for(ms(400));
-    cpu.watch_calls("Key_Process");
-    for (int f = 0; f < 200; ++f) {
-        board.run_for(ms(3) + static_cast<Cycles>(f) * 53);
-        board.read_frame(ReadOptions{.clock_hz = 100'000, .edges = 8, .pause = ms(2)});
-    }
-    const Cycles idle_pass = cpu.longest_call_interval();
-    const uint64_t idle_passes = cpu.watched_calls();
-    cpu.watch_calls("Key_Process");
-    board.key_down();
-    board.run_for(ms(4500));
-    board.key_up();
-    board.run_for(ms(1500));
-    board.set_sensor(kBlack);
-    board.key_down();
-    board.run_for(ms(120));
-    board.key_up();
-    board.run_for(ms(1600));
-    board.set_sensor(kWhite);
-    board.key_down();
-    board.run_for(ms(120));
-    board.key_up();
-    board.run_for(ms(2500));
-    const Cycles calibration_pass = cpu.longest_call_interval();
-    board.power_cycle();
-    board.run_for(ms(400));
-    for (int f = 0; f < 50; ++f) {
-        board.run_for(ms(3) + static_cast<Cycles>(f) * 41);
-        board.read_frame(ReadOptions{.clock_hz = 1'000'000, .edges = 8, .pause = ms(2)});
-    }
-
+void print_latency(const LatencyProbe &probe) {
     std::printf("Clock edge to DATA_OUT write (GPIO interrupt, %llu edges, main loop at varying phases):\n",
                 static_cast<unsigned long long>(probe.edge_to_write.count));
     std::printf("  edge to pin write       %4llu .. %4llu cycles (%.2f .. %.2f us)\n",
@@ -190,24 +197,46 @@ int main(int argc, char **argv) {
         "                          handler of equal priority, finishes first)\n",
         static_cast<unsigned long long>(probe.edge_to_entry.min),
         static_cast<unsigned long long>(probe.edge_to_entry.max));
+}
 
+void print_handlers(const EmulatedCpu &cpu) {
     std::printf("\nHandler durations (entry start to the end of the exception return):\n");
     print_stats(cpu, kSysTickException, "SysTick_Handler");
     print_stats(cpu, kGpioException, "GROUP1_IRQHandler");
     print_stats(cpu, kTimerException, "TIMG0_IRQHandler");
+}
 
+void print_passes(const Passes &passes) {
     std::printf("\nMain-loop pass (Key_Process call to call, interrupts included):\n");
     std::printf("  sensor running, %llu passes: worst %llu cycles (%.3f ms)\n",
-                static_cast<unsigned long long>(idle_passes), static_cast<unsigned long long>(idle_pass),
-                to_ms(idle_pass));
+                static_cast<unsigned long long>(passes.idle_count), static_cast<unsigned long long>(passes.idle_worst),
+                to_ms(passes.idle_worst));
     std::printf("  through a calibration with its flash save: worst %llu cycles (%.3f ms)\n",
-                static_cast<unsigned long long>(calibration_pass), to_ms(calibration_pass));
+                static_cast<unsigned long long>(passes.calibration_worst), to_ms(passes.calibration_worst));
+}
 
+// A session that exercises everything: boot, reads, key edges, a full
+// calibration with its flash save, a power cycle; handler, pass and stack
+// figures come from it.
+void report_session(const std::string &image) {
+    Board board(image_options(image));
+    EmulatedCpu &cpu = *board.emulator();
+    store_record(board);
+    board.set_sensor(kStripes);
+    LatencyProbe probe(board);
+    board.power_on();
+    board.run_for(ms(400));
+    const Passes passes = exercise(board, cpu);
+    print_latency(probe);
+    print_handlers(cpu);
+    print_passes(passes);
     std::printf("\nStack (SRAM painted at every power-up, checked after the session): deepest %u of %u bytes\n",
                 cpu.stack_used(), cpu.stack_size());
     std::printf("Firmware halted: %s\n", board.halted() ? board.halt_reason().c_str() : "no");
+}
 
-    // --- The fastest host clock that reads correctly.
+// The fastest host clock that reads correctly, by bisection to 10 kHz.
+void report_clock_limit(const std::string &image) {
     uint32_t good = 100'000;
     uint32_t bad = 16'000'000;
     if (reads_correctly(image, bad, 64)) {
@@ -218,8 +247,10 @@ int main(int argc, char **argv) {
         (reads_correctly(image, mid, 64) ? good : bad) = mid;
     }
     std::printf("\nLargest host clock with 64 of 64 frames correct (0x55/0xAA, varying phase): %u kHz\n", good / 1000);
+}
 
-    // --- Speed on the demo scenario.
+// Speed on the demo scenario; returns the run's exit status.
+int report_demo_speed(const std::string &image) {
     const boardsim::Scenario demo = boardsim::parse_scenario(boardsim::kDemoScenario, "examples/demo.yaml");
     std::ostringstream out;
     boardsim::Timeline timeline(out, boardsim::Timeline::Format::kText, true);
@@ -236,4 +267,14 @@ int main(int argc, char **argv) {
         " %.3f s CPU (%.1f per CPU s)\n",
         result.status == 0 ? "PASS" : "FAIL", simulated, wall, simulated / wall, cpu_s, simulated / cpu_s);
     return result.status;
+}
+
+}  // namespace
+
+int main(int argc, char **argv) {
+    const std::string image = argc > 1 ? argv[1] : EmulatedCpu::default_image_path();
+    print_header(image);
+    report_session(image);
+    report_clock_limit(image);
+    return report_demo_speed(image);
 }

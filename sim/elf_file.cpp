@@ -12,6 +12,7 @@ namespace {
 // Field offsets of the ELF32 headers; the file is read as bytes so that the
 // host's struct layout never matters.
 constexpr size_t kEhdrSize = 52;
+constexpr uint32_t kElfMagic = 0x464C457Fu;  // "\x7fELF" read little-endian
 constexpr uint32_t kPtLoad = 1;
 constexpr uint32_t kShtSymtab = 2;
 constexpr uint8_t kSttFunc = 2;
@@ -34,6 +35,19 @@ public:
         check(offset, 1);
         return bytes_[offset];
     }
+    std::vector<uint8_t> bytes(size_t offset, size_t n) const {
+        check(offset, n);
+        return {bytes_.begin() + static_cast<std::ptrdiff_t>(offset),
+                bytes_.begin() + static_cast<std::ptrdiff_t>(offset + n)};
+    }
+    // The NUL-terminated string at `offset`.
+    std::string text(size_t offset) const {
+        std::string text;
+        for (size_t c = offset; u8(c) != 0; ++c) {
+            text.push_back(static_cast<char>(u8(c)));
+        }
+        return text;
+    }
     void check(size_t offset, size_t n) const {
         if (offset + n > bytes_.size() || offset + n < offset) {
             throw std::runtime_error(path_ + ": truncated ELF file");
@@ -45,68 +59,86 @@ private:
     const std::string &path_;
 };
 
-}  // namespace
+// Where the program and section header tables lie.
+struct Tables {
+    uint32_t phoff;
+    uint32_t shoff;
+    uint16_t phentsize;
+    uint16_t phnum;
+    uint16_t shentsize;
+    uint16_t shnum;
+};
 
-ElfFile::ElfFile(const std::string &path) : path_(path) {
+std::vector<uint8_t> read_file(const std::string &path) {
     std::ifstream in(path, std::ios::binary);
     if (!in) {
         throw std::runtime_error("cannot open image " + path);
     }
-    const std::vector<uint8_t> file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    const Reader r(file, path_);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// Checks the identification and returns the header's table positions.
+Tables read_header(const Reader &r, const std::string &path) {
     r.check(0, kEhdrSize);
-    if (std::memcmp(file.data(),
-                    "\x7f"
-                    "ELF",
-                    4) != 0 ||
-        r.u8(4) != 1 || r.u8(5) != 1 || r.u16(18) != kEmArm) {
+    if (r.u32(0) != kElfMagic || r.u8(4) != 1 || r.u8(5) != 1 || r.u16(18) != kEmArm) {
         throw std::runtime_error(path + ": not a 32-bit little-endian ARM ELF file");
     }
-    const uint32_t phoff = r.u32(28);
-    const uint32_t shoff = r.u32(32);
-    const uint16_t phentsize = r.u16(42);
-    const uint16_t phnum = r.u16(44);
-    const uint16_t shentsize = r.u16(46);
-    const uint16_t shnum = r.u16(48);
+    return Tables{r.u32(28), r.u32(32), r.u16(42), r.u16(44), r.u16(46), r.u16(48)};
+}
 
-    for (uint16_t i = 0; i < phnum; ++i) {
-        const size_t ph = phoff + static_cast<size_t>(i) * phentsize;
+// The PT_LOAD segments that carry file bytes (not .bss or the stack).
+std::vector<ElfSegment> read_segments(const Reader &r, const Tables &t) {
+    std::vector<ElfSegment> segments;
+    for (uint16_t i = 0; i < t.phnum; ++i) {
+        const size_t ph = t.phoff + static_cast<size_t>(i) * t.phentsize;
         if (r.u32(ph) != kPtLoad || r.u32(ph + 16) == 0) {
-            continue;  // not loadable, or no file bytes (.bss, the stack)
-        }
-        const uint32_t offset = r.u32(ph + 4);
-        const uint32_t filesz = r.u32(ph + 16);
-        r.check(offset, filesz);
-        segments_.push_back(ElfSegment{r.u32(ph + 12), r.u32(ph + 8),
-                                       std::vector<uint8_t>(file.begin() + offset, file.begin() + offset + filesz)});
-    }
-
-    for (uint16_t i = 0; i < shnum; ++i) {
-        const size_t sh = shoff + static_cast<size_t>(i) * shentsize;
-        if (r.u32(sh + 4) != kShtSymtab) {
             continue;
         }
-        const uint32_t symoff = r.u32(sh + 16);
-        const uint32_t symsize = r.u32(sh + 20);
-        const uint32_t entsize = r.u32(sh + 36);
-        const size_t strtab = shoff + static_cast<size_t>(r.u32(sh + 24)) * shentsize;
-        const uint32_t stroff = r.u32(strtab + 16);
-        for (uint32_t s = entsize; entsize != 0 && s + entsize <= symsize; s += entsize) {
-            const size_t sym = symoff + s;
-            const uint32_t name = r.u32(sym);
-            const uint8_t type = r.u8(sym + 12) & 0xFu;
-            if (name == 0 || r.u16(sym + 14) == 0) {
-                continue;  // unnamed or undefined
-            }
-            std::string text;
-            for (size_t c = stroff + name; r.u8(c) != 0; ++c) {
-                text.push_back(static_cast<char>(r.u8(c)));
-            }
-            const bool function = type == kSttFunc;
-            const uint32_t value = r.u32(sym + 4);
-            by_name_.emplace(text, symbols_.size());
-            symbols_.push_back(ElfSymbol{text, function ? (value & ~1u) : value, r.u32(sym + 8), function});
+        segments.push_back(ElfSegment{r.u32(ph + 12), r.u32(ph + 8), r.bytes(r.u32(ph + 4), r.u32(ph + 16))});
+    }
+    return segments;
+}
+
+// The named, defined symbols of the symbol table in section header `sh`.
+void read_symbol_table(const Reader &r, const Tables &t, size_t sh, std::vector<ElfSymbol> &symbols) {
+    const uint32_t symoff = r.u32(sh + 16);
+    const uint32_t symsize = r.u32(sh + 20);
+    const uint32_t entsize = r.u32(sh + 36);
+    const size_t strtab = t.shoff + static_cast<size_t>(r.u32(sh + 24)) * t.shentsize;
+    const uint32_t stroff = r.u32(strtab + 16);
+    for (uint32_t s = entsize; entsize != 0 && s + entsize <= symsize; s += entsize) {
+        const size_t sym = symoff + s;
+        const uint32_t name = r.u32(sym);
+        if (name == 0 || r.u16(sym + 14) == 0) {
+            continue;  // unnamed or undefined
         }
+        const bool function = (r.u8(sym + 12) & 0xFu) == kSttFunc;
+        const uint32_t value = r.u32(sym + 4);
+        symbols.push_back(ElfSymbol{r.text(stroff + name), function ? (value & ~1u) : value, r.u32(sym + 8), function});
+    }
+}
+
+std::vector<ElfSymbol> read_symbols(const Reader &r, const Tables &t) {
+    std::vector<ElfSymbol> symbols;
+    for (uint16_t i = 0; i < t.shnum; ++i) {
+        const size_t sh = t.shoff + static_cast<size_t>(i) * t.shentsize;
+        if (r.u32(sh + 4) == kShtSymtab) {
+            read_symbol_table(r, t, sh, symbols);
+        }
+    }
+    return symbols;
+}
+
+}  // namespace
+
+ElfFile::ElfFile(const std::string &path) : path_(path) {
+    const std::vector<uint8_t> file = read_file(path_);
+    const Reader reader(file, path_);
+    const Tables tables = read_header(reader, path_);
+    segments_ = read_segments(reader, tables);
+    symbols_ = read_symbols(reader, tables);
+    for (size_t i = 0; i < symbols_.size(); ++i) {
+        by_name_.emplace(symbols_[i].name, i);  // the first of each name stays
     }
 }
 

@@ -1,6 +1,7 @@
 #include "record.h"
 
 #include <fmt/format.h>
+#include <algorithm>
 
 #include "BSP/flash.h"
 
@@ -8,41 +9,34 @@ namespace boardsim {
 
 namespace {
 
-std::string channel_text(const Channels &values) { return fmt::format("[{}]", fmt::join(values, ", ")); }
-
-uint16_t value_at(const vboard::FlashSector &sector, uint32_t offset) {
-    return static_cast<uint16_t>(sector.bytes[offset] | sector.bytes[offset + 1] << 8);
+// The shared codec lays the record out as the firmware declares it.
+constexpr bool codec_matches_firmware() {
+    std::array<uint8_t, vboard::kCalibrationRecordBytes> bytes{};
+    vboard::CalibrationRecord record;
+    record.white[1] = 0x1234;
+    record.black[7] = 0xABCD;
+    vboard::encode_record(bytes, record);
+    const uint32_t white1 = CALIBRATION_RECORD_WHITE_OFFSET + 2;
+    const uint32_t black7 = CALIBRATION_RECORD_BLACK_OFFSET + 2 * (CALIBRATION_RECORD_CHANNELS - 1);
+    return bytes[white1] == 0x34 && bytes[white1 + 1] == 0x12 && bytes[black7] == 0xCD && bytes[black7 + 1] == 0xAB;
 }
+static_assert(vboard::kCalibrationRecordBytes == CALIBRATION_RECORD_BYTES);
+static_assert(std::tuple_size_v<vboard::Channels> == CALIBRATION_RECORD_CHANNELS);
+static_assert(codec_matches_firmware());
 
-void store_value(vboard::FlashSector &sector, uint32_t offset, uint16_t value) {
-    sector.bytes[offset] = static_cast<uint8_t>(value);
-    sector.bytes[offset + 1] = static_cast<uint8_t>(value >> 8);
+size_t erased_values(const vboard::Channels &values) {
+    return static_cast<size_t>(std::count(values.begin(), values.end(), CALIBRATION_RECORD_ERASED_VALUE));
 }
-
-static_assert(CALIBRATION_RECORD_CHANNELS == std::tuple_size_v<Channels>);
 
 }  // namespace
 
 StoredRecord read_record(const vboard::FlashSector &sector) {
-    StoredRecord record;
-    size_t erased = 0;
-    for (uint32_t k = 0; k < CALIBRATION_RECORD_CHANNELS; ++k) {
-        record.values.white[k] = value_at(sector, CALIBRATION_RECORD_WHITE_OFFSET + 2 * k);
-        record.values.black[k] = value_at(sector, CALIBRATION_RECORD_BLACK_OFFSET + 2 * k);
-        erased += (record.values.white[k] == CALIBRATION_RECORD_ERASED_VALUE ? 1u : 0u) +
-                  (record.values.black[k] == CALIBRATION_RECORD_ERASED_VALUE ? 1u : 0u);
-    }
+    StoredRecord record{RecordState::kErased, vboard::decode_record(sector.bytes)};
+    const size_t erased = erased_values(record.values.white) + erased_values(record.values.black);
     record.state = erased == 0                                 ? RecordState::kCalibrated
                    : erased == 2 * CALIBRATION_RECORD_CHANNELS ? RecordState::kErased
                                                                : RecordState::kPartial;
     return record;
-}
-
-void write_record(vboard::FlashSector &sector, const FlashRecord &record) {
-    for (uint32_t k = 0; k < CALIBRATION_RECORD_CHANNELS; ++k) {
-        store_value(sector, CALIBRATION_RECORD_WHITE_OFFSET + 2 * k, record.white[k]);
-        store_value(sector, CALIBRATION_RECORD_BLACK_OFFSET + 2 * k, record.black[k]);
-    }
 }
 
 const char *record_state_name(RecordState state) {
@@ -57,16 +51,18 @@ const char *record_state_name(RecordState state) {
     }
 }
 
+std::string channels_text(const vboard::Channels &values) { return fmt::format("[{}]", fmt::join(values, ", ")); }
+
 std::string record_text(const StoredRecord &record) {
     if (record.state == RecordState::kErased) {
         return "erased";
     }
-    return fmt::format("{}: white {} black {}", record_state_name(record.state), channel_text(record.values.white),
-                       channel_text(record.values.black));
+    return fmt::format("{}: white {} black {}", record_state_name(record.state), channels_text(record.values.white),
+                       channels_text(record.values.black));
 }
 
-std::string record_values_text(const std::optional<FlashRecord> &record) {
-    return record ? fmt::format("white {} black {}", channel_text(record->white), channel_text(record->black))
+std::string record_values_text(const std::optional<vboard::CalibrationRecord> &record) {
+    return record ? fmt::format("white {} black {}", channels_text(record->white), channels_text(record->black))
                   : "erased";
 }
 

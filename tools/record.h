@@ -1,11 +1,12 @@
-// The calibration record as the firmware lays it out in the flash sector
-// (BSP/flash.h): reading it back as a tool reports it, and writing one.
+// The calibration record as boardsim reports it: the shared codec
+// (calibration_record.h) reads the sector; this adds the record's state and
+// the text the timeline and the expectations show.
 #pragma once
 #include <optional>
 #include <string>
 
+#include "calibration_record.h"
 #include "flash_ctl.h"
-#include "scenario.h"
 
 namespace boardsim {
 
@@ -15,15 +16,16 @@ enum class RecordState { kErased, kCalibrated, kPartial };
 
 struct StoredRecord {
     RecordState state = RecordState::kErased;
-    FlashRecord values;  // erased values read 65535
+    vboard::CalibrationRecord values;  // erased values read 65535
 };
 
 StoredRecord read_record(const vboard::FlashSector &sector);
-void write_record(vboard::FlashSector &sector, const FlashRecord &record);
 const char *record_state_name(RecordState state);
+// "[v0, v1, ..., v7]".
+std::string channels_text(const vboard::Channels &values);
 // "erased", or the state and the values.
 std::string record_text(const StoredRecord &record);
 // The form `expect: {flash: ...}` compares: "erased" or the values.
-std::string record_values_text(const std::optional<FlashRecord> &record);
+std::string record_values_text(const std::optional<vboard::CalibrationRecord> &record);
 
 }  // namespace boardsim

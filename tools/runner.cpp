@@ -23,8 +23,6 @@ using vboard::ms;
 // context switches into the firmware's thread, so shorter slices slow long runs.
 constexpr Cycles kSlice = ms(10);
 
-std::string channel_text(const Channels &values) { return fmt::format("[{}]", fmt::join(values, ", ")); }
-
 // The step executor: applies each step to the board, and checks expectations
 // against what the observer saw.
 class Run {
@@ -71,12 +69,12 @@ private:
         const uint64_t seed = seed_for(setup.seed);
         board_.set_sensor(setup.sensor);
         board_.set_noise(setup.noise, seed);
-        if (setup.flash) write_record(board_.flash(), *setup.flash);
+        if (setup.flash) vboard::encode_record(board_.flash().bytes, *setup.flash);
         board_.set_fixture(setup.fixture);
         board_.set_err_in(setup.err_in);
         if (vcd_) vcd_->begin(observer_.trace_word(), "boardsim " + valid_utf8(scenario_.name));
         std::string text =
-            fmt::format("board: sensor {}, noise ±{} (seed {})", channel_text(setup.sensor), setup.noise, seed);
+            fmt::format("board: sensor {}, noise ±{} (seed {})", channels_text(setup.sensor), setup.noise, seed);
         if (setup.fixture) text += ", quality-check fixture fitted";
         if (setup.err_in) text += ", ERR_IN high";
         observer_.note("board", text,

@@ -264,14 +264,14 @@ uint32_t frequency(const Parser &p, const Node &node, std::string_view what) {
     return static_cast<uint32_t>(hz + 0.5L);
 }
 
-FlashRecord flash_record(const Parser &p, const Node &node, std::string_view what) {
+CalibrationRecord flash_record(const Parser &p, const Node &node, std::string_view what) {
     Fields f(p, node, what, {"white", "black"});
-    return FlashRecord{channels(p, f.require("white", what), "white", 0xFFFF),
-                       channels(p, f.require("black", what), "black", 0xFFFF)};
+    return CalibrationRecord{channels(p, f.require("white", what), "white", 0xFFFF),
+                             channels(p, f.require("black", what), "black", 0xFFFF)};
 }
 
 // `erased`, or the record's white and black values.
-std::optional<FlashRecord> flash_contents(const Parser &p, const Node &node, std::string_view what) {
+std::optional<CalibrationRecord> flash_contents(const Parser &p, const Node &node, std::string_view what) {
     if (node.IsScalar()) {
         choice(p, node, what, {"erased"});
         return std::nullopt;

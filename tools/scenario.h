@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "Driver/key.h"
+#include "calibration_record.h"
 #include "host_reader.h"
 #include "sim_time.h"
 
@@ -48,20 +49,14 @@ struct Limits {
     uint64_t trace_bytes = uint64_t{1} << 30;  // --max-trace-size: bytes of the --vcd file
 };
 
-using Channels = std::array<uint16_t, 8>;
-
-// The calibration record as white and black channel values.
-struct FlashRecord {
-    Channels white{};
-    Channels black{};
-    bool operator==(const FlashRecord &) const = default;
-};
+using vboard::CalibrationRecord;
+using vboard::Channels;
 
 struct BoardSetup {
     Channels sensor = {2048, 2048, 2048, 2048, 2048, 2048, 2048, 2048};
     uint16_t noise = 0;
     std::optional<uint64_t> seed;
-    std::optional<FlashRecord> flash;  // nullopt: erased
+    std::optional<CalibrationRecord> flash;  // nullopt: erased
     bool fixture = false;
     bool err_in = false;
 };
@@ -106,7 +101,7 @@ struct ExpectStep {
     std::optional<LedMode> err_led;
     std::optional<int> state;
     bool check_flash = false;
-    std::optional<FlashRecord> flash;  // with check_flash: nullopt means erased
+    std::optional<CalibrationRecord> flash;  // with check_flash: nullopt means erased
     std::optional<bool> halted;
 };
 struct LogStep {

@@ -15,6 +15,7 @@ constexpr size_t kEhdrSize = 52;
 constexpr uint32_t kPtLoad = 1;
 constexpr uint32_t kShtSymtab = 2;
 constexpr uint8_t kSttFunc = 2;
+constexpr uint8_t kStbWeak = 2;
 constexpr uint16_t kEmArm = 40;
 
 class Reader {
@@ -105,7 +106,8 @@ ElfFile::ElfFile(const std::string &path) : path_(path) {
             const bool function = type == kSttFunc;
             const uint32_t value = r.u32(sym + 4);
             by_name_.emplace(text, symbols_.size());
-            symbols_.push_back(ElfSymbol{text, function ? (value & ~1u) : value, r.u32(sym + 8), function});
+            const bool weak = (r.u8(sym + 12) >> 4) == kStbWeak;
+            symbols_.push_back(ElfSymbol{text, function ? (value & ~1u) : value, r.u32(sym + 8), function, weak});
         }
     }
 }
@@ -119,12 +121,14 @@ std::optional<ElfSymbol> ElfFile::find(const std::string &name) const {
 }
 
 const ElfSymbol *ElfFile::function_at(uint32_t address) const {
+    const ElfSymbol *found = nullptr;
     for (const ElfSymbol &symbol : symbols_) {
-        if (symbol.function && address >= symbol.address && address < symbol.address + symbol.size) {
-            return &symbol;
+        if (symbol.function && address >= symbol.address && address < symbol.address + symbol.size &&
+            (found == nullptr || (found->weak && !symbol.weak))) {
+            found = &symbol;
         }
     }
-    return nullptr;
+    return found;
 }
 
 }  // namespace vboard

@@ -50,7 +50,9 @@ Measure measure(const boardsim::Scenario &scenario, const std::string &image, bo
         boardsim::RunOptions options;
         options.image = image;
         if (image.empty()) {
-            options.on_board = [fast_forward](vboard::Board &board) { board.cpu().set_fast_forward(fast_forward); };
+            options.on_board = [fast_forward](vboard::Board &board) {
+                board.host_cpu()->set_fast_forward(fast_forward);
+            };
         }
         const double started = cpu_seconds();
         const boardsim::RunResult result = boardsim::run_scenario(scenario, timeline, options);

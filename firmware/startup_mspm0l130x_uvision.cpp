@@ -2,6 +2,7 @@
 #include <cstdint>
 
 #include "cmsis_core.h"
+#include "device.h"
 #include "runtime.h"
 
 extern "C" {
@@ -13,19 +14,10 @@ void HardFault_Handler(void);
 void SVC_Handler(void);
 void PendSV_Handler(void);
 void SysTick_Handler(void) __attribute__((weak, alias("Default_Handler")));
-void GROUP0_IRQHandler(void) __attribute__((weak, alias("Default_Handler")));
-void GROUP1_IRQHandler(void) __attribute__((weak, alias("Default_Handler")));
-void TIMG1_IRQHandler(void) __attribute__((weak, alias("Default_Handler")));
-void ADC0_IRQHandler(void) __attribute__((weak, alias("Default_Handler")));
-void SPI0_IRQHandler(void) __attribute__((weak, alias("Default_Handler")));
-void UART1_IRQHandler(void) __attribute__((weak, alias("Default_Handler")));
-void UART0_IRQHandler(void) __attribute__((weak, alias("Default_Handler")));
-void TIMG0_IRQHandler(void) __attribute__((weak, alias("Default_Handler")));
-void TIMG2_IRQHandler(void) __attribute__((weak, alias("Default_Handler")));
-void TIMG4_IRQHandler(void) __attribute__((weak, alias("Default_Handler")));
-void I2C0_IRQHandler(void) __attribute__((weak, alias("Default_Handler")));
-void I2C1_IRQHandler(void) __attribute__((weak, alias("Default_Handler")));
-void DMA_IRQHandler(void) __attribute__((weak, alias("Default_Handler")));
+#define DECLARE_IRQ_HANDLER(number, irqn, handler, source) \
+    void handler(void) __attribute__((weak, alias("Default_Handler")));
+MSPM0_INTERRUPTS(DECLARE_IRQ_HANDLER)
+#undef DECLARE_IRQ_HANDLER
 
 // One word of the table: the initial stack pointer, a handler, or reserved (0).
 union VectorEntry {
@@ -35,66 +27,31 @@ union VectorEntry {
 static_assert(sizeof(VectorEntry) == sizeof(void (*)(void)), "a vector is one pointer wide");
 
 inline constexpr unsigned VECTOR_COUNT = 48u;
+inline constexpr unsigned FIRST_IRQ_VECTOR = 16u;
 
-#define VECTOR(fn) \
-    { .handler = (fn) }
-#define RESERVED \
-    { .handler = nullptr }
-
-extern const VectorEntry __Vectors[VECTOR_COUNT];
-__attribute__((section(".isr_vector"), used)) const VectorEntry __Vectors[VECTOR_COUNT] = {
-    {.stack_top = __StackTop},  // initial stack pointer
-    VECTOR(Reset_Handler),      // 1
-    VECTOR(NMI_Handler),        // 2
-    VECTOR(HardFault_Handler),  // 3
-    RESERVED,
-    RESERVED,
-    RESERVED,
-    RESERVED,
-    RESERVED,
-    RESERVED,
-    RESERVED,             // 4..10
-    VECTOR(SVC_Handler),  // 11
-    RESERVED,
-    RESERVED,                   // 12, 13
-    VECTOR(PendSV_Handler),     // 14
-    VECTOR(SysTick_Handler),    // 15
-    VECTOR(GROUP0_IRQHandler),  // IRQ 0
-    VECTOR(GROUP1_IRQHandler),  // IRQ 1: GPIOA
-    VECTOR(TIMG1_IRQHandler),   // IRQ 2
-    RESERVED,                   // IRQ 3
-    VECTOR(ADC0_IRQHandler),    // IRQ 4
-    RESERVED,
-    RESERVED,
-    RESERVED,
-    RESERVED,                 // IRQ 5..8
-    VECTOR(SPI0_IRQHandler),  // IRQ 9
-    RESERVED,
-    RESERVED,
-    RESERVED,                  // IRQ 10..12
-    VECTOR(UART1_IRQHandler),  // IRQ 13
-    RESERVED,                  // IRQ 14
-    VECTOR(UART0_IRQHandler),  // IRQ 15
-    VECTOR(TIMG0_IRQHandler),  // IRQ 16
-    RESERVED,                  // IRQ 17
-    VECTOR(TIMG2_IRQHandler),  // IRQ 18
-    RESERVED,                  // IRQ 19
-    VECTOR(TIMG4_IRQHandler),  // IRQ 20
-    RESERVED,
-    RESERVED,
-    RESERVED,                 // IRQ 21..23
-    VECTOR(I2C0_IRQHandler),  // IRQ 24
-    VECTOR(I2C1_IRQHandler),  // IRQ 25
-    RESERVED,
-    RESERVED,
-    RESERVED,
-    RESERVED,
-    RESERVED,                // IRQ 26..30
-    VECTOR(DMA_IRQHandler),  // IRQ 31
+struct VectorTable {
+    VectorEntry entry[VECTOR_COUNT];
 };
 
-#undef VECTOR
-#undef RESERVED
+// The core's exceptions, then each interrupt line of the device in its slot;
+// every other slot stays reserved (0).
+static constexpr VectorTable vector_table(void) {
+    VectorTable table{};
+    table.entry[0].stack_top = __StackTop;
+    table.entry[1].handler = Reset_Handler;
+    table.entry[2].handler = NMI_Handler;
+    table.entry[3].handler = HardFault_Handler;
+    table.entry[11].handler = SVC_Handler;
+    table.entry[14].handler = PendSV_Handler;
+    table.entry[15].handler = SysTick_Handler;
+#define IRQ_VECTOR(number, irqn, handler_fn, source) table.entry[FIRST_IRQ_VECTOR + (number)].handler = handler_fn;
+    MSPM0_INTERRUPTS(IRQ_VECTOR)
+#undef IRQ_VECTOR
+    return table;
+}
+
+extern const VectorTable __Vectors;
+__attribute__((section(".isr_vector"), used)) constinit const VectorTable __Vectors = vector_table();
 
 void Reset_Handler(void) { _c_int00(); }
 

@@ -8,10 +8,6 @@
 
 namespace vboard {
 
-namespace {
-bool g_board_alive = false;
-}
-
 FirmwareImage &Board::image() {
     static FirmwareImage image(FirmwareImage::default_path());
     return image;
@@ -29,15 +25,13 @@ Board::Board(const CostModel &costs)
 
 Board::Board(const BoardOptions &options) : mcu_(flash_, sensor_), reader_(mcu_.stimuli(), mcu_.gpio()) {
     if (!options.image_path.empty()) {
-        emulated_cpu_ = std::make_unique<EmulatedCpu>(mcu_, options.image_path, options.emulated_costs);
-        cpu_ = emulated_cpu_.get();
+        auto cpu = std::make_unique<EmulatedCpu>(mcu_, options.image_path, options.emulated_costs);
+        emulated_cpu_ = cpu.get();
+        cpu_ = std::move(cpu);
     } else {
-        if (g_board_alive) {
-            throw std::logic_error("only one virtual board at a time: the firmware's statics are one set");
-        }
-        host_cpu_ = std::make_unique<HostCpu>(mcu_, image(), options.costs);
-        cpu_ = host_cpu_.get();
-        g_board_alive = true;
+        auto cpu = std::make_unique<HostCpu>(mcu_, image(), options.costs);
+        host_cpu_ = cpu.get();
+        cpu_ = std::move(cpu);
     }
     sensor_.bind(mcu_.gpio());
     mcu_.flash().add_observer([this](const FlashEvent &event) { flash_event(event); });
@@ -46,40 +40,11 @@ Board::Board(const BoardOptions &options) : mcu_(flash_, sensor_), reader_(mcu_.
     apply_external_drives();
 }
 
-Board::~Board() {
-    if (host_cpu_) {
-        g_board_alive = false;
-    }
-}
+Board::~Board() = default;
 
-HostCpu &Board::cpu() {
-    require_host("cpu()");
-    return *host_cpu_;
-}
+void *Board::fw_address(const char *name) { return cpu_->object_address(name); }
 
-void Board::require_host(const char *what) const {
-    if (!host_cpu_) {
-        throw std::logic_error(std::string("Board::") + what + " needs the host build; the image runs on the emulator");
-    }
-}
-
-void *Board::fw_address(const char *name) {
-    if (emulated_cpu_) {
-        return emulated_cpu_->host_address(emulated_cpu_->symbol_address(name));
-    }
-    return image().lookup(name);
-}
-
-size_t Board::fw_size(const char *name) {
-    if (emulated_cpu_) {
-        const auto symbol = emulated_cpu_->elf().find(name);
-        if (!symbol) {
-            throw std::runtime_error(std::string("image has no symbol ") + name);
-        }
-        return symbol->size;
-    }
-    return image().object_size(name);
-}
+size_t Board::fw_size(const char *name) { return cpu_->object_size(name); }
 
 void Board::require_size(const char *name, size_t bytes) {
     const size_t size = fw_size(name);
@@ -89,13 +54,7 @@ void Board::require_size(const char *name, size_t bytes) {
     }
 }
 
-void Board::fw_read(const char *name, void *out, size_t bytes) {
-    if (emulated_cpu_) {
-        emulated_cpu_->read_memory(emulated_cpu_->symbol_address(name), out, bytes);
-    } else {
-        std::memcpy(out, image().lookup(name), bytes);
-    }
-}
+void Board::fw_read(const char *name, void *out, size_t bytes) { cpu_->read_object(name, out, bytes); }
 
 void Board::pins_changed(Cycles t, uint32_t old_levels, uint32_t new_levels) {
     if (record_) {
@@ -124,21 +83,10 @@ void Board::power_on_running(std::function<void()> body) {
     if (cpu_->powered()) {
         return;
     }
-    if (emulated_cpu_) {
-        if (body) {
-            throw std::logic_error("the emulated image always starts at its reset vector");
-        }
-        mcu_.reset();
-        apply_external_drives();
-        power_changed(true, "");
-        emulated_cpu_->power_on();
-        return;
-    }
-    image().restore_statics();
     mcu_.reset();
     apply_external_drives();
     power_changed(true, "");
-    host_cpu_->power_on_running(std::move(body));
+    cpu_->power_on_running(std::move(body));
 }
 
 void Board::power_off() {

@@ -166,23 +166,24 @@ public:
     // Size in bytes of the firmware object `name`, from the symbol table.
     size_t fw_size(const char *name);
     // A firmware function by name: fn<decltype(LED_on)>("LED_on")(LED_KEY).
+    // Only the host build runs firmware functions natively; the image throws.
     template <typename F>
     F *fn(const char *name) {
-        require_host("fn<F>()");
-        return reinterpret_cast<F *>(image().lookup(name));
+        return reinterpret_cast<F *>(cpu_->function_address(name));
     }
     FlashSector &flash() { return flash_; }
     Mcu &mcu() { return mcu_; }
-    HostCpu &cpu();
-    // The instruction emulator when the board runs the image, else null.
-    EmulatedCpu *emulator() { return emulated_cpu_.get(); }
+    Cpu &cpu() { return *cpu_; }
+    // The front end itself, for what only it offers: the host build's CPU
+    // (null on an image board) and the instruction emulator (null on a host board).
+    HostCpu *host_cpu() { return host_cpu_; }
+    EmulatedCpu *emulator() { return emulated_cpu_; }
     bool emulated() const { return emulated_cpu_ != nullptr; }
     SensorInput &sensor() { return sensor_; }
     static FirmwareImage &image();
 
 private:
     void apply_external_drives();
-    void require_host(const char *what) const;
     void require_size(const char *name, size_t bytes);
     void pins_changed(Cycles now, uint32_t old_levels, uint32_t new_levels);
     void power_changed(bool on, const std::string &cause);
@@ -191,9 +192,9 @@ private:
     FlashSector flash_;
     SensorInput sensor_;
     Mcu mcu_;
-    std::unique_ptr<HostCpu> host_cpu_;
-    std::unique_ptr<EmulatedCpu> emulated_cpu_;
-    Cpu *cpu_ = nullptr;
+    std::unique_ptr<Cpu> cpu_;
+    HostCpu *host_cpu_ = nullptr;          // cpu_, when it runs the host build
+    EmulatedCpu *emulated_cpu_ = nullptr;  // cpu_, when it runs the image
     HostReader reader_;
     bool key_down_ = false;
     bool err_in_ = false;

@@ -16,6 +16,7 @@ constexpr uint32_t kElfMagic = 0x464C457Fu;  // "\x7fELF" read little-endian
 constexpr uint32_t kPtLoad = 1;
 constexpr uint32_t kShtSymtab = 2;
 constexpr uint8_t kSttFunc = 2;
+constexpr uint8_t kStbWeak = 2;
 constexpr uint16_t kEmArm = 40;
 
 class Reader {
@@ -113,8 +114,10 @@ void read_symbol_table(const Reader &r, const Tables &t, size_t sh, std::vector<
             continue;  // unnamed or undefined
         }
         const bool function = (r.u8(sym + 12) & 0xFu) == kSttFunc;
+        const bool weak = (r.u8(sym + 12) >> 4) == kStbWeak;
         const uint32_t value = r.u32(sym + 4);
-        symbols.push_back(ElfSymbol{r.text(stroff + name), function ? (value & ~1u) : value, r.u32(sym + 8), function});
+        symbols.push_back(
+            ElfSymbol{r.text(stroff + name), function ? (value & ~1u) : value, r.u32(sym + 8), function, weak});
     }
 }
 
@@ -151,12 +154,14 @@ std::optional<ElfSymbol> ElfFile::find(const std::string &name) const {
 }
 
 const ElfSymbol *ElfFile::function_at(uint32_t address) const {
+    const ElfSymbol *found = nullptr;
     for (const ElfSymbol &symbol : symbols_) {
-        if (symbol.function && address >= symbol.address && address < symbol.address + symbol.size) {
-            return &symbol;
+        if (symbol.function && address >= symbol.address && address < symbol.address + symbol.size &&
+            (found == nullptr || (found->weak && !symbol.weak))) {
+            found = &symbol;
         }
     }
-    return nullptr;
+    return found;
 }
 
 }  // namespace vboard

@@ -22,6 +22,7 @@ struct ElfSymbol {
     uint32_t address = 0;  // functions: without the Thumb bit
     uint32_t size = 0;
     bool function = false;
+    bool weak = false;  // an alias the link may replace, such as an unserved interrupt's handler
 };
 
 class ElfFile {
@@ -33,7 +34,8 @@ public:
     const std::vector<ElfSymbol> &symbols() const { return symbols_; }
 
     std::optional<ElfSymbol> find(const std::string &name) const;
-    // The function whose code contains `address`, if any.
+    // The function whose code contains `address`, if any; of several at one
+    // address a global one before weak aliases.
     const ElfSymbol *function_at(uint32_t address) const;
 
 private:

@@ -9,7 +9,6 @@
 #include <stdexcept>
 
 #include "emulated_debug.h"
-#include "host_cpu.h"  // vector_slot_name
 #include "thumb_timing.h"
 
 // unicorn 2.0.1 loses one small allocation of its translation-block
@@ -43,13 +42,16 @@ void check(uc_err err, const char *what) {
     }
 }
 
-const char *const kSpinningHandlers[] = {"Default_Handler", "NMI_Handler", "HardFault_Handler", "SVC_Handler",
-                                         "PendSV_Handler"};
+constexpr uint16_t kNop = 0xBF00u;
+constexpr uint16_t kMovR8R8 = 0x46C0u;  // the NOP of older assemblers
+constexpr unsigned kSpinScan = 8;       // NOPs a spin loop may hold
+
+bool is_nop(uint16_t halfword) { return halfword == kNop || halfword == kMovR8R8; }
 
 }  // namespace
 
 EmulatedCpu::EmulatedCpu(Mcu &mcu, const std::string &image_path, const EmulatedCostModel &costs)
-    : mcu_(mcu),
+    : CpuCore(mcu),
       elf_(image_path),
       costs_(costs),
       flash_image_(kFlashSize, 0xFF),
@@ -63,14 +65,6 @@ EmulatedCpu::EmulatedCpu(Mcu &mcu, const std::string &image_path, const Emulated
             throw std::runtime_error(elf_.path() + ": a loadable segment lies outside the 64 KiB flash");
         }
         std::copy(segment.bytes.begin(), segment.bytes.end(), flash_image_.begin() + segment.load_address);
-    }
-    for (const ElfSymbol &symbol : elf_.symbols()) {
-        const bool spinner = std::find(std::begin(kSpinningHandlers), std::end(kSpinningHandlers), symbol.name) !=
-                                 std::end(kSpinningHandlers) ||
-                             symbol.name.find("loop_forever") != std::string::npos;
-        if (symbol.function && spinner) {
-            spin_ranges_.emplace_back(symbol.address, symbol.address + std::max<uint32_t>(symbol.size, 2u));
-        }
     }
     const auto limit = elf_.find("__StackLimit");
     const auto top = elf_.find("__StackTop");
@@ -151,7 +145,7 @@ void EmulatedCpu::set_ipsr(uint32_t ipsr, uint32_t nzcv) {
 }
 
 void EmulatedCpu::power_on() {
-    if (powered_) {
+    if (powered()) {
         return;
     }
     destroy_engine();
@@ -167,23 +161,26 @@ void EmulatedCpu::power_on() {
     set_reg(UC_ARM_REG_SP, sp);
     set_reg(UC_ARM_REG_PC, reset | 1u);  // every PC write carries the Thumb bit, or the engine leaves Thumb state
     mcu_.set_ram(this);
-    powered_ = true;
-    halted_ = false;
-    halt_reason_.clear();
+    start_running();
     sleeping_ = false;
     masked_pending_ = false;
     branch_pending_ = false;
-    active_.clear();
-    fault_cause_.clear();
     cpu_time_ = mcu_.now();
 }
 
+void EmulatedCpu::power_on_running(std::function<void()> body) {
+    if (body) {
+        throw std::logic_error("the emulated image always starts at its reset vector");
+    }
+    power_on();
+}
+
 void EmulatedCpu::power_off() {
-    if (!powered_) {
+    if (!powered()) {
         return;
     }
     note_stack();
-    powered_ = false;
+    stop_running();
     mcu_.set_ram(nullptr);
     stop_slice();
 }
@@ -191,7 +188,7 @@ void EmulatedCpu::power_off() {
 void EmulatedCpu::run_until(Cycles t) {
     stop_at_ = t;
     const Nvic &nvic = mcu_.nvic();
-    while (powered_ && !halted_ && cpu_time_ < t) {
+    while (powered() && !halted() && cpu_time_ < t) {
         if (debug_ != nullptr) {
             debug_->between_slices();
         }
@@ -199,11 +196,11 @@ void EmulatedCpu::run_until(Cycles t) {
             mcu_.advance_to(cpu_time_);
         }
         cpu_time_ = std::max(cpu_time_, mcu_.now());
-        if (!powered_) {
+        if (!powered()) {
             break;  // a board stimulus cut the power
         }
         if (mcu_.take_bus_fault()) {
-            fault(bus_fault_text());
+            raise_bus_fault(bus_fault_place());
         }
         const int exception = nvic.next_to_take(primask());
         if (exception != 0) {
@@ -212,7 +209,7 @@ void EmulatedCpu::run_until(Cycles t) {
             continue;
         }
         if (sleeping_) {
-            if (nvic.any_pending_enabled()) {
+            if (sleep_ends()) {
                 sleeping_ = false;  // with PRIMASK set the core wakes without taking it
                 continue;
             }
@@ -220,15 +217,15 @@ void EmulatedCpu::run_until(Cycles t) {
             continue;
         }
         run_slice();
-        if (powered_ && !halted_) {
+        if (powered() && !halted()) {
             check_spin();
         }
     }
-    if (debug_ != nullptr && halted_) {
+    if (debug_ != nullptr && halted()) {
         debug_->cpu_halted();
     }
     mcu_.advance_to(std::max(t, mcu_.now()));
-    if (!powered_ || halted_) {
+    if (!powered() || halted()) {
         cpu_time_ = mcu_.now();
     }
 }
@@ -250,18 +247,18 @@ void EmulatedCpu::run_slice() {
         err = uc_emu_start(uc_, reg(UC_ARM_REG_PC) | 1u, kNoStopAddress, 0, 0);
     }
     running_ = false;
-    if (!powered_) {
+    if (!powered()) {
         return;
     }
     if (err != UC_ERR_OK) {
         // An access the bus refuses, an undefined instruction: a HardFault;
         // inside the HardFault handler itself, a lockup.
-        if (!active_.empty() && active_.back().number == Nvic::kHardFault) {
+        if (active_exception() == Nvic::kHardFault) {
             halt(std::string("halted: lockup in HardFault (") + uc_strerror(err) + ")");
             return;
         }
         branch_pending_ = false;
-        fault(std::string(uc_strerror(err)) + " at " + hex(reg(UC_ARM_REG_PC)));
+        raise_fault(std::string(uc_strerror(err)) + " at " + hex(reg(UC_ARM_REG_PC)));
         return;
     }
     if (!stop_requested_) {
@@ -277,17 +274,7 @@ void EmulatedCpu::run_slice() {
     }
 }
 
-void EmulatedCpu::fault(const std::string &cause) {
-    if (fault_cause_.empty()) {
-        fault_cause_ = cause;
-    }
-    mcu_.nvic().pend(Nvic::kHardFault);
-}
-
-std::string EmulatedCpu::bus_fault_text() const {
-    return "a bus error at " + hex(mcu_.bus_fault_address()) + " (instruction block at " + hex(reg(UC_ARM_REG_PC)) +
-           ")";
-}
+std::string EmulatedCpu::bus_fault_place() const { return " (instruction block at " + hex(reg(UC_ARM_REG_PC)) + ")"; }
 
 // Stops are made only in the block hook, where the engine ends the run before
 // the block executes and leaves PC at its start. A stop asked for inside an
@@ -297,36 +284,53 @@ std::string EmulatedCpu::bus_fault_text() const {
 // deadline is pulled in, and the next block boundary stops.
 void EmulatedCpu::stop_slice() { deadline_ = 0; }
 
+// A handler spins for good in a loop of NOPs that branches back to itself:
+// nothing in it reads anything an event could change.
 void EmulatedCpu::check_spin() {
-    if (active_.empty()) {
+    if (active_exception() == 0) {
         return;
     }
     const uint32_t pc = reg(UC_ARM_REG_PC) & ~1u;
-    for (const auto &[begin, end] : spin_ranges_) {
-        if (pc >= begin && pc < end) {
-            const int exception = active_.back().number;
-            halt("halted in " + handler_name(exception) + " (" + vector_slot_name(exception) + ")" +
-                 (fault_cause_.empty() ? "" : " after " + fault_cause_));
+    uint32_t at = pc;
+    uint16_t halfword = 0;
+    for (unsigned n = 0; n <= kSpinScan; ++n, at += 2u) {
+        if (host_pointer(at, 2) == nullptr) {
+            return;
+        }
+        read_memory(at, &halfword, 2);
+        if (!is_nop(halfword)) {
+            break;
+        }
+    }
+    if ((halfword & 0xF800u) != 0xE000u) {
+        return;  // not an unconditional branch
+    }
+    // B: an 11-bit signed offset in halfwords, from the instruction's address + 4.
+    const auto offset = static_cast<int32_t>(static_cast<uint32_t>(halfword & 0x7FFu) << 21) >> 20;
+    const uint32_t target = at + 4u + static_cast<uint32_t>(offset);
+    if (target > pc || pc - target > 2u * kSpinScan) {
+        return;
+    }
+    for (uint32_t body = target; body < pc; body += 2u) {
+        read_memory(body, &halfword, 2);
+        if (!is_nop(halfword)) {
             return;
         }
     }
+    halt_in_handler(handler_name(active_exception()));
+    note_stack();
+    stop_slice();
 }
 
 std::string EmulatedCpu::handler_name(int exception) const {
     uint32_t vector = 0;
     read_memory(static_cast<uint32_t>(exception) * 4u, &vector, 4);
-    vector &= ~1u;
-    // Unused slots are aliases of Default_Handler; name it, not an alias.
-    if (const auto fallback = elf_.find("Default_Handler"); fallback && fallback->address == vector) {
-        return fallback->name;
-    }
-    const ElfSymbol *symbol = elf_.function_at(vector);
+    const ElfSymbol *symbol = elf_.function_at(vector & ~1u);
     return symbol != nullptr ? symbol->name : "?";
 }
 
 void EmulatedCpu::halt(const std::string &reason) {
-    halted_ = true;
-    halt_reason_ = reason;
+    CpuCore::halt(reason);
     note_stack();
     stop_slice();
 }
@@ -335,7 +339,9 @@ void EmulatedCpu::enter_exception(int exception) {
     uint32_t vector = 0;
     read_memory(static_cast<uint32_t>(exception) * 4u, &vector, 4);
     if ((vector & 1u) == 0u) {
-        halt(std::string("halted: empty vector slot ") + vector_slot_name(exception));
+        halt_at_empty_slot(exception);
+        note_stack();
+        stop_slice();
         return;
     }
     const uint32_t sp = reg(UC_ARM_REG_SP);
@@ -346,22 +352,17 @@ void EmulatedCpu::enter_exception(int exception) {
         return;
     }
     const uint32_t xpsr = reg(UC_ARM_REG_XPSR);
-    const uint32_t ipsr = active_.empty() ? 0u : static_cast<uint32_t>(active_.back().number);
+    const uint32_t ipsr = static_cast<uint32_t>(active_exception());
     const uint32_t words[8] = {
         reg(UC_ARM_REG_R0),       reg(UC_ARM_REG_R1),
         reg(UC_ARM_REG_R2),       reg(UC_ARM_REG_R3),
         reg(UC_ARM_REG_R12),      reg(UC_ARM_REG_LR),
         reg(UC_ARM_REG_PC) & ~1u, (xpsr & 0xF0000000u) | kThumbState | ipsr | (realign ? kFrameRealigned : 0u)};
     std::memcpy(&sram_[frame - kSramBase], words, sizeof words);
-    mcu_.nvic().activate(exception);
-    ++exceptions_taken_;
     if (debug_ != nullptr) {
         debug_->exception_entered();
     }
-    active_.push_back(ActiveException{exception, cpu_time_, 0});
-    if (entry_listener_) {
-        entry_listener_(exception, cpu_time_);
-    }
+    exception_entered(exception, cpu_time_);
     set_reg(UC_ARM_REG_SP, frame);
     set_reg(UC_ARM_REG_LR, ipsr == 0u ? kExcReturnThread : kExcReturnHandler);
     set_ipsr(static_cast<uint32_t>(exception), xpsr);
@@ -373,8 +374,8 @@ void EmulatedCpu::enter_exception(int exception) {
 void EmulatedCpu::on_exception_return() {
     const uint32_t exc_return = reg(UC_ARM_REG_PC) | 1u;
     const uint32_t sp = reg(UC_ARM_REG_SP);
-    if (active_.empty() || (exc_return != kExcReturnThread && exc_return != kExcReturnHandler) || sp < kSramBase ||
-        sp + 32u > kSramBase + kSramSize) {
+    if (active_exception() == 0 || (exc_return != kExcReturnThread && exc_return != kExcReturnHandler) ||
+        sp < kSramBase || sp + 32u > kSramBase + kSramSize) {
         halt("halted: lockup, an exception return the core cannot perform");
         return;
     }
@@ -386,19 +387,8 @@ void EmulatedCpu::on_exception_return() {
     }
     const uint32_t xpsr = words[7];
     set_reg(UC_ARM_REG_SP, sp + 32u + ((xpsr & kFrameRealigned) != 0u ? 4u : 0u));
-    const ActiveException done = active_.back();
-    active_.pop_back();
-    mcu_.nvic().deactivate(done.number);
     cpu_time_ += costs_.exception_return + costs_.flash_wait;
-    ExceptionStats &stats = exception_stats_[done.number];
-    const Cycles duration = cpu_time_ - done.entered;
-    ++stats.count;
-    stats.total += duration;
-    stats.longest = std::max(stats.longest, duration);
-    stats.longest_own = std::max(stats.longest_own, duration - done.nested);
-    if (!active_.empty()) {
-        active_.back().nested += duration;
-    }
+    exception_returned(cpu_time_);
     set_ipsr(xpsr & 0x3Fu, xpsr);
     set_reg(UC_ARM_REG_PC, words[6] | 1u);
     branch_pending_ = false;
@@ -444,7 +434,7 @@ void EmulatedCpu::on_block(uint32_t address, uint32_t size) {
             cpu_time_ += taken_extra_;
         }
     }
-    if (cpu_time_ >= deadline_ || !powered_ || halted_ || (masked_pending_ && !primask())) {
+    if (cpu_time_ >= deadline_ || !powered() || halted() || (masked_pending_ && !primask())) {
         stop_requested_ = true;
         uc_emu_stop(uc_);
         return;
@@ -488,8 +478,8 @@ void EmulatedCpu::interrupt_hook(uc_struct *, uint32_t number, void *self) {
     } else {
         // Undefined instructions, SVC, BKPT and the like: the core escalates
         // them to HardFault, taken at the end of this slice.
-        cpu->fault("exception " + std::to_string(number) + " raised by the instruction at " +
-                   hex(cpu->reg(UC_ARM_REG_PC)));
+        cpu->raise_fault("exception " + std::to_string(number) + " raised by the instruction at " +
+                         hex(cpu->reg(UC_ARM_REG_PC)));
         cpu->stop_slice();
     }
 }
@@ -518,7 +508,7 @@ void EmulatedCpu::peripheral_write(uint32_t address, unsigned size, uint32_t val
     if (cpu_time_ > mcu_.now()) {
         mcu_.advance_to(cpu_time_);
     }
-    if (!powered_) {
+    if (!powered()) {
         stop_slice();
         return;
     }
@@ -528,12 +518,12 @@ void EmulatedCpu::peripheral_write(uint32_t address, unsigned size, uint32_t val
 }
 
 void EmulatedCpu::after_access() {
-    if (!powered_) {
+    if (!powered()) {
         stop_slice();
         return;
     }
     if (mcu_.take_bus_fault()) {
-        fault(bus_fault_text());
+        raise_bus_fault(bus_fault_place());
         stop_slice();
         return;
     }
@@ -590,6 +580,18 @@ void *EmulatedCpu::host_address(uint32_t address) {
         throw std::out_of_range("no emulated memory at this address");
     }
     return p;
+}
+
+size_t EmulatedCpu::object_size(const char *name) {
+    const auto symbol = elf_.find(name);
+    if (!symbol) {
+        throw std::runtime_error(std::string("image has no symbol ") + name);
+    }
+    return symbol->size;
+}
+
+void *EmulatedCpu::function_address(const char *) {
+    throw std::logic_error("firmware functions run natively on the host build only; the image runs on the emulator");
 }
 
 uint32_t EmulatedCpu::symbol_address(const char *name) const {

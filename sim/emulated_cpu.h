@@ -16,8 +16,9 @@
 // by the end of its block, so latencies measured here are upper bounds by at
 // most the instructions that follow the access in its block.
 //
-// A handler that spins in one of the image's endless-loop handlers (a fault,
-// an interrupt nobody serves) halts the CPU; so does a lockup.
+// A handler that spins in an endless loop of NOPs (the start-up's handlers
+// of faults and unserved interrupts) halts the CPU, as does a lockup: the
+// halt rule of cpu_core.h.
 #pragma once
 #include <array>
 #include <cstdint>
@@ -26,7 +27,7 @@
 #include <string>
 #include <vector>
 
-#include "cpu.h"
+#include "cpu_core.h"
 #include "elf_file.h"
 #include "mcu.h"
 
@@ -42,15 +43,7 @@ struct EmulatedCostModel {
     Cycles exception_return = 10;  // unstacking after the branch to EXC_RETURN
 };
 
-// Durations measured on the emulated image.
-struct ExceptionStats {
-    uint64_t count = 0;
-    Cycles longest = 0;  // from the exception's entry to the end of its return
-    Cycles total = 0;
-    Cycles longest_own = 0;  // the same without the handlers that preempted it
-};
-
-class EmulatedCpu final : public Cpu, public RamPort {
+class EmulatedCpu final : public CpuCore, public RamPort {
 public:
     static constexpr uint32_t kSramBase = 0x20000000u;
     static constexpr uint32_t kSramSize = 0x1000u;
@@ -67,11 +60,21 @@ public:
     EmulatedCpu &operator=(const EmulatedCpu &) = delete;
 
     void power_on() override;
+    // Only with an empty body: the image always starts at its reset vector.
+    void power_on_running(std::function<void()> body) override;
+    bool body_finished() const override { return false; }
     void power_off() override;
     void run_until(Cycles t) override;
-    bool powered() const override { return powered_; }
-    bool halted() const override { return halted_; }
-    const std::string &halt_reason() const override { return halt_reason_; }
+    bool primask() const override;
+
+    // The firmware's objects in the emulated SRAM and flash; its functions
+    // run only on the engine, so function_address() throws.
+    void *object_address(const char *name) override { return host_address(symbol_address(name)); }
+    size_t object_size(const char *name) override;
+    void read_object(const char *name, void *out, size_t bytes) override {
+        read_memory(symbol_address(name), out, bytes);
+    }
+    void *function_address(const char *name) override;
 
     const ElfFile &elf() const { return elf_; }
     // Bytes of flash or SRAM as the image sees them now.
@@ -90,8 +93,6 @@ public:
 
     // --- Measurements since construction (not reset by power cycles).
     uint64_t instructions() const { return instructions_; }
-    uint64_t exceptions_taken() const { return exceptions_taken_; }
-    const std::map<int, ExceptionStats> &exception_stats() const { return exception_stats_; }
     // Deepest stack use seen at any power-off or on request, from the paint
     // left below the lowest word the stack ever reached.
     uint32_t stack_used() const;
@@ -103,8 +104,6 @@ public:
     uint64_t watched_calls() const { return watched_calls_; }
     // CPU time charged so far; the MCU's time trails it by less than one block.
     Cycles cpu_time() const { return cpu_time_; }
-    // Told of every exception entry: its number and the time the entry began.
-    void on_exception_entry(std::function<void(int, Cycles)> listener) { entry_listener_ = std::move(listener); }
     // The address of the next instruction to run.
     uint32_t pc() const;
 
@@ -126,11 +125,6 @@ private:
         uint32_t base;
         uint32_t size;
     };
-    struct ActiveException {
-        int number;
-        Cycles entered;
-        Cycles nested = 0;  // time spent in handlers that preempted this one
-    };
 
     static void block_hook(uc_struct *uc, uint64_t address, uint32_t size, void *self);
     static void interrupt_hook(uc_struct *uc, uint32_t number, void *self);
@@ -150,9 +144,7 @@ private:
     void run_slice();
     void check_spin();
     void halt(const std::string &reason);
-    void fault(const std::string &cause);
-    std::string bus_fault_text() const;
-    bool primask() const;
+    std::string bus_fault_place() const;
     uint32_t reg(int id) const;
     void set_reg(int id, uint32_t value);
     void set_ipsr(uint32_t ipsr, uint32_t nzcv);
@@ -162,7 +154,6 @@ private:
     void note_stack();
     void paint_sram();
 
-    Mcu &mcu_;
     ElfFile elf_;
     EmulatedCostModel costs_;
     uc_struct *uc_ = nullptr;
@@ -171,19 +162,12 @@ private:
     std::vector<uint8_t> sram_;
     std::vector<BlockInfo> flash_blocks_;
     std::vector<BlockInfo> sram_blocks_;
-    std::vector<std::pair<uint32_t, uint32_t>> spin_ranges_;  // the endless-loop handlers
     std::array<MmioRegion, 3> regions_;
-    std::vector<ActiveException> active_;
-    std::map<int, ExceptionStats> exception_stats_;
     uint32_t stack_limit_ = 0;
     uint32_t stack_top_ = 0;
     uint32_t deepest_stack_ = 0;
 
-    bool powered_ = false;
-    bool halted_ = false;
-    std::string halt_reason_;
-    std::string fault_cause_;  // what raised the first HardFault since power-up
-    bool running_ = false;     // inside uc_emu_start
+    bool running_ = false;  // inside uc_emu_start
     bool stop_requested_ = false;
     bool sleeping_ = false;        // after a WFI, until an interrupt is pending
     bool masked_pending_ = false;  // an interrupt waits for PRIMASK to clear
@@ -192,12 +176,9 @@ private:
     uint8_t taken_extra_ = 0;
     Cycles cpu_time_ = 0;
     Cycles deadline_ = 0;
-    Cycles stop_at_ = 0;
     uint64_t instructions_ = 0;
-    uint64_t exceptions_taken_ = 0;
 
     EmulatedDebug *debug_ = nullptr;
-    std::function<void(int, Cycles)> entry_listener_;
     uint32_t watch_address_ = 0xFFFFFFFFu;
     Cycles last_call_ = 0;
     bool call_seen_ = false;

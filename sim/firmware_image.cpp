@@ -96,12 +96,38 @@ FirmwareImage::Handler FirmwareImage::vector(int exception) const {
     return reinterpret_cast<Handler>(vectors_[exception]);
 }
 
+// Of several symbols at one address, a global one before weak aliases (the
+// dynamic linker names any of them).
 std::string FirmwareImage::symbol_name(const void *address) const {
     Dl_info info{};
-    if (dladdr(address, &info) != 0 && info.dli_sname != nullptr) {
+    void *entry = nullptr;
+    if (dladdr1(address, &info, &entry, RTLD_DL_SYMENT) == 0 || info.dli_sname == nullptr) {
+        return "?";
+    }
+    const auto *found = static_cast<const ElfW(Sym) *>(entry);
+    if (found == nullptr || ELF64_ST_BIND(found->st_info) != STB_WEAK) {
         return info.dli_sname;
     }
-    return "?";
+    link_map *map = nullptr;
+    dlinfo(handle_, RTLD_DI_LINKMAP, &map);
+    const ElfW(Sym) *symbols = nullptr;
+    const char *names = nullptr;
+    for (const ElfW(Dyn) *d = map->l_ld; d->d_tag != DT_NULL; ++d) {
+        if (d->d_tag == DT_SYMTAB) {
+            symbols = reinterpret_cast<const ElfW(Sym) *>(d->d_un.d_ptr);
+        } else if (d->d_tag == DT_STRTAB) {
+            names = reinterpret_cast<const char *>(d->d_un.d_ptr);
+        }
+    }
+    // The dynamic symbols end where their names begin, as the linker lays them out.
+    for (const ElfW(Sym) *s = symbols;
+         symbols != nullptr && names != nullptr && reinterpret_cast<const char *>(s + 1) <= names; ++s) {
+        if (s->st_value == found->st_value && s->st_shndx != SHN_UNDEF && ELF64_ST_BIND(s->st_info) == STB_GLOBAL &&
+            ELF64_ST_TYPE(s->st_info) == STT_FUNC) {
+            return names + s->st_name;
+        }
+    }
+    return info.dli_sname;
 }
 
 const uint8_t *FirmwareImage::writable_end(const void *address) const {

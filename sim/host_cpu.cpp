@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <stdexcept>
 
 #include "regs/memory_map.h"
 
@@ -19,25 +20,6 @@
 namespace vboard {
 
 namespace {
-
-constexpr const char *kSlotNames[Nvic::kExceptionCount] = {
-    "initial SP",     "Reset",          "NMI",
-    "HardFault",      "reserved 4",     "reserved 5",
-    "reserved 6",     "reserved 7",     "reserved 8",
-    "reserved 9",     "reserved 10",    "SVCall",
-    "reserved 12",    "reserved 13",    "PendSV",
-    "SysTick",        "IRQ 0 (GROUP0)", "IRQ 1 (GROUP1: GPIOA)",
-    "IRQ 2 (TIMG1)",  "IRQ 3",          "IRQ 4 (ADC0)",
-    "IRQ 5",          "IRQ 6",          "IRQ 7",
-    "IRQ 8",          "IRQ 9 (SPI0)",   "IRQ 10",
-    "IRQ 11",         "IRQ 12",         "IRQ 13 (UART1)",
-    "IRQ 14",         "IRQ 15 (UART0)", "IRQ 16 (TIMG0)",
-    "IRQ 17",         "IRQ 18 (TIMG2)", "IRQ 19",
-    "IRQ 20 (TIMG4)", "IRQ 21",         "IRQ 22",
-    "IRQ 23",         "IRQ 24 (I2C0)",  "IRQ 25 (I2C1)",
-    "IRQ 26",         "IRQ 27",         "IRQ 28",
-    "IRQ 29",         "IRQ 30",         "IRQ 31 (DMA)",
-};
 
 // Calls `fn(self, a, b, sp)` with the caller's callee-saved registers pushed
 // just above `sp`: from `sp` to the top of the firmware's stack lies then all
@@ -107,29 +89,30 @@ uint64_t vboard_call_with_registers_pushed(void *self, uint64_t a, uint64_t b, S
 }
 #endif
 
-std::string spin_in_handler_reason(Nvic &nvic, FirmwareImage &image) {
-    const int exception = nvic.active_exception();
-    const std::string handler = image.symbol_name(reinterpret_cast<const void *>(image.vector(exception)));
-    return "halted in " + handler + " (" + vector_slot_name(exception) + ")";
-}
-
 }  // namespace
 
-const char *vector_slot_name(int exception) {
-    return exception >= 0 && exception < Nvic::kExceptionCount ? kSlotNames[exception] : "?";
+namespace {
+// The firmware module's statics are one set: one HostCpu runs them at a time.
+bool g_host_cpu_alive = false;
+}  // namespace
+
+HostCpu::HostCpu(Mcu &mcu, FirmwareImage &image, const CostModel &costs) : CpuCore(mcu), image_(image), costs_(costs) {
+    if (g_host_cpu_alive) {
+        throw std::logic_error("only one virtual board at a time: the firmware's statics are one set");
+    }
+    g_host_cpu_alive = true;
 }
 
-HostCpu::HostCpu(Mcu &mcu, FirmwareImage &image, const CostModel &costs) : mcu_(mcu), image_(image), costs_(costs) {}
+HostCpu::~HostCpu() { g_host_cpu_alive = false; }
 
 void HostCpu::power_on() { power_on_running(nullptr); }
 
 void HostCpu::power_on_running(std::function<void()> body) {
+    image_.restore_statics();
     body_ = std::move(body);
     image_.attach(this);
     mcu_.set_ram(this);
-    powered_ = true;
-    halted_ = false;
-    halt_reason_.clear();
+    start_running();
     primask_ = false;
     ram_window_ = 0;
     ram_window_end_ = 0;
@@ -142,6 +125,8 @@ void HostCpu::power_on_running(std::function<void()> body) {
     coroutine_.start(&HostCpu::firmware_entry, this);
 }
 
+void HostCpu::read_object(const char *name, void *out, size_t bytes) { std::memcpy(out, image_.lookup(name), bytes); }
+
 bool HostCpu::fast_forward_available() { return kCanFastForward; }
 
 void HostCpu::set_fast_forward(bool on) {
@@ -150,7 +135,7 @@ void HostCpu::set_fast_forward(bool on) {
 }
 
 void HostCpu::power_off() {
-    powered_ = false;
+    stop_running();
     mcu_.set_ram(nullptr);
 }
 
@@ -162,13 +147,12 @@ void HostCpu::firmware_entry(void *self) {
     }
     FirmwareImage::Handler reset = cpu->image_.vector(1);
     reset();
-    cpu->halted_ = true;
-    cpu->halt_reason_ = "returned from the reset handler";
+    cpu->halt("returned from the reset handler");
 }
 
 void HostCpu::run_until(Cycles t) {
     stop_at_ = t;
-    if (powered_ && !halted_ && !coroutine_.finished() && mcu_.now() < t) {
+    if (powered() && !halted() && !coroutine_.finished() && mcu_.now() < t) {
         coroutine_.resume();
     }
     // A halted or unpowered CPU leaves only the peripherals and the board running.
@@ -187,7 +171,7 @@ void HostCpu::stop_if_due() {
 // Power went away (a board stimulus ran inside this call): the firmware's
 // thread ends here and is never resumed; power-up starts a fresh one.
 void HostCpu::abandon_if_unpowered() {
-    while (!powered_) {
+    while (!powered()) {
         ++yields_;
         coroutine_.yield();
     }
@@ -202,7 +186,7 @@ void HostCpu::begin_call() {
 
 void HostCpu::end_call() {
     if (mcu_.take_bus_fault()) {
-        mcu_.nvic().pend(Nvic::kHardFault);
+        raise_bus_fault("");
     }
     take_interrupts();
     stop_if_due();
@@ -222,26 +206,22 @@ bool HostCpu::take_interrupts() {
 }
 
 void HostCpu::enter_exception(int exception) {
-    Nvic &nvic = mcu_.nvic();
-    nvic.activate(exception);
-    ++exceptions_taken_;
+    exception_entered(exception, mcu_.now());
     mcu_.advance_to(mcu_.now() + costs_.exception_entry);
     abandon_if_unpowered();
     FirmwareImage::Handler handler = image_.vector(exception);
     if (handler == nullptr) {
-        // The firmware's stack is never unwound after a halt: build the
-        // reason in the member, so no temporary is left on it.
-        halt_reason_ = std::string("halted: empty vector slot ") + vector_slot_name(exception);
-        halt(halt_reason_);
+        halt_at_empty_slot(exception);
+        stay_halted();
     }
     handler();
     mcu_.advance_to(mcu_.now() + costs_.exception_return);
-    nvic.deactivate(exception);
+    exception_returned(mcu_.now());
 }
 
-void HostCpu::halt(const std::string &reason) {
-    halted_ = true;
-    halt_reason_ = reason;
+// The firmware's stack is never unwound after a halt: the core builds the
+// reason in its member, so no temporary is left on it.
+void HostCpu::stay_halted() {
     for (;;) {
         coroutine_.yield();  // never resumed: only a power-up starts the firmware again
     }
@@ -280,7 +260,7 @@ void HostCpu::wfi() {
     forget_passes();
     begin_call();
     for (;;) {
-        if (primask_ ? mcu_.nvic().any_pending_enabled() : take_interrupts()) {
+        if (primask_ ? sleep_ends() : take_interrupts()) {
             break;
         }
         const Cycles next = mcu_.next_event();
@@ -297,8 +277,8 @@ void HostCpu::wfi() {
 
 void HostCpu::nop() {
     if (mcu_.nvic().in_handler()) {
-        halt_reason_ = spin_in_handler_reason(mcu_.nvic(), image_);  // no temporary outlives this line
-        halt(halt_reason_);
+        halt_in_handler(image_.symbol_name(reinterpret_cast<const void *>(image_.vector(active_exception()))));
+        stay_halted();
     }
     forget_passes();
     ++platform_calls_;

@@ -15,8 +15,8 @@
 // cycles, instead of running each (`set_fast_forward(false)` runs them all).
 //
 // A NOP executed inside a handler is a spin no event can end (the start-up's
-// endless loops): the CPU halts and reports the handler. So does an empty
-// vector slot. A halted CPU never runs firmware code again until power-up.
+// endless loops): the CPU halts by the rule of cpu_core.h, as it does at an
+// empty vector slot.
 #pragma once
 #include <array>
 #include <cstdint>
@@ -25,7 +25,7 @@
 #include <vector>
 
 #include "coroutine.h"
-#include "cpu.h"
+#include "cpu_core.h"
 #include "firmware_image.h"
 #include "host_port.h"
 #include "mcu.h"
@@ -39,25 +39,25 @@ struct CostModel {
     Cycles exception_return = 10;  // unstacking
 };
 
-class HostCpu final : public Cpu, public HostPort, public RamPort {
+class HostCpu final : public CpuCore, public HostPort, public RamPort {
 public:
+    // One at a time: the firmware module's statics are one set.
     HostCpu(Mcu &mcu, FirmwareImage &image, const CostModel &costs = {});
+    ~HostCpu() override;
+    HostCpu(const HostCpu &) = delete;
+    HostCpu &operator=(const HostCpu &) = delete;
 
-    // Starts the firmware at its reset vector; statics must already be reset.
+    // Starts the firmware at its reset vector, its statics reset.
     void power_on() override;
     // Starts `body` on the firmware's stack instead, as if the reset handler
     // called it: tests use it to drive single firmware functions.
-    void power_on_running(std::function<void()> body);
-    bool body_finished() const { return coroutine_.finished(); }
+    void power_on_running(std::function<void()> body) override;
+    bool body_finished() const override { return coroutine_.finished(); }
     void power_off() override;
 
     // Lets the firmware run until simulated time `t` (or until it halts).
     void run_until(Cycles t) override;
 
-    bool powered() const override { return powered_; }
-    bool halted() const override { return halted_; }
-    const std::string &halt_reason() const override { return halt_reason_; }
-    uint64_t exceptions_taken() const { return exceptions_taken_; }
     uint64_t platform_calls() const { return platform_calls_; }
     const CostModel &costs() const { return costs_; }
     void set_fast_forward(bool on);
@@ -76,6 +76,13 @@ public:
     void nop() override;
     void set_primask(bool masked) override;
     bool primask() override { return primask_; }
+    bool primask() const override { return primask_; }
+
+    // The firmware's objects and functions, in the firmware module.
+    void *object_address(const char *name) override { return image_.lookup(name); }
+    size_t object_size(const char *name) override { return image_.object_size(name); }
+    void read_object(const char *name, void *out, size_t bytes) override;
+    void *function_address(const char *name) override { return image_.lookup(name); }
     void delay_cycles(uint32_t cycles) override;
 
     // RamPort: DMA writes into firmware RAM.
@@ -107,7 +114,7 @@ private:
     static uint64_t write32_entry(void *self, uint64_t address, uint64_t value, const char *sp);
     static uint64_t set_primask_entry(void *self, uint64_t masked, uint64_t, const char *sp);
     static uint64_t delay_cycles_entry(void *self, uint64_t cycles, uint64_t, const char *sp);
-    Marks marks() const { return {mcu_.events_run(), exceptions_taken_, yields_, unimplemented_reports()}; }
+    Marks marks() const { return {mcu_.events_run(), exceptions_taken(), yields_, unimplemented_reports()}; }
     void note_call(CallKind kind, uint32_t address, uint32_t value);
     void note_result(uint32_t value);
     void forget_passes() {
@@ -129,24 +136,18 @@ private:
     void end_call();
     bool take_interrupts();
     void enter_exception(int exception);
-    [[noreturn]] void halt(const std::string &reason);
+    [[noreturn]] void stay_halted();
     void stop_if_due();
     void abandon_if_unpowered();
     uint8_t *ram_pointer(uint32_t address, unsigned bytes);
 
-    Mcu &mcu_;
     FirmwareImage &image_;
     CostModel costs_;
     Coroutine coroutine_;
     std::function<void()> body_;
-    bool powered_ = false;
-    bool halted_ = false;
     bool primask_ = false;
-    std::string halt_reason_;
-    Cycles stop_at_ = 0;
     uintptr_t ram_window_ = 0;
     uintptr_t ram_window_end_ = 0;  // the window never reaches past the firmware's statics
-    uint64_t exceptions_taken_ = 0;
     uint64_t platform_calls_ = 0;
 
     // Repeating-pass detection: the calls since the last disturbance; a
@@ -167,8 +168,5 @@ private:
     uint64_t yields_ = 0;
     uint64_t passes_skipped_ = 0;
 };
-
-// Name of vector slot `exception` as the device start-up names its handler.
-const char *vector_slot_name(int exception);
 
 }  // namespace vboard

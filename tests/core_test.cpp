@@ -209,7 +209,7 @@ TEST(Acquisition, MeanTruncatesAndCountsUntouchedEntriesAsZero) {
 // What main does before its loop: the DMA from the ADC's result to the ring,
 // the converter started. Called from a body on the firmware's stack.
 void start_converter(Board &board) {
-    HostCpu &mcu = board.cpu();
+    HostCpu &mcu = *board.host_cpu();
     const uint32_t ring = mcu.bus_address(board.fw_address("ADC_VALUE"));
     mcu.write32(mspm0::DMA_BASE + mspm0::dma::DMASA0, mspm0::ADC0_SVT_BASE + mspm0::adc12::SVT_MEMRES0);
     mcu.write32(mspm0::DMA_BASE + mspm0::dma::DMADA0, ring);
@@ -235,7 +235,7 @@ TEST(Acquisition, ReArmsTheDmaAndAveragesOneFreshBlockAfterTwoWakeUps) {
             start_converter(board);
             board.fn<decltype(Tick_delay)>("Tick_delay")(2);  // the first block is written and done long before
             rearmed_before =
-                (board.cpu().read32(mspm0::ADC0_BASE + mspm0::adc12::CTL2) & mspm0::adc12::CTL2_DMAEN) != 0;
+                (board.host_cpu()->read32(mspm0::ADC0_BASE + mspm0::adc12::CTL2) & mspm0::adc12::CTL2_DMAEN) != 0;
             board.set_sensor(std::array<uint16_t, 8>{code, code, code, code, code, code, code, code});
             const Cycles started = board.now();
             mean = board.fn<decltype(adc_getValue)>("adc_getValue")(40);

@@ -230,6 +230,7 @@ TEST_F(EmulatedImage, AnInterruptNobodyServesHaltsInDefaultHandlerOnBothBuilds) 
     ASSERT_TRUE(image_->halted());
     EXPECT_NE(image_->halt_reason().find("Default_Handler"), std::string::npos) << image_->halt_reason();
     EXPECT_NE(image_->halt_reason().find("IRQ 2"), std::string::npos) << image_->halt_reason();
+    EXPECT_EQ(host_->halt_reason(), image_->halt_reason()) << "one halt rule, one report";
 }
 
 }  // namespace

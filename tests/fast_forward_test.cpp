@@ -35,7 +35,7 @@ Traces run(const fs::path &file, bool fast_forward) {
     options.vcd = &vcd;
     uint64_t skipped = 0;
     options.on_board = [&](vboard::Board &board) {
-        vboard::HostCpu &cpu = board.cpu();
+        vboard::HostCpu &cpu = *board.host_cpu();
         cpu.set_fast_forward(fast_forward);
         // The board is gone when the run returns: count at every pin change.
         board.on_pin_change([&cpu, &skipped](vboard::Cycles, uint32_t, uint32_t) { skipped = cpu.passes_skipped(); });

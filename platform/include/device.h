@@ -5,24 +5,35 @@
 
 #include "regs/memory_map.h"
 
+// The device's interrupt lines, written once: IRQ number (the NVIC bit; its
+// vector slot is 16 + IRQ), the interrupt's CMSIS name, the start-up's
+// handler and what raises it. The IRQn enumeration below, the start-up's
+// vector table and the simulator's exception names all expand this list.
+// IRQ numbers missing here are reserved on this device.
+#define MSPM0_INTERRUPTS(X)                                  \
+    X(0, GROUP0_INT_IRQn, GROUP0_IRQHandler, "GROUP0")       \
+    X(1, GPIOA_INT_IRQn, GROUP1_IRQHandler, "GROUP1: GPIOA") \
+    X(2, TIMG1_INT_IRQn, TIMG1_IRQHandler, "TIMG1")          \
+    X(4, ADC0_INT_IRQn, ADC0_IRQHandler, "ADC0")             \
+    X(9, SPI0_INT_IRQn, SPI0_IRQHandler, "SPI0")             \
+    X(13, UART1_INT_IRQn, UART1_IRQHandler, "UART1")         \
+    X(15, UART0_INT_IRQn, UART0_IRQHandler, "UART0")         \
+    X(16, TIMG0_INT_IRQn, TIMG0_IRQHandler, "TIMG0")         \
+    X(18, TIMG2_INT_IRQn, TIMG2_IRQHandler, "TIMG2")         \
+    X(20, TIMG4_INT_IRQn, TIMG4_IRQHandler, "TIMG4")         \
+    X(24, I2C0_INT_IRQn, I2C0_IRQHandler, "I2C0")            \
+    X(25, I2C1_INT_IRQn, I2C1_IRQHandler, "I2C1")            \
+    X(31, DMA_INT_IRQn, DMA_IRQHandler, "DMA")
+
 enum IRQn_Type : int8_t {
     NonMaskableInt_IRQn = -14,
     HardFault_IRQn = -13,
     SVCall_IRQn = -5,
     PendSV_IRQn = -2,
     SysTick_IRQn = -1,
-    GPIOA_INT_IRQn = 1,  // interrupt group 1 (GPIOA, COMP0)
-    TIMG1_INT_IRQn = 2,
-    ADC0_INT_IRQn = 4,
-    SPI0_INT_IRQn = 9,
-    UART1_INT_IRQn = 13,
-    UART0_INT_IRQn = 15,
-    TIMG0_INT_IRQn = 16,
-    TIMG2_INT_IRQn = 18,
-    TIMG4_INT_IRQn = 20,
-    I2C0_INT_IRQn = 24,
-    I2C1_INT_IRQn = 25,
-    DMA_INT_IRQn = 31,
+#define MSPM0_IRQN(number, irqn, handler, source) irqn = (number),
+    MSPM0_INTERRUPTS(MSPM0_IRQN)
+#undef MSPM0_IRQN
 };
 
 // A peripheral instance is the base address of its register block. DriverLib

@@ -19,11 +19,23 @@ constexpr uint32_t kSampleClockDivider[8] = {1, 2, 4, 8, 16, 24, 32, 48};
 }
 
 void Adc12::reset() {
-    clkcfg_ = ctl0_ = ctl1_ = ctl2_ = clkfreq_ = scomp0_ = memctl0_ = memres0_ = dma_imask_ = ris_ = 0;
+    clkcfg_ = ctl0_ = ctl1_ = ctl2_ = clkfreq_ = scomp0_ = memctl0_ = memres0_ = dma_imask_ = ris_ = imask_ = 0;
     converting_ = false;
     start_ = 0;
     done_ = 0;
     next_due_ = 0;
+    update_line();
+}
+
+void Adc12::update_line() { nvic_.set_line(kIrq, (ris_ & imask_) != 0); }
+
+Cycles Adc12::next_event() const {
+    if ((imask_ & INT_DMADONE) == 0 || (ris_ & INT_DMADONE) != 0 || !converting_ || !dma_requests()) {
+        return kNever;
+    }
+    const uint32_t left = dma_.block_remaining(mspm0::dma::TRIGGER_ADC0);
+    // Conversion k (from 0) completes at start_ + (k + 1) periods.
+    return left == 0 ? kNever : start_ + (done_ + left) * conversion_period();
 }
 
 bool Adc12::owns(uint32_t address) const {
@@ -48,6 +60,7 @@ void Adc12::request_dma(uint64_t times) {
     if (dma_requests() && dma_.trigger(mspm0::dma::TRIGGER_ADC0, times) != 0) {
         ctl2_ &= ~CTL2_DMAEN;
         ris_ |= INT_DMADONE;
+        update_line();
     }
 }
 
@@ -128,6 +141,17 @@ uint32_t Adc12::read(uint32_t address, Cycles now) {
             return converting_ ? STATUS_BUSY : 0u;
         case mspm0::cpu_int::RIS:
             return ris_;
+        case mspm0::cpu_int::IMASK:
+            return imask_;
+        case mspm0::cpu_int::MIS:
+            return ris_ & imask_;
+        case mspm0::cpu_int::IIDX:
+            if ((ris_ & imask_ & INT_DMADONE) != 0) {
+                ris_ &= ~INT_DMADONE;
+                update_line();
+                return IIDX_DMADONE;
+            }
+            return 0u;
         case gprcm::PWREN:
             return 1u;
         default:
@@ -188,6 +212,19 @@ void Adc12::write(uint32_t address, uint32_t value, Cycles now) {
             break;
         case mspm0::cpu_int::ICLR:
             ris_ &= ~value;
+            update_line();
+            break;
+        case mspm0::cpu_int::ISET:
+        case mspm0::cpu_int::IMASK:
+            if ((value & ~INT_DMADONE) != 0) {
+                report_unimplemented(address, true, value);
+            }
+            if (address - ADC0_BASE == mspm0::cpu_int::ISET) {
+                ris_ |= value & INT_DMADONE;
+            } else {
+                imask_ = value & INT_DMADONE;
+            }
+            update_line();
             break;
         case gprcm::PWREN:
             break;  // always powered

@@ -5,6 +5,11 @@
 // status: conversions go on, but no result reaches the DMA until software
 // sets DMAEN again.
 //
+// Of the CPU interrupt sources only DMADONE is modelled: IMASK, RIS, MIS,
+// IIDX (reading it takes the source off), ISET and ICLR, and the ADC0 line
+// (IRQ 4) high while MIS is non-zero. Unmasking any other source is reported
+// as unimplemented, since nothing here would ever raise it.
+//
 // Conversions are materialised lazily: `sync(now)` performs every conversion
 // due since the last call, in order. The CPU side calls it before each register
 // access and before the firmware looks at memory again, and the board calls it
@@ -16,6 +21,8 @@
 #include <cstdint>
 
 #include "dma.h"
+#include "event_source.h"
+#include "nvic.h"
 #include "sim_time.h"
 
 namespace vboard {
@@ -32,12 +39,13 @@ protected:
     ~AnalogInput() = default;
 };
 
-class Adc12 {
+class Adc12 final : public EventSource {
 public:
     // 12-bit conversion time in sample-clock periods, after the sample window.
     static constexpr uint32_t kConversionClocks = 14;
+    static constexpr int kIrq = 4;
 
-    Adc12(Dma &dma, AnalogInput &input) : dma_(dma), input_(input) {}
+    Adc12(Nvic &nvic, Dma &dma, AnalogInput &input) : nvic_(nvic), dma_(dma), input_(input) {}
     void reset();
 
     bool owns(uint32_t address) const;
@@ -45,6 +53,10 @@ public:
     void write(uint32_t address, uint32_t value, Cycles now);
 
     void sync(Cycles now);
+    // With DMADONE unmasked and not yet raised: when the conversion that ends
+    // the DMA's block completes, so the interrupt line rises on time.
+    Cycles next_event() const override;
+    void on_event(Cycles now) override { sync(now); }
     bool converting() const { return converting_; }
     Cycles conversion_period() const;
     uint64_t conversions() const { return done_; }
@@ -58,7 +70,9 @@ public:
 private:
     void convert_one(uint64_t index);
     void request_dma(uint64_t times);
+    void update_line();
 
+    Nvic &nvic_;
     Dma &dma_;
     AnalogInput &input_;
     uint32_t clkcfg_ = 0;
@@ -71,6 +85,7 @@ private:
     uint32_t memres0_ = 0;
     uint32_t dma_imask_ = 0;
     uint32_t ris_ = 0;  // CPU interrupt raw status (DMADONE)
+    uint32_t imask_ = 0;
     bool converting_ = false;
     Cycles start_ = 0;
     uint64_t done_ = 0;

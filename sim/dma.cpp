@@ -42,6 +42,9 @@ void Dma::write(uint32_t address, uint32_t value) {
             tctl_ = value;
             break;
         case DMACTL0: {
+            if (!supported_control(value)) {
+                report_unimplemented(address, true, value);
+            }
             const bool enabling = !enabled() && (value & DMACTL_DMAEN) != 0;
             ctl_ = value & ~DMACTL_DMAREQ;
             if (enabling) {
@@ -62,6 +65,19 @@ void Dma::write(uint32_t address, uint32_t value) {
             report_unimplemented(address, true, value);
             break;
     }
+}
+
+// Element widths other than byte, half-word and word, the stride steps and
+// the extended modes move data in ways no model here follows: a set-up asking
+// for one is reported, not run as something else.
+bool Dma::supported_control(uint32_t value) {
+    const auto width_ok = [](uint32_t width) { return width <= WIDTH_WORD; };
+    const auto step_ok = [](uint32_t step) {
+        return step == INCR_UNCHANGED || step == INCR_DECREMENT || step == INCR_INCREMENT;
+    };
+    return width_ok((value >> DMACTL_DMASRCWDTH_SHIFT) & 7u) && width_ok((value >> DMACTL_DMADSTWDTH_SHIFT) & 7u) &&
+           step_ok((value >> DMACTL_DMASRCINCR_SHIFT) & 0xFu) && step_ok((value >> DMACTL_DMADSTINCR_SHIFT) & 0xFu) &&
+           ((value >> DMACTL_DMAEM_SHIFT) & 3u) == 0u;
 }
 
 void Dma::restore_block() {

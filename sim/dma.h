@@ -44,6 +44,7 @@ public:
     bool block_holds(uint32_t value) const;
 
 private:
+    static bool supported_control(uint32_t value);
     unsigned element_bytes(uint32_t width_field) const;
     void restore_block();
     uint64_t move(uint64_t elements);

@@ -18,7 +18,7 @@ Mcu::Mcu(FlashSector &flash, AnalogInput &analog)
       gpio_(nvic_),
       timer_(nvic_),
       dma_(*this),
-      adc_(dma_, analog),
+      adc_(nvic_, dma_, analog),
       flash_(flash),
       analog_(analog) {
     gpio_.set_group(&cpuss_);
@@ -44,7 +44,7 @@ void Mcu::power_cut() {
 }
 
 Cycles Mcu::next_event() const {
-    return std::min(std::min(systick_.next_event(), timer_.next_event()),
+    return std::min(std::min(std::min(systick_.next_event(), timer_.next_event()), adc_.next_event()),
                     std::min(flash_.next_event(), stimuli_.next_event()));
 }
 
@@ -53,10 +53,14 @@ void Mcu::advance_to(Cycles t) {
         // Events due at the same time run peripherals first, then stimuli, in
         // this fixed order (the sources are called directly: this runs at
         // every platform call).
-        enum { kSysTick, kTimer, kFlash, kStimuli } due = kSysTick;
+        enum { kSysTick, kTimer, kAdc, kFlash, kStimuli } due = kSysTick;
         Cycles at = systick_.next_event();
         if (const Cycles next = timer_.next_event(); next < at) {
             due = kTimer;
+            at = next;
+        }
+        if (const Cycles next = adc_.next_event(); next < at) {
+            due = kAdc;
             at = next;
         }
         if (const Cycles next = flash_.next_event(); next < at) {
@@ -79,6 +83,9 @@ void Mcu::advance_to(Cycles t) {
                 break;
             case kTimer:
                 timer_.on_event(now_);
+                break;
+            case kAdc:
+                adc_.on_event(now_);
                 break;
             case kFlash:
                 flash_.on_event(now_);

@@ -34,6 +34,12 @@ constexpr Channels kDark = {500, 500, 500, 500, 500, 500, 500, 500};
 // A loop pass with its two acquisitions of the eight channels takes about
 // 16 ms; in the calibration states without them a pass takes microseconds.
 constexpr double kSensorPassMs = 20.0;
+// A toggle lands on the first pass after the tick that makes it due, so one
+// period may fall short of the interval by up to a pass without acquisitions.
+// Such a pass takes about 470 cycles (0.015 ms) on the image, as it would on a
+// chip (eight LED calls, each a call, a store and a return); the host build's
+// cost model charges about 70.
+constexpr double kIdlePassMs = 0.025;
 // Inside the old band (the bits stay 0) but above every new upper threshold.
 constexpr Channels kProbe = {1800, 1800, 1800, 1800, 1800, 1800, 1800, 1800};
 
@@ -150,7 +156,7 @@ protected:
         const std::vector<double> periods = periods_ms(pin, from, to);
         ASSERT_GE(periods.size(), 2u) << "too few edges between " << to_ms(from) << " and " << to_ms(to) << " ms";
         for (double period : periods) {
-            EXPECT_GE(period, period_ms - 0.01);
+            EXPECT_GE(period, period_ms - kIdlePassMs);
             EXPECT_LE(period, period_ms + slack_ms);
         }
     }

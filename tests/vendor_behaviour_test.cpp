@@ -120,6 +120,46 @@ TEST_F(AdcDma, SettingDmaenAgainWritesTheNextBlockFromTheRingsStart) {
     EXPECT_TRUE(dma_done());
 }
 
+// DMADONE as a CPU interrupt: level-sensitive ADC0 line (IRQ 4) while MIS is
+// non-zero, raised at the conversion that ends the block, taken by IIDX.
+TEST_F(AdcDma, AnUnmaskedDmaDoneRaisesTheAdcLineWhenTheBlockEndsUntilIidxTakesIt) {
+    using namespace mspm0::cpu_int;
+    constexpr int kAdcPending = Nvic::kFirstIrq + 4;
+    write(mspm0::ADC0_BASE + IMASK, mspm0::adc12::INT_DMADONE);
+    start();
+    const Cycles block_end = mcu.now() + kBlock * mcu.adc().conversion_period();
+    EXPECT_EQ(mcu.next_event(), block_end) << "the line must rise on time, not at the next register access";
+    mcu.advance_to(block_end - 1);
+    EXPECT_FALSE(mcu.nvic().is_pending(kAdcPending));
+    mcu.advance_to(block_end);
+    EXPECT_TRUE(mcu.nvic().is_pending(kAdcPending));
+    EXPECT_EQ(read(mspm0::ADC0_BASE + MIS), mspm0::adc12::INT_DMADONE);
+
+    write(mspm0::scs::NVIC_ICPR, 1u << 4);
+    EXPECT_TRUE(mcu.nvic().is_pending(kAdcPending)) << "a level line pends again while MIS holds";
+    EXPECT_EQ(read(mspm0::ADC0_BASE + IIDX), mspm0::adc12::IIDX_DMADONE);
+    EXPECT_EQ(read(mspm0::ADC0_BASE + IIDX), 0u);
+    EXPECT_EQ(read(mspm0::ADC0_BASE + MIS), 0u);
+    write(mspm0::scs::NVIC_ICPR, 1u << 4);
+    EXPECT_FALSE(mcu.nvic().is_pending(kAdcPending));
+
+    write(mspm0::ADC0_BASE + ISET, mspm0::adc12::INT_DMADONE);
+    EXPECT_TRUE(mcu.nvic().is_pending(kAdcPending)) << "ISET raises it as the event would";
+    write(mspm0::ADC0_BASE + ICLR, mspm0::adc12::INT_DMADONE);
+    write(mspm0::scs::NVIC_ICPR, 1u << 4);
+    EXPECT_FALSE(mcu.nvic().is_pending(kAdcPending));
+}
+
+TEST_F(AdcDma, AMaskedDmaDoneLeavesTheLineLow) {
+    start();
+    EXPECT_EQ(mcu.next_event(), kNever);
+    run_conversions(kBlock * 2);
+    EXPECT_TRUE(dma_done());
+    EXPECT_EQ(read(mspm0::ADC0_BASE + mspm0::cpu_int::MIS), 0u);
+    EXPECT_EQ(read(mspm0::ADC0_BASE + mspm0::cpu_int::IIDX), 0u);
+    EXPECT_FALSE(mcu.nvic().is_pending(Nvic::kFirstIrq + 4));
+}
+
 // --- Flash controller.
 
 class FlashController : public VendorBehaviour {
@@ -295,6 +335,41 @@ TEST_F(Unimplemented, EveryModelReportsReadsAndWritesWithTheAddress) {
         EXPECT_EQ(seen_[1].value, 0x5A5A5A5Au);
         EXPECT_FALSE(mcu.take_bus_fault()) << "inside a modelled block: no bus error";
     }
+}
+
+// Set-ups whose behaviour no model follows are reported where they are
+// written, not run as something else.
+TEST_F(Unimplemented, SetUpsNoModelFollowsAreReported) {
+    using namespace mspm0::dma;
+    const uint32_t dmactl = mspm0::DMA_BASE + DMACTL0;
+    const uint32_t half_to_ring = (WIDTH_HALF << DMACTL_DMASRCWDTH_SHIFT) | (WIDTH_HALF << DMACTL_DMADSTWDTH_SHIFT) |
+                                  (INCR_INCREMENT << DMACTL_DMADSTINCR_SHIFT);
+    const struct {
+        const char *what;
+        uint32_t address;
+        uint32_t value;
+    } cases[] = {
+        {"DMA source width 3", dmactl, half_to_ring | (3u << DMACTL_DMASRCWDTH_SHIFT)},
+        {"DMA destination width 3", dmactl, half_to_ring | (3u << DMACTL_DMADSTWDTH_SHIFT)},
+        {"DMA source stride", dmactl, half_to_ring | (8u << DMACTL_DMASRCINCR_SHIFT)},
+        {"DMA destination step 1", dmactl, (half_to_ring & ~(0xFu << DMACTL_DMADSTINCR_SHIFT)) | (1u << 20)},
+        {"DMA extended mode", dmactl, half_to_ring | (1u << DMACTL_DMAEM_SHIFT)},
+        {"ADC MEMRES0 loaded as a CPU interrupt", mspm0::ADC0_BASE + mspm0::cpu_int::IMASK,
+         mspm0::adc12::INT_MEMRESIFG0},
+        {"ADC overflow set by software", mspm0::ADC0_BASE + mspm0::cpu_int::ISET, 1u << 0},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        seen_.clear();
+        write(c.address, c.value);
+        ASSERT_EQ(seen_.size(), 1u);
+        EXPECT_EQ(seen_[0].address, c.address);
+        EXPECT_EQ(seen_[0].value, c.value);
+    }
+    seen_.clear();
+    write(dmactl, half_to_ring | (TM_RPTSNGL << DMACTL_DMATM_SHIFT));
+    write(mspm0::ADC0_BASE + mspm0::cpu_int::IMASK, mspm0::adc12::INT_DMADONE);
+    EXPECT_TRUE(seen_.empty()) << "the firmware's set-up and DMADONE are modelled";
 }
 
 TEST_F(Unimplemented, RegistersTheFirmwareUsesAreNotReported) {

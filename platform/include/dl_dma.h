@@ -17,17 +17,20 @@ enum DL_DMA_TRANSFER_MODE : uint32_t {
 enum DL_DMA_EXTENDED_MODE : uint32_t {
     DL_DMA_NORMAL_MODE = 0u,
 };
+// Widths and address steps carry their field value in place at the source
+// field (DMASRCWDTH 10:8, DMASRCINCR 19:16), as DriverLib's do; the
+// destination fields sit 4 bits higher, so a destination value is shifted
+// by that distance when the channel is set up.
 enum DL_DMA_WIDTH : uint32_t {
-    DL_DMA_WIDTH_BYTE = mspm0::dma::WIDTH_BYTE,
-    DL_DMA_WIDTH_HALF_WORD = mspm0::dma::WIDTH_HALF,
-    DL_DMA_WIDTH_WORD = mspm0::dma::WIDTH_WORD,
+    DL_DMA_WIDTH_BYTE = mspm0::dma::WIDTH_BYTE << mspm0::dma::DMACTL_DMASRCWDTH_SHIFT,
+    DL_DMA_WIDTH_HALF_WORD = mspm0::dma::WIDTH_HALF << mspm0::dma::DMACTL_DMASRCWDTH_SHIFT,
+    DL_DMA_WIDTH_WORD = mspm0::dma::WIDTH_WORD << mspm0::dma::DMACTL_DMASRCWDTH_SHIFT,
 };
 enum DL_DMA_INCREMENT : uint32_t {
-    DL_DMA_ADDR_UNCHANGED = mspm0::dma::INCR_UNCHANGED,
-    DL_DMA_ADDR_DECREMENT = mspm0::dma::INCR_DECREMENT,
-    DL_DMA_ADDR_INCREMENT = mspm0::dma::INCR_INCREMENT,
+    DL_DMA_ADDR_UNCHANGED = mspm0::dma::INCR_UNCHANGED << mspm0::dma::DMACTL_DMASRCINCR_SHIFT,
+    DL_DMA_ADDR_DECREMENT = mspm0::dma::INCR_DECREMENT << mspm0::dma::DMACTL_DMASRCINCR_SHIFT,
+    DL_DMA_ADDR_INCREMENT = mspm0::dma::INCR_INCREMENT << mspm0::dma::DMACTL_DMASRCINCR_SHIFT,
 };
-
 struct DL_DMA_Config {
     uint32_t trigger;
     DL_DMA_TRIGGER_TYPE triggerType;
@@ -45,11 +48,11 @@ inline uint32_t DL_DMA_channelRegister(const DMA_Regs *dma, uint8_t channelNum, 
 
 inline void DL_DMA_initChannel(const DMA_Regs *dma, uint8_t channelNum, const DL_DMA_Config *config) {
     using namespace mspm0::dma;
+    constexpr uint32_t to_dest = DMACTL_DMADSTWDTH_SHIFT - DMACTL_DMASRCWDTH_SHIFT;
+    static_assert(DMACTL_DMADSTINCR_SHIFT - DMACTL_DMASRCINCR_SHIFT == to_dest);
     hw_write32(DL_DMA_channelRegister(dma, channelNum, DMACTL0),
-               static_cast<uint32_t>(config->transferMode) | config->extendedMode |
-                   (config->srcWidth << DMACTL_DMASRCWDTH_SHIFT) | (config->destWidth << DMACTL_DMADSTWDTH_SHIFT) |
-                   (config->srcIncrement << DMACTL_DMASRCINCR_SHIFT) |
-                   (config->destIncrement << DMACTL_DMADSTINCR_SHIFT));
+               static_cast<uint32_t>(config->transferMode) | config->extendedMode | config->srcWidth |
+                   (config->destWidth << to_dest) | config->srcIncrement | (config->destIncrement << to_dest));
     hw_write32(dma->base + DMATCTL0 + 4u * channelNum,
                (config->trigger & DMATCTL_DMATSEL_MASK) | static_cast<uint32_t>(config->triggerType));
 }

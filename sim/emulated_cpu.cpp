@@ -230,7 +230,7 @@ void EmulatedCpu::run_until(Cycles t) {
 
 void EmulatedCpu::run_slice() {
     deadline_ = std::max(std::min(mcu_.next_event(), stop_at_), cpu_time_ + 1);
-    masked_pending_ = primask() && mcu_.nvic().next_to_take(false) != 0;
+    masked_pending_ = mcu_.nvic().any_pending_enabled() && primask() && mcu_.nvic().next_to_take(false) != 0;
     stop_requested_ = false;
     running_ = true;
     const uint32_t pc = reg(UC_ARM_REG_PC);

@@ -49,11 +49,13 @@ Measure measure(const boardsim::Scenario &scenario, const std::string &image, bo
         boardsim::Timeline timeline(discard, boardsim::Timeline::Format::kText, true);
         boardsim::RunOptions options;
         options.image = image;
-        if (image.empty()) {
-            options.on_board = [fast_forward](vboard::Board &board) {
+        options.on_board = [fast_forward](vboard::Board &board) {
+            if (vboard::EmulatedCpu *cpu = board.emulator()) {
+                cpu->set_fast_forward(fast_forward);
+            } else {
                 board.host_cpu()->set_fast_forward(fast_forward);
-            };
-        }
+            }
+        };
         const double started = cpu_seconds();
         const boardsim::RunResult result = boardsim::run_scenario(scenario, timeline, options);
         const double cpu = cpu_seconds() - started;
@@ -81,7 +83,7 @@ int main(int argc, char **argv) {
     std::string image = vboard::EmulatedCpu::default_image_path();
     app.add_option("--runs", runs, "runs per scenario and front end; the best counts")->check(CLI::PositiveNumber);
     app.add_flag("--host-only", host_only, "measure the host build only");
-    app.add_flag("--no-fast-forward", no_fast_forward, "execute every repetition of a main-loop pass (host build)");
+    app.add_flag("--no-fast-forward", no_fast_forward, "execute every repetition of a main-loop pass");
     app.add_option("--image", image, "the Cortex-M0+ image for the emulator");
     CLI11_PARSE(app, argc, argv);
 
@@ -102,7 +104,7 @@ int main(int argc, char **argv) {
     for (const fs::path &file : files) {
         const boardsim::Scenario scenario = boardsim::load_scenario(file.string());
         const Measure host = measure(scenario, "", !no_fast_forward, runs);
-        const Measure emulated = with_image ? measure(scenario, image, true, runs) : Measure{};
+        const Measure emulated = with_image ? measure(scenario, image, !no_fast_forward, runs) : Measure{};
         fmt::print("{:<22} {:>9.1f}s | {} | {}\n", file.stem().string(), host.simulated_s, cell(host), cell(emulated));
         std::fflush(stdout);
     }

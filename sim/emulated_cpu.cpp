@@ -57,8 +57,7 @@ EmulatedCpu::EmulatedCpu(Mcu &mcu, const std::string &image_path, const Emulated
       flash_image_(kFlashSize, 0xFF),
       flash_(kFlashSize, 0xFF),
       sram_(kSramSize, 0),
-      flash_blocks_(kFlashSize / 2),
-      sram_blocks_(kSramSize / 2) {
+      flash_blocks_(kFlashSize / 2) {
     for (const ElfSegment &segment : elf_.segments()) {
         const uint64_t end = static_cast<uint64_t>(segment.load_address) + segment.bytes.size();
         if (end > kFlashSize) {
@@ -153,7 +152,7 @@ void EmulatedCpu::power_on() {
     flash_ = flash_image_;
     paint_sram();
     call_seen_ = false;
-    std::fill(sram_blocks_.begin(), sram_blocks_.end(), BlockInfo{});
+    forget_passes();
     uint32_t sp;
     uint32_t reset;
     std::memcpy(&sp, &flash_[0], 4);
@@ -187,6 +186,7 @@ void EmulatedCpu::power_off() {
 
 void EmulatedCpu::run_until(Cycles t) {
     stop_at_ = t;
+    forget_passes();  // the board may have changed anything since it last let the CPU run
     const Nvic &nvic = mcu_.nvic();
     while (powered() && !halted() && cpu_time_ < t) {
         if (debug_ != nullptr) {
@@ -232,7 +232,7 @@ void EmulatedCpu::run_until(Cycles t) {
 
 void EmulatedCpu::run_slice() {
     deadline_ = std::max(std::min(mcu_.next_event(), stop_at_), cpu_time_ + 1);
-    masked_pending_ = primask() && mcu_.nvic().next_to_take(false) != 0;
+    masked_pending_ = mcu_.nvic().any_pending_enabled() && primask() && mcu_.nvic().next_to_take(false) != 0;
     stop_requested_ = false;
     running_ = true;
     const uint32_t pc = reg(UC_ARM_REG_PC);
@@ -268,6 +268,7 @@ void EmulatedCpu::run_slice() {
         read_memory(after - 2u, &previous, 2);
         if (previous == kWfi || previous == kWfe) {
             sleeping_ = true;
+            forget_passes();  // a sleep lasts until an event, not a fixed time
         } else {
             halt("halted: the engine stopped at an unexpected address");
         }
@@ -395,17 +396,7 @@ void EmulatedCpu::on_exception_return() {
     stop_slice();  // a pending exception may tail-chain
 }
 
-const EmulatedCpu::BlockInfo &EmulatedCpu::block_info(uint32_t address, uint32_t size) {
-    static BlockInfo scratch;
-    BlockInfo *info = &scratch;
-    if (address < kFlashSize) {
-        info = &flash_blocks_[address / 2u];
-    } else if (address >= kSramBase && address < kSramBase + kSramSize) {
-        info = &sram_blocks_[(address - kSramBase) / 2u];
-    }
-    if (info->size == size && info != &scratch) {
-        return *info;
-    }
+EmulatedCpu::BlockInfo EmulatedCpu::decode_block(uint32_t address, uint32_t size) const {
     BlockInfo decoded;
     decoded.size = static_cast<uint16_t>(size);
     for (uint32_t offset = 0; offset < size;) {
@@ -423,8 +414,7 @@ const EmulatedCpu::BlockInfo &EmulatedCpu::block_info(uint32_t address, uint32_t
             decoded.taken_extra = cost.taken_extra;
         }
     }
-    *info = decoded;
-    return *info;
+    return decoded;
 }
 
 void EmulatedCpu::on_block(uint32_t address, uint32_t size) {
@@ -439,8 +429,28 @@ void EmulatedCpu::on_block(uint32_t address, uint32_t size) {
         uc_emu_stop(uc_);
         return;
     }
-    const BlockInfo &info = block_info(address, size);
-    if (address == watch_address_) {
+    if (address == anchor_block_) [[unlikely]] {
+        at_anchor();
+    }
+    current_block_ = address;
+    block_accesses_ = 0;
+    // A flash block's cost is worked out the first time it runs: flash holds
+    // code only as loaded (the flash controller programs the data sector, and
+    // the engine would not see new code there either). Code in SRAM, the flash
+    // command routine, could be rewritten behind the engine's translation at
+    // the same address and size, so its blocks are costed at every run: they
+    // run only while a flash command does.
+    BlockInfo info;
+    if (address < kFlashSize) [[likely]] {
+        BlockInfo &cached = flash_blocks_[address / 2u];
+        if (cached.size != size) [[unlikely]] {
+            cached = decode_block(address, size);
+        }
+        info = cached;
+    } else {
+        info = decode_block(address, size);
+    }
+    if (address == watch_address_) [[unlikely]] {
         if (call_seen_) {
             longest_interval_ = std::max(longest_interval_, cpu_time_ - last_call_);
         }
@@ -500,8 +510,10 @@ uint32_t EmulatedCpu::peripheral_read(uint32_t address, unsigned size) {
     }
     const unsigned shift = 8u * (address & 3u);
     const uint32_t word = mcu_.read32(address & ~3u);
+    const uint32_t value = size >= 4u ? word : (word >> shift) & ((1u << (8u * size)) - 1u);
+    note_access(address, size, value, false);
     after_access();
-    return size >= 4u ? word : (word >> shift) & ((1u << (8u * size)) - 1u);
+    return value;
 }
 
 void EmulatedCpu::peripheral_write(uint32_t address, unsigned size, uint32_t value) {
@@ -514,6 +526,7 @@ void EmulatedCpu::peripheral_write(uint32_t address, unsigned size, uint32_t val
     }
     // Registers take whole words; a narrower store puts its bytes in their lanes.
     mcu_.write32(address & ~3u, size >= 4u ? value : value << (8u * (address & 3u)));
+    note_access(address, size, value, true);
     after_access();
 }
 
@@ -539,6 +552,128 @@ void EmulatedCpu::after_access() {
     } else {
         masked_pending_ = masked && mcu_.nvic().next_to_take(false) != 0;
     }
+}
+
+// --- Repeating passes.
+//
+// The port accesses since the last disturbance (an event, an exception, a
+// sleep, a return to the board, an access to anything but the port) are
+// recorded, from the first access of a block on. When they start to repeat
+// with a period, the block of the first access is the anchor: arriving there
+// a whole number of periods later, the CPU state is kept. Arriving again, one
+// period on, with the same state and the port unchanged, the pass leads from
+// that state back to itself and the port answers as before until an event
+// changes something: the repetitions that end before the next event (and
+// before the board's next look) are charged without running them.
+
+void EmulatedCpu::set_fast_forward(bool on) {
+    fast_forward_ = on;
+    forget_passes();
+}
+
+void EmulatedCpu::forget_passes() {
+    anchor_block_ = kNoAddress;
+    log_length_ = 0;
+    period_ = 0;
+    have_anchor_state_ = false;
+}
+
+// A debugger, a call watch and an access listener each see every pass.
+bool EmulatedCpu::passes_may_skip() const {
+    return fast_forward_ && debug_ == nullptr && watch_address_ == kNoAddress && !mcu_.has_access_listener();
+}
+
+void EmulatedCpu::note_access(uint32_t address, unsigned size, uint32_t value, bool write) {
+    const Access access{current_block_, address, value, static_cast<uint8_t>(size), write};
+    const bool first_of_block = block_accesses_++ == 0;
+    if (active_exception() != 0 || !mcu_.repeatable(address) || !passes_may_skip()) {
+        forget_passes();
+        return;
+    }
+    if (log_length_ != 0 && (mcu_.events_run() != base_events_ || exceptions_taken() != base_exceptions_ ||
+                             log_length_ == kMaxPassAccesses)) {
+        forget_passes();
+    }
+    if (log_length_ == 0) {
+        if (!first_of_block) {
+            return;
+        }
+        anchor_block_ = current_block_;
+        base_events_ = mcu_.events_run();
+        base_exceptions_ = exceptions_taken();
+    } else if (period_ != 0 && !(access == log_[log_length_ - period_])) {
+        period_ = 0;  // not that period; perhaps a longer one
+        have_anchor_state_ = false;
+    }
+    if (period_ == 0 && log_length_ != 0 && access == log_[0]) {
+        period_ = log_length_;
+    }
+    log_[log_length_++] = access;
+}
+
+// At the start of the anchor block, before it is charged.
+void EmulatedCpu::at_anchor() {
+    if (period_ == 0 || log_length_ % period_ != 0) {
+        return;  // the anchor's block, but not where a pass begins
+    }
+    if (active_exception() != 0 || !passes_may_skip() || mcu_.events_run() != base_events_ ||
+        exceptions_taken() != base_exceptions_) {
+        forget_passes();
+        return;
+    }
+    if (have_anchor_state_ && mcu_.gpio().changes() == anchor_port_changes_ && state_is_anchor()) {
+        skip_passes();
+    } else {
+        anchor_here();
+    }
+    log_length_ = period_;  // the last period repeats the first
+}
+
+void EmulatedCpu::read_anchor_registers(std::array<uint32_t, kAnchorRegisters> &out) const {
+    int ids[kAnchorRegisters] = {UC_ARM_REG_R0,   UC_ARM_REG_R1,      UC_ARM_REG_R2,     UC_ARM_REG_R3, UC_ARM_REG_R4,
+                                 UC_ARM_REG_R5,   UC_ARM_REG_R6,      UC_ARM_REG_R7,     UC_ARM_REG_R8, UC_ARM_REG_R9,
+                                 UC_ARM_REG_R10,  UC_ARM_REG_R11,     UC_ARM_REG_R12,    UC_ARM_REG_SP, UC_ARM_REG_LR,
+                                 UC_ARM_REG_XPSR, UC_ARM_REG_PRIMASK, UC_ARM_REG_CONTROL};
+    out.fill(0);
+    void *values[kAnchorRegisters];
+    for (size_t i = 0; i < kAnchorRegisters; ++i) {
+        values[i] = &out[i];
+    }
+    uc_reg_read_batch(uc_, ids, values, static_cast<int>(kAnchorRegisters));
+}
+
+void EmulatedCpu::anchor_here() {
+    read_anchor_registers(anchor_registers_);
+    anchor_sram_ = sram_;
+    anchor_time_ = cpu_time_;
+    anchor_instructions_ = instructions_;
+    anchor_port_changes_ = mcu_.gpio().changes();
+    have_anchor_state_ = true;
+}
+
+bool EmulatedCpu::state_is_anchor() const {
+    std::array<uint32_t, kAnchorRegisters> registers;
+    read_anchor_registers(registers);
+    return registers == anchor_registers_ && anchor_sram_ == sram_;
+}
+
+// Back at the anchor with its state, one pass after it: every further pass
+// takes as long and ends where it began. Those that end before the next event
+// and before the board's next look are charged at once; the first block of a
+// pass starts no later than the end of the one before, so no access or block
+// boundary of a charged pass reaches that time.
+void EmulatedCpu::skip_passes() {
+    const Cycles pass = cpu_time_ - anchor_time_;
+    const uint64_t pass_instructions = instructions_ - anchor_instructions_;
+    const Cycles bound = std::min(mcu_.next_event(), stop_at_);
+    if (pass != 0 && bound > cpu_time_ && mcu_.conversions_change_no_memory()) {
+        const Cycles passes = (bound - 1 - cpu_time_) / pass;
+        cpu_time_ += passes * pass;
+        instructions_ += passes * pass_instructions;
+        passes_skipped_ += passes;
+    }
+    anchor_time_ = cpu_time_;
+    anchor_instructions_ = instructions_;
 }
 
 uint8_t *EmulatedCpu::host_pointer(uint32_t address, size_t bytes) {

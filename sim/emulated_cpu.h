@@ -19,6 +19,11 @@
 // A handler that spins in an endless loop of NOPs (the start-up's handlers
 // of faults and unserved interrupts) halts the CPU, as does a lockup: the
 // halt rule of cpu_core.h.
+//
+// A thread-mode pass that comes back to where it started with the same
+// registers, the same SRAM and the port unchanged, having touched only the
+// port, will repeat until the next event: the repetitions that end before it
+// are skipped by charging their cycles (`set_fast_forward(false)` runs them).
 #pragma once
 #include <array>
 #include <cstdint>
@@ -107,6 +112,11 @@ public:
     // The address of the next instruction to run.
     uint32_t pc() const;
 
+    // Repeating passes skipped in one step (on by default).
+    void set_fast_forward(bool on);
+    bool fast_forward() const { return fast_forward_; }
+    uint64_t passes_skipped() const { return passes_skipped_; }
+
 private:
     // A GDB session (emulated_debug.h) reaches into the engine; without one
     // attached the only cost is a null test per slice.
@@ -125,6 +135,19 @@ private:
         uint32_t base;
         uint32_t size;
     };
+    // A port access of a pass: passes are compared by these first, their
+    // state only when the accesses repeat.
+    struct Access {
+        uint32_t block = 0;
+        uint32_t address = 0;
+        uint32_t value = 0;  // written, or read
+        uint8_t size = 0;
+        bool write = false;
+        bool operator==(const Access &) const = default;
+    };
+    static constexpr size_t kMaxPassAccesses = 256;
+    static constexpr uint32_t kNoAddress = 0xFFFFFFFFu;
+    static constexpr size_t kAnchorRegisters = 18;
 
     static void block_hook(uc_struct *uc, uint64_t address, uint32_t size, void *self);
     static void interrupt_hook(uc_struct *uc, uint32_t number, void *self);
@@ -138,7 +161,15 @@ private:
     uint32_t peripheral_read(uint32_t address, unsigned size);
     void peripheral_write(uint32_t address, unsigned size, uint32_t value);
     void after_access();
-    const BlockInfo &block_info(uint32_t address, uint32_t size);
+    BlockInfo decode_block(uint32_t address, uint32_t size) const;
+    void note_access(uint32_t address, unsigned size, uint32_t value, bool write);
+    void at_anchor();
+    void forget_passes();
+    bool passes_may_skip() const;
+    void read_anchor_registers(std::array<uint32_t, kAnchorRegisters> &out) const;
+    void anchor_here();
+    bool state_is_anchor() const;
+    void skip_passes();
     void enter_exception(int exception);
     void stop_slice();
     void run_slice();
@@ -160,8 +191,7 @@ private:
     std::vector<uint8_t> flash_image_;
     std::vector<uint8_t> flash_;
     std::vector<uint8_t> sram_;
-    std::vector<BlockInfo> flash_blocks_;
-    std::vector<BlockInfo> sram_blocks_;
+    std::vector<BlockInfo> flash_blocks_;  // by address: flash code changes only with a new image
     std::array<MmioRegion, 3> regions_;
     uint32_t stack_limit_ = 0;
     uint32_t stack_top_ = 0;
@@ -179,11 +209,31 @@ private:
     uint64_t instructions_ = 0;
 
     EmulatedDebug *debug_ = nullptr;
-    uint32_t watch_address_ = 0xFFFFFFFFu;
+    uint32_t watch_address_ = kNoAddress;
     Cycles last_call_ = 0;
     bool call_seen_ = false;
     Cycles longest_interval_ = 0;
     uint64_t watched_calls_ = 0;
+
+    // Repeating passes: `log_` holds the port accesses since the last
+    // disturbance, the first of them the first access of its block; `period_`
+    // accesses later they began to repeat (0: not yet).
+    bool fast_forward_ = true;
+    uint32_t current_block_ = 0;
+    uint32_t block_accesses_ = 0;  // port accesses of the current block so far
+    uint32_t anchor_block_ = kNoAddress;
+    std::array<Access, kMaxPassAccesses> log_{};
+    size_t log_length_ = 0;
+    size_t period_ = 0;
+    uint64_t base_events_ = 0;
+    uint64_t base_exceptions_ = 0;
+    bool have_anchor_state_ = false;
+    Cycles anchor_time_ = 0;
+    uint64_t anchor_instructions_ = 0;
+    uint64_t anchor_port_changes_ = 0;
+    std::array<uint32_t, kAnchorRegisters> anchor_registers_{};
+    std::vector<uint8_t> anchor_sram_;
+    uint64_t passes_skipped_ = 0;
 };
 
 }  // namespace vboard

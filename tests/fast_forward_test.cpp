@@ -1,7 +1,9 @@
 // Skipping the repetitions of a main-loop pass must not change anything a
 // user can see: every shipped example and every speed-bench scenario gives the
 // same JSON timeline and the same pin trace with the skip on and off, and the
-// scenarios that wait in the calibration states really skip.
+// scenarios that wait in the calibration states really skip. The same holds
+// for the image on the instruction emulator, whose instruction count and
+// handler durations must not change either.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -11,6 +13,7 @@
 #include <vector>
 
 #include "board.h"
+#include "emulated_cpu.h"
 #include "host_cpu.h"
 #include "runner.h"
 #include "scenario.h"
@@ -24,6 +27,9 @@ struct Traces {
     std::string timeline;
     std::string pins;
     uint64_t skipped = 0;
+    // The image's counts at the last pin change.
+    uint64_t instructions = 0;
+    std::vector<uint64_t> handler_cycles;  // per exception taken: count, total, longest, longest own
 };
 
 Traces run(const fs::path &file, bool fast_forward) {
@@ -41,7 +47,37 @@ Traces run(const fs::path &file, bool fast_forward) {
         board.on_pin_change([&cpu, &skipped](vboard::Cycles, uint32_t, uint32_t) { skipped = cpu.passes_skipped(); });
     };
     boardsim::run_scenario(scenario, timeline, options);
-    return Traces{timeline_out.str(), vcd.str(), skipped};
+    return Traces{timeline_out.str(), vcd.str(), skipped, 0, {}};
+}
+
+Traces run_image(const fs::path &file, bool fast_forward) {
+    const boardsim::Scenario scenario = boardsim::load_scenario(file.string());
+    std::ostringstream timeline_out;
+    std::ostringstream vcd;
+    boardsim::Timeline timeline(timeline_out, boardsim::Timeline::Format::kJson, false);
+    boardsim::RunOptions options;
+    options.vcd = &vcd;
+    options.image = vboard::EmulatedCpu::default_image_path();
+    Traces traces;
+    options.on_board = [&](vboard::Board &board) {
+        vboard::EmulatedCpu *cpu = board.emulator();
+        ASSERT_NE(cpu, nullptr);
+        cpu->set_fast_forward(fast_forward);
+        board.on_pin_change([cpu, &traces](vboard::Cycles, uint32_t, uint32_t) {
+            traces.skipped = cpu->passes_skipped();
+            traces.instructions = cpu->instructions();
+            traces.handler_cycles.clear();
+            for (const auto &[number, stats] : cpu->exception_stats()) {
+                traces.handler_cycles.insert(
+                    traces.handler_cycles.end(),
+                    {static_cast<uint64_t>(number), stats.count, stats.total, stats.longest, stats.longest_own});
+            }
+        });
+    };
+    boardsim::run_scenario(scenario, timeline, options);
+    traces.timeline = timeline_out.str();
+    traces.pins = vcd.str();
+    return traces;
 }
 
 // Minute-long waits run for many seconds with every pass executed; the
@@ -86,5 +122,41 @@ TEST_P(FastForward, LeavesTimelineAndPinTraceUnchanged) {
 INSTANTIATE_TEST_SUITE_P(Scenarios, FastForward, ::testing::ValuesIn(scenarios()), [](const auto &info) {
     return info.param.parent_path().filename().string() + "_" + info.param.stem().string();
 });
+
+// The image steps about ten times slower than the host build: the shipped
+// examples only (the long ones left out as above).
+std::vector<fs::path> image_scenarios() {
+    std::vector<fs::path> files;
+    for (const fs::path &file : scenarios()) {
+        if (file.parent_path() == fs::path(BOARDSIM_EXAMPLES_DIR)) {
+            files.push_back(file);
+        }
+    }
+    return files;
+}
+
+class ImageFastForward : public ::testing::TestWithParam<fs::path> {};
+
+TEST_P(ImageFastForward, LeavesTracesCountsAndHandlerCyclesUnchanged) {
+    if (!fs::exists(vboard::EmulatedCpu::default_image_path())) {
+        GTEST_SKIP() << "no image; build it first: cmake --preset target && cmake --build --preset target";
+    }
+    const Traces skipping = run_image(GetParam(), true);
+    const Traces stepping = run_image(GetParam(), false);
+    EXPECT_EQ(stepping.skipped, 0u);
+    EXPECT_FALSE(stepping.pins.empty());
+    EXPECT_EQ(skipping.timeline, stepping.timeline);
+    EXPECT_EQ(skipping.pins, stepping.pins);
+    EXPECT_EQ(skipping.instructions, stepping.instructions);
+    EXPECT_FALSE(stepping.handler_cycles.empty());
+    EXPECT_EQ(skipping.handler_cycles, stepping.handler_cycles);
+    const std::string name = GetParam().stem().string();
+    if (name == "calibration" || name == "error_input_at_capture" || name == "demo") {
+        EXPECT_GT(skipping.skipped, 1000u);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Examples, ImageFastForward, ::testing::ValuesIn(image_scenarios()),
+                         [](const auto &info) { return info.param.stem().string(); });
 
 }  // namespace

@@ -70,7 +70,6 @@ private:
     void decode_pincm();
     void update(Cycles now);
     uint32_t take_pending_index();
-    std::array<uint32_t, 6> registers() const { return {dout_, doe_, polarity15_0_, polarity31_16_, imask_, ris_}; }
 
     Nvic &nvic_;
     Cpuss *group_ = nullptr;

@@ -6,7 +6,19 @@
 
 #include <gtest/gtest.h>
 
-#define SKIP_UNLESS_HOST_BUILD(board)                                                              \
-    if ((board).emulated())                                                                        \
+#include <cstdlib>
+
+namespace vboard::testing {
+
+// What a default-constructed Board runs: the image when $VBOARD_RUN_IMAGE names one.
+inline bool boardsRunTheImage() {
+    const char *image = std::getenv("VBOARD_RUN_IMAGE");
+    return image != nullptr && *image != '\0';
+}
+
+}  // namespace vboard::testing
+
+#define SKIP_UNLESS_HOST_BUILD()                                                                   \
+    if (::vboard::testing::boardsRunTheImage())                                                    \
     GTEST_SKIP() << "calls firmware functions directly, which only the host build can; the image " \
                     "runs from its reset vector"

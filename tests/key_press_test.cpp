@@ -122,7 +122,7 @@ struct WrapCase {
 
 class KeyDebounceWrap : public KeyPress, public ::testing::WithParamInterface<WrapCase> {
 protected:
-    void SetUp() override { SKIP_UNLESS_HOST_BUILD(board); }
+    void SetUp() override { SKIP_UNLESS_HOST_BUILD(); }
 };
 
 TEST_P(KeyDebounceWrap, TheWindowIsExactAcrossTheWrapOfTick) {

@@ -75,7 +75,7 @@ protected:
 };
 
 TEST_F(QualityCheck, AFixtureOnBothPinsGetsTwentyCyclesOfAHundredMillisecondsWithLed7Flashing) {
-    SKIP_UNLESS_HOST_BUILD(board);
+    SKIP_UNLESS_HOST_BUILD();
     runCheck(true, true);
     EXPECT_NEAR(to_ms(finished - started), 2100.0, 1.0);
     const std::vector<Cycles> led7 = edges(pins::LED[7]);
@@ -102,7 +102,7 @@ struct PartialFixture {
 };
 
 TEST_F(QualityCheck, OneHighPinOrNoneGivesNoPatternAndTakesAHundredMilliseconds) {
-    SKIP_UNLESS_HOST_BUILD(board);
+    SKIP_UNLESS_HOST_BUILD();
     for (const PartialFixture row : {PartialFixture{"LED_ERR pin only", false, true},
                                      PartialFixture{"KEY only", true, false}, PartialFixture{"none", false, false}}) {
         SCOPED_TRACE(row.name);

@@ -22,7 +22,7 @@ using namespace vboard::testing;
 // run them directly in the loaded firmware module.
 class SensorMath : public ::testing::Test {
 protected:
-    void SetUp() override { SKIP_UNLESS_HOST_BUILD(board); }
+    void SetUp() override { SKIP_UNLESS_HOST_BUILD(); }
     No_MCU_Sensor initialised(Channels &white, Channels &black) {
         No_MCU_Sensor record;
         std::memset(&record, 0xA5, sizeof record);

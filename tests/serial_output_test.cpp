@@ -116,7 +116,8 @@ TEST_F(SerialOutput, AClockRunningSinceBeforeStartUpGetsALeadingZeroThenTheByteO
             if (address == mspm0::GPIOA_BASE + mspm0::gpio::DOUTCLR31_0) sent.push_back(0);
         }
     });
-    board.flash().bytes.fill(0xFF);  // erased calibration: the loop publishes 0, from about 300 ms on
+    std::ranges::fill(record_sector(board.flash()),
+                      0xFF);  // erased calibration: the loop publishes 0, from about 300 ms on
     board.power_on();
     reg() = 0xB4;  // as if published before the port interrupt is enabled
     ReadResult result;

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "board.h"
+#include "calibration_fixture.h"
 #include "firmware_objects.h"
 #include "regs/flashctl.h"
 #include "regs/memory_map.h"
@@ -26,11 +27,12 @@ using namespace vboard;
 
 constexpr Channels kStoredWhite = {3000, 3000, 3000, 3000, 3000, 3000, 3000, 3000};
 constexpr Channels kStoredBlack = {400, 400, 400, 400, 400, 400, 400, 400};
-constexpr Channels kStripes = {3500, 500, 3500, 500, 3500, 500, 3500, 500};
+// The calibration tests' surfaces: the procedure runs the same on both builds.
+constexpr Channels kStripes = calibration::kIdleSurface;
 constexpr Channels kOtherStripes = {500, 3500, 500, 3500, 500, 3500, 500, 3500};
-constexpr Channels kFirstSurface = {400, 410, 420, 2100, 440, 450, 460, 470};
-constexpr Channels kSecondSurface = {2000, 2020, 2040, 380, 2080, 2100, 2120, 2140};
-constexpr Channels kProbe = {1800, 1800, 1800, 1800, 1800, 1800, 1800, 1800};
+using calibration::kFirstSurface;
+using calibration::kProbe;
+using calibration::kSecondSurface;
 constexpr int kIdle = 0;
 
 struct Snapshot {

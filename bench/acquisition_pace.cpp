@@ -6,11 +6,14 @@
 // build and, when given, on the image.
 //
 // Run: build/host/acquisition_pace [build/target/firmware.elf]
+#include <algorithm>
 #include <cstdio>
+#include <span>
 #include <string>
 #include <vector>
 
 #include "board.h"
+#include "calibration_record.h"
 #include "regs/memory_map.h"
 #include "regs/timer.h"
 
@@ -22,8 +25,8 @@ void scan(const std::string &image) {
     BoardOptions options;
     options.image_path = image;
     Board board(options);
-    auto &bytes = board.flash().bytes;
-    bytes.fill(0xFF);
+    const std::span<uint8_t> bytes = record_sector(board.flash());
+    std::ranges::fill(bytes, 0xFF);
     for (size_t k = 0; k < 8; ++k) {
         bytes[2 * k] = 3000 & 0xFF;
         bytes[2 * k + 1] = 3000 >> 8;

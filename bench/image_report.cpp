@@ -35,7 +35,7 @@ constexpr int kGpioException = 16 + 1;                                          
 constexpr int kSysTickException = 15;
 constexpr int kTimerException = 16 + 16;  // TIMG0
 
-void store_record(Board &board) { encode_record(board.flash().bytes, {kWhite, kBlack}); }
+void store_record(Board &board) { encode_record(record_sector(board.flash()), {kWhite, kBlack}); }
 
 struct Range {
     Cycles min = kNever;

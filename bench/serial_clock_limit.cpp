@@ -32,7 +32,7 @@ void store(Board &board, uint16_t white, uint16_t black) {
     CalibrationRecord record;
     record.white.fill(white);
     record.black.fill(black);
-    encode_record(board.flash().bytes, record);
+    encode_record(record_sector(board.flash()), record);
 }
 
 void show(Board &board, uint8_t byte, uint16_t white, uint16_t black) {

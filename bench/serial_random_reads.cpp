@@ -7,14 +7,17 @@
 //   e.g. serial_random_reads --reads 100000 --image build/target/firmware.elf 100000 220000
 // Prints, per front end and clock: wrong frames, those that sent bit 0 twice,
 // and the CPU time the run took.
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <random>
+#include <span>
 #include <string>
 #include <vector>
 
 #include "board.h"
+#include "calibration_record.h"
 
 namespace {
 
@@ -27,8 +30,8 @@ constexpr uint8_t kDoubledBitZero = static_cast<uint8_t>((kByte << 1) | (kByte &
 // entries the DMA has not rewritten yet still lands on its side, so every
 // wrong frame is the serial output's own.
 void prepare(Board &board) {
-    auto &bytes = board.flash().bytes;
-    bytes.fill(0xFF);
+    const std::span<uint8_t> bytes = record_sector(board.flash());
+    std::ranges::fill(bytes, 0xFF);
     for (size_t k = 0; k < 8; ++k) {
         bytes[2 * k] = 200;
         bytes[2 * k + 1] = 0;

@@ -80,6 +80,10 @@ void Board::apply_external_drives() {
 void Board::power_on() { power_on_running(nullptr); }
 
 void Board::power_on_running(std::function<void()> body) {
+    if (body && !cpu_->runs_bodies()) {
+        // Refused before the reset and the listeners: nothing has happened.
+        throw std::logic_error("this front end starts the firmware only at its reset vector");
+    }
     if (cpu_->powered()) {
         return;
     }

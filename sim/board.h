@@ -75,7 +75,7 @@ public:
     Board(const Board &) = delete;
     Board &operator=(const Board &) = delete;
 
-    // --- Power. The flash sector survives; every firmware static restarts.
+    // --- Power. The flash array survives; every firmware static restarts.
     void power_on();
     // Powers up with `body` running on the firmware's stack in place of the
     // reset handler (the firmware's statics reset as usual).
@@ -171,7 +171,7 @@ public:
     F *fn(const char *name) {
         return reinterpret_cast<F *>(cpu_->function_address(name));
     }
-    FlashSector &flash() { return flash_; }
+    MainFlash &flash() { return flash_; }
     Mcu &mcu() { return mcu_; }
     Cpu &cpu() { return *cpu_; }
     // The front end itself, for what only it offers: the host build's CPU
@@ -189,7 +189,7 @@ private:
     void power_changed(bool on, const std::string &cause);
     void flash_event(const FlashEvent &event);
 
-    FlashSector flash_;
+    MainFlash flash_;
     SensorInput sensor_;
     Mcu mcu_;
     std::unique_ptr<Cpu> cpu_;

@@ -2,13 +2,17 @@
 // flash sector: the eight white codes, then the eight black codes, each 16-bit
 // little-endian, 32 bytes in all; an erased record reads 0xFF throughout.
 // Tests, benches and the board simulator write and read the sector through
-// this one codec, so a change of layout is one edit.
+// this one codec, so a change of layout is one edit. Where the record lies is
+// the firmware's to say (BSP/flash.h); the flash model knows nothing of it.
 #pragma once
 #include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
 #include <span>
+
+#include "BSP/flash.h"
+#include "flash_ctl.h"
 
 namespace vboard {
 
@@ -22,6 +26,14 @@ struct CalibrationRecord {
 };
 
 inline constexpr size_t kCalibrationRecordBytes = 32;
+static_assert(kCalibrationRecordBytes == CALIBRATION_RECORD_BYTES);
+static_assert(CALIBRATION_RECORD_ADDRESS % MainFlash::kSectorSize == 0, "the record starts its sector");
+
+// The sector of main flash the record starts.
+inline std::span<uint8_t> record_sector(MainFlash &flash) { return flash.sector(CALIBRATION_RECORD_ADDRESS); }
+inline std::span<const uint8_t> record_sector(const MainFlash &flash) {
+    return flash.sector(CALIBRATION_RECORD_ADDRESS);
+}
 
 // Writes the record into the first 32 bytes of `bytes`.
 constexpr void encode_record(std::span<uint8_t> bytes, const CalibrationRecord &record) {

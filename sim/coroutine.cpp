@@ -4,14 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
-// GCC announces AddressSanitizer with __SANITIZE_ADDRESS__, clang through __has_feature.
-#if defined(__SANITIZE_ADDRESS__)
-#define VBOARD_ASAN 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define VBOARD_ASAN 1
-#endif
-#endif
+#include "asan.h"
 
 #if defined(VBOARD_ASAN)
 #include <sanitizer/asan_interface.h>

@@ -21,6 +21,8 @@ public:
     // (tests drive single firmware functions so); only a front end that runs
     // the firmware's functions natively can.
     virtual void power_on_running(std::function<void()> body) = 0;
+    // This front end can start such a body.
+    virtual bool runs_bodies() const = 0;
     // The body given to power_on_running has returned.
     virtual bool body_finished() const = 0;
     virtual void power_off() = 0;

@@ -1,6 +1,7 @@
 #include "cpu_core.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
 
 #include "device.h"

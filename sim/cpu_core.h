@@ -21,7 +21,6 @@
 // handler, not in the alias its slot lists. A halted CPU never runs firmware
 // code again until power-up; the MCU's peripherals and the board run on.
 #pragma once
-#include <array>
 #include <cstdint>
 #include <functional>
 #include <map>

@@ -54,17 +54,17 @@ EmulatedCpu::EmulatedCpu(Mcu &mcu, const std::string &image_path, const Emulated
     : CpuCore(mcu),
       elf_(image_path),
       costs_(costs),
-      flash_image_(kFlashSize, 0xFF),
-      flash_(kFlashSize, 0xFF),
+      flash_(mcu.flash().array().bytes.data()),
       sram_(kSramSize, 0),
       flash_blocks_(kFlashSize / 2) {
     for (const ElfSegment &segment : elf_.segments()) {
         const uint64_t end = static_cast<uint64_t>(segment.load_address) + segment.bytes.size();
-        if (end > kFlashSize) {
-            throw std::runtime_error(elf_.path() + ": a loadable segment lies outside the 64 KiB flash");
+        if (end > MainFlash::kSize) {
+            throw std::runtime_error(elf_.path() + ": a loadable segment lies outside main flash");
         }
-        std::copy(segment.bytes.begin(), segment.bytes.end(), flash_image_.begin() + segment.load_address);
+        std::copy(segment.bytes.begin(), segment.bytes.end(), flash_ + segment.load_address);
     }
+    mcu_.flash().set_change_listener([this](uint32_t begin, uint32_t end) { flash_changed(begin, end); });
     const auto limit = elf_.find("__StackLimit");
     const auto top = elf_.find("__StackTop");
     if (!limit || !top) {
@@ -73,12 +73,13 @@ EmulatedCpu::EmulatedCpu(Mcu &mcu, const std::string &image_path, const Emulated
     stack_limit_ = limit->address;
     stack_top_ = top->address;
     paint_sram();
-    regions_ = {MmioRegion{this, 0x00400000u, 0x00010000u},   // flash read view (the calibration sector's window)
+    regions_ = {MmioRegion{this, 0x00400000u, 0x00010000u},   // flash read view (aliased main flash)
                 MmioRegion{this, 0x40000000u, 0x00600000u},   // peripherals, ADC result alias included
                 MmioRegion{this, 0xE0000000u, 0x00100000u}};  // private peripheral bus: SysTick, NVIC, SCB
 }
 
 EmulatedCpu::~EmulatedCpu() {
+    mcu_.flash().set_change_listener(nullptr);
     if (debug_ != nullptr) {
         debug_->cpu_destroyed();
     }
@@ -96,7 +97,7 @@ void EmulatedCpu::create_engine() {
     check(uc_open(UC_ARCH_ARM, UC_MODE_THUMB, &uc_), "open");
     // Must come first; UC_MODE_MCLASS would select a Cortex-M33 instead.
     check(uc_ctl_set_cpu_model(uc_, UC_CPU_ARM_CORTEX_M0), "select Cortex-M0");
-    check(uc_mem_map_ptr(uc_, 0, kFlashSize, UC_PROT_READ | UC_PROT_EXEC, flash_.data()), "map flash");
+    check(uc_mem_map_ptr(uc_, 0, kFlashSize, UC_PROT_READ | UC_PROT_EXEC, flash_), "map flash");
     check(uc_mem_map_ptr(uc_, kSramBase, kSramSize, UC_PROT_ALL, sram_.data()), "map SRAM");
     for (MmioRegion &region : regions_) {
         check(uc_mmio_map(uc_, region.base, region.size, &EmulatedCpu::mmio_read, &region, &EmulatedCpu::mmio_write,
@@ -149,7 +150,8 @@ void EmulatedCpu::power_on() {
     }
     destroy_engine();
     create_engine();
-    flash_ = flash_image_;
+    changed_begin_ = kFlashSize;
+    changed_end_ = 0;
     paint_sram();
     call_seen_ = false;
     forget_passes();
@@ -235,6 +237,7 @@ void EmulatedCpu::run_slice() {
     masked_pending_ = mcu_.nvic().any_pending_enabled() && primask() && mcu_.nvic().next_to_take(false) != 0;
     stop_requested_ = false;
     running_ = true;
+    drop_changed_code();
     const uint32_t pc = reg(UC_ARM_REG_PC);
     uc_err err = uc_emu_start(uc_, pc | 1u, kNoStopAddress, 0, 0);
     // A debug stop is answered here and the engine goes on where it stopped,
@@ -244,6 +247,7 @@ void EmulatedCpu::run_slice() {
         debug_->serve();
         stop_requested_ = false;
         running_ = true;
+        drop_changed_code();
         err = uc_emu_start(uc_, reg(UC_ARM_REG_PC) | 1u, kNoStopAddress, 0, 0);
     }
     running_ = false;
@@ -272,6 +276,30 @@ void EmulatedCpu::run_slice() {
         } else {
             halt("halted: the engine stopped at an unexpected address");
         }
+    }
+}
+
+// The controller erased or programmed flash, perhaps code the engine has
+// translated and costed: the costs go now, the translations before the engine
+// runs again (the slice ends at the next block; a translation must not be
+// dropped while the engine may be inside it).
+void EmulatedCpu::flash_changed(uint32_t begin, uint32_t end) {
+    for (uint32_t address = 0; address < end; address += 2u) {
+        BlockInfo &cached = flash_blocks_[address / 2u];
+        if (cached.size != 0 && address + cached.size > begin) {
+            cached = BlockInfo{};
+        }
+    }
+    changed_begin_ = std::min(changed_begin_, begin);
+    changed_end_ = std::max(changed_end_, end);
+    stop_slice();
+}
+
+void EmulatedCpu::drop_changed_code() {
+    if (changed_begin_ < changed_end_) [[unlikely]] {
+        uc_ctl_remove_cache(uc_, changed_begin_, changed_end_);
+        changed_begin_ = kFlashSize;
+        changed_end_ = 0;
     }
 }
 
@@ -434,12 +462,11 @@ void EmulatedCpu::on_block(uint32_t address, uint32_t size) {
     }
     current_block_ = address;
     block_accesses_ = 0;
-    // A flash block's cost is worked out the first time it runs: flash holds
-    // code only as loaded (the flash controller programs the data sector, and
-    // the engine would not see new code there either). Code in SRAM, the flash
-    // command routine, could be rewritten behind the engine's translation at
-    // the same address and size, so its blocks are costed at every run: they
-    // run only while a flash command does.
+    // A flash block's cost is worked out the first time it runs, and again
+    // after the flash controller changed it. Code in SRAM, the flash command
+    // routine, could be rewritten behind the engine's translation at the same
+    // address and size, so its blocks are costed at every run: they run only
+    // while a flash command does.
     BlockInfo info;
     if (address < kFlashSize) [[likely]] {
         BlockInfo &cached = flash_blocks_[address / 2u];

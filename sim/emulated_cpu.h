@@ -1,10 +1,12 @@
 // Instruction emulator front end: runs the Cortex-M0+ image (firmware.elf)
 // on the virtual MCU with the unicorn engine.
 //
-// Flash and SRAM are plain engine memory backed by buffers of this class; the
-// peripheral ranges, the flash read view and the core's system control space
-// are MMIO that goes to Mcu::read32/write32, so both front ends share one set
-// of models. The engine has no NVIC: this class takes exceptions from the
+// SRAM is plain engine memory backed by a buffer of this class, flash the
+// flash controller's own array (the image is programmed into it once, when
+// this front end is made); the peripheral ranges, the flash read view and the
+// core's system control space are MMIO that goes to Mcu::read32/write32, so
+// both front ends share one set of models. Code the controller erases or
+// programs is translated again before it next runs. The engine has no NVIC: this class takes exceptions from the
 // Mcu's interrupt controller on block boundaries, stacks the 8-word frame,
 // and unstacks it when the handler branches to EXC_RETURN. PRIMASK lives in
 // the engine (CPSID/CPSIE execute there).
@@ -52,7 +54,7 @@ class EmulatedCpu final : public CpuCore, public RamPort {
 public:
     static constexpr uint32_t kSramBase = 0x20000000u;
     static constexpr uint32_t kSramSize = 0x1000u;
-    static constexpr uint32_t kFlashSize = 0x10000u;
+    static constexpr uint32_t kFlashSize = MainFlash::kMapped;
     static constexpr uint32_t kStackPaint = 0xDEADBEEFu;
 
     EmulatedCpu(Mcu &mcu, const std::string &image_path, const EmulatedCostModel &costs = {});
@@ -67,6 +69,7 @@ public:
     void power_on() override;
     // Only with an empty body: the image always starts at its reset vector.
     void power_on_running(std::function<void()> body) override;
+    bool runs_bodies() const override { return false; }
     bool body_finished() const override { return false; }
     void power_off() override;
     void run_until(Cycles t) override;
@@ -173,6 +176,8 @@ private:
     void enter_exception(int exception);
     void stop_slice();
     void run_slice();
+    void flash_changed(uint32_t begin, uint32_t end);
+    void drop_changed_code();
     void check_spin();
     void halt(const std::string &reason);
     std::string bus_fault_place() const;
@@ -188,10 +193,12 @@ private:
     ElfFile elf_;
     EmulatedCostModel costs_;
     uc_struct *uc_ = nullptr;
-    std::vector<uint8_t> flash_image_;
-    std::vector<uint8_t> flash_;
+    uint8_t *flash_;  // the flash controller's array
     std::vector<uint8_t> sram_;
-    std::vector<BlockInfo> flash_blocks_;  // by address: flash code changes only with a new image
+    std::vector<BlockInfo> flash_blocks_;  // by address, until the controller changes the flash under them
+    // Flash the controller changed since the engine last dropped its translations.
+    uint32_t changed_begin_ = kFlashSize;
+    uint32_t changed_end_ = 0;
     std::array<MmioRegion, 3> regions_;
     uint32_t stack_limit_ = 0;
     uint32_t stack_top_ = 0;

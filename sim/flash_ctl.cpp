@@ -1,5 +1,7 @@
 #include "flash_ctl.h"
 
+#include <algorithm>
+
 #include "regs/flashctl.h"
 #include "regs/memory_map.h"
 #include "unimplemented.h"
@@ -23,19 +25,21 @@ void FlashCtl::protect_all() {
 }
 
 bool FlashCtl::owns(uint32_t address) const {
-    return (address >= FLASHCTL_BASE && address < FLASHCTL_BASE + 0x2000u) || in_read_view(address);
+    return (address >= FLASHCTL_BASE && address < FLASHCTL_BASE + 0x2000u) || in_array_view(address);
 }
 
-bool FlashCtl::in_read_view(uint32_t address) {
-    return address >= FlashSector::kReadView && address < FlashSector::kReadView + FlashSector::kSize;
+// Main flash at its own addresses and in the aliased view.
+bool FlashCtl::in_array_view(uint32_t address) {
+    return address - mspm0::FLASH_BASE < MainFlash::kSize || address - mspm0::FLASH_ALIAS_BASE < MainFlash::kSize;
 }
 
 uint32_t FlashCtl::read(uint32_t address, Cycles now) const {
-    if (in_read_view(address)) {
-        const uint32_t offset = (address - FlashSector::kReadView) & ~3u;
+    if (in_array_view(address)) {
+        const uint32_t view = address >= mspm0::FLASH_ALIAS_BASE ? mspm0::FLASH_ALIAS_BASE : mspm0::FLASH_BASE;
+        const uint32_t offset = (address - view) & ~3u;
         uint32_t value = 0;
         for (uint32_t b = 0; b < 4u; ++b) {
-            value |= static_cast<uint32_t>(sector_.bytes[offset + b]) << (8u * b);
+            value |= static_cast<uint32_t>(array_.bytes[offset + b]) << (8u * b);
         }
         return value;
     }
@@ -65,7 +69,7 @@ uint32_t FlashCtl::read(uint32_t address, Cycles now) const {
 }
 
 void FlashCtl::write(uint32_t address, uint32_t value, Cycles now) {
-    if (in_read_view(address)) {
+    if (in_array_view(address)) {
         report_unimplemented(address, true, value);  // the array takes no stores
         return;
     }
@@ -139,8 +143,7 @@ void FlashCtl::start(Cycles now) {
         return;
     }
     status_cleared_ = false;
-    const bool in_sector = cmdaddr_ / mspm0::FLASH_SECTOR_SIZE == kSector;
-    command_ok_ = in_sector && sector_unprotected();
+    failure_ = cmdaddr_ >= MainFlash::kSize ? STATCMD_FAILILLADDR : sector_unprotected() ? 0u : STATCMD_FAILWEPROT;
     outcome_ = fault_hook_ ? fault_hook_(running_, cmdaddr_) : FlashOutcome{};
     statcmd_before_ = statcmd_;
     statcmd_ = STATCMD_CMDINPROGRESS;
@@ -162,31 +165,39 @@ void FlashCtl::notify(const FlashEvent &event) const {
     }
 }
 
-void FlashCtl::apply_erase(uint32_t words) {
-    for (uint32_t i = 0; i < words * WORD_BYTES && i < FlashSector::kSize; ++i) {
-        sector_.bytes[i] = 0xFF;
+// The first `bytes` of the command's sector, in address order.
+void FlashCtl::apply_erase(uint32_t bytes) {
+    const std::span<uint8_t> sector = array_.sector(cmdaddr_);
+    const uint32_t begin = MainFlash::sector_start(cmdaddr_);
+    const uint32_t count = std::min<uint32_t>(bytes, static_cast<uint32_t>(sector.size()));
+    std::fill_n(sector.begin(), count, uint8_t{0xFF});
+    if (change_listener_ && count != 0) {
+        change_listener_(begin, begin + count);
     }
 }
 
 void FlashCtl::apply_program() {
     const uint64_t data = (static_cast<uint64_t>(data1_) << 32) | data0_ | outcome_.keep_bits_set;
-    const uint32_t offset = (cmdaddr_ - FlashSector::kAddress) & ~(WORD_BYTES - 1u);
+    const uint32_t offset = cmdaddr_ & ~(WORD_BYTES - 1u);
     for (uint32_t b = 0; b < WORD_BYTES; ++b) {
         if ((cmdbyten_ >> b) & 1u) {
-            sector_.bytes[offset + b] &= static_cast<uint8_t>(data >> (8u * b));
+            array_.bytes[offset + b] &= static_cast<uint8_t>(data >> (8u * b));
         }
+    }
+    if (change_listener_) {
+        change_listener_(offset, offset + WORD_BYTES);
     }
 }
 
 void FlashCtl::on_event(Cycles now) {
     busy_until_ = kNever;
     protect_all();
-    if (!command_ok_) {
-        statcmd_ = STATCMD_CMDDONE | STATCMD_FAILWEPROT;
+    if (failure_ != 0) {
+        statcmd_ = STATCMD_CMDDONE | failure_;
     } else {
         if (!outcome_.skip_effect) {
             if (running_ == FlashCommand::kErase) {
-                apply_erase(FlashSector::kSize / WORD_BYTES);
+                apply_erase(MainFlash::kSectorSize);
             } else {
                 apply_program();
             }
@@ -211,10 +222,11 @@ void FlashCtl::power_cut(Cycles now) {
     const Cycles total = busy_until_ - started_at_;
     const Cycles elapsed = now - started_at_;
     uint32_t done = 0;
-    if (command_ok_ && !outcome_.skip_effect) {
+    if (failure_ == 0 && !outcome_.skip_effect) {
         if (running_ == FlashCommand::kErase) {
-            done = static_cast<uint32_t>((FlashSector::kSize / WORD_BYTES) * elapsed / total) * WORD_BYTES;
-            apply_erase(done / WORD_BYTES);
+            done = static_cast<uint32_t>((MainFlash::kSectorSize / WORD_BYTES) * elapsed / total) * WORD_BYTES;
+            done = std::min(done, MainFlash::sector_length(cmdaddr_));
+            apply_erase(done);
         } else if (elapsed * 2u >= total) {
             apply_program();  // a word past half its programming time counts as written
             done = WORD_BYTES;

@@ -4,18 +4,8 @@
 #include <cstring>
 #include <stdexcept>
 
+#include "asan.h"
 #include "regs/memory_map.h"
-
-// AddressSanitizer keeps fake frames off the stack, so the stack no longer holds
-// the firmware's whole state: no fast-forward there. GCC announces it with
-// __SANITIZE_ADDRESS__, clang through __has_feature.
-#if defined(__SANITIZE_ADDRESS__)
-#define VBOARD_ASAN 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define VBOARD_ASAN 1
-#endif
-#endif
 
 namespace vboard {
 
@@ -26,6 +16,8 @@ namespace {
 // of the firmware's state at this call but its statics, registers included.
 using SpilledEntry = uint64_t (*)(void *self, uint64_t a, uint64_t b, const char *sp);
 
+// AddressSanitizer keeps fake frames off the stack, so the stack no longer holds
+// the firmware's whole state: no fast-forward there.
 #if defined(__x86_64__) && !defined(VBOARD_ASAN)
 constexpr bool kCanFastForward = true;
 

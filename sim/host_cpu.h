@@ -52,6 +52,7 @@ public:
     // Starts `body` on the firmware's stack instead, as if the reset handler
     // called it: tests use it to drive single firmware functions.
     void power_on_running(std::function<void()> body) override;
+    bool runs_bodies() const override { return true; }
     bool body_finished() const override { return coroutine_.finished(); }
     void power_off() override;
 

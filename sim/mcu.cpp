@@ -12,7 +12,7 @@ namespace {
 constexpr uint32_t kSysctlPage = mspm0::SYSCTL_BASE + 0x1000u;
 }
 
-Mcu::Mcu(FlashSector &flash, AnalogInput &analog)
+Mcu::Mcu(MainFlash &flash, AnalogInput &analog)
     : cpuss_(nvic_),
       systick_(nvic_),
       gpio_(nvic_),

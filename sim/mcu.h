@@ -40,7 +40,7 @@ class Mcu final : public Bus {
 public:
     using AccessListener = std::function<void(Cycles now, uint32_t address, uint32_t value, bool is_write)>;
 
-    Mcu(FlashSector &flash, AnalogInput &analog);
+    Mcu(MainFlash &flash, AnalogInput &analog);
 
     // Power-on reset of every model; the flash array keeps its contents.
     void reset();

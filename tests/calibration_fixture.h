@@ -43,8 +43,8 @@ constexpr double kIdlePassMs = 0.025;
 // Inside the old band (the bits stay 0) but above every new upper threshold.
 constexpr Channels kProbe = {1800, 1800, 1800, 1800, 1800, 1800, 1800, 1800};
 
-inline void store_record(FlashSector &flash, const Channels &white, const Channels &black) {
-    encode_record(flash.bytes, {white, black});
+inline void store_record(MainFlash &flash, const Channels &white, const Channels &black) {
+    encode_record(record_sector(flash), {white, black});
 }
 
 inline std::vector<uint8_t> record_bytes(const Channels &white, const Channels &black) {
@@ -65,7 +65,10 @@ protected:
 
     int state() { return firmware::state(board).value; }
     Channels fw_codes(const char *name) { return board.fw<Channels>(name); }
-    std::vector<uint8_t> flash_record() { return {board.flash().bytes.begin(), board.flash().bytes.begin() + 32}; }
+    std::vector<uint8_t> flash_record() {
+        const auto sector = record_sector(board.flash());
+        return {sector.begin(), sector.begin() + kCalibrationRecordBytes};
+    }
 
     // Every wait goes through here, so each change of the procedure's state
     // is noted within 100 us of when it happened.

@@ -260,7 +260,7 @@ class HalfWrittenRecord : public Calibration, public ::testing::WithParamInterfa
 
 TEST_P(HalfWrittenRecord, LightsTheErrorLedSteadilyUntilACalibrationIsSaved) {
     store_record(board.flash(), kNewWhite, kOldBlack);
-    std::fill(board.flash().bytes.begin() + 24, board.flash().bytes.begin() + 32, 0xFF);  // black[4..7] erased
+    std::fill_n(record_sector(board.flash()).begin() + 24, 8, 0xFF);  // black[4..7] erased
     board.power_cycle();
     run(ms(400));
     const Cycles booted = board.now();
@@ -298,7 +298,7 @@ INSTANTIATE_TEST_SUITE_P(Calibrations, HalfWrittenRecord,
                          [](const auto &info) { return std::string(info.param.name); });
 
 TEST_F(Calibration, AWhollyErasedRecordIsABoardNeverCalibratedAndShowsNoError) {
-    board.flash().bytes.fill(0xFF);
+    std::ranges::fill(record_sector(board.flash()), 0xFF);
     board.power_cycle();
     run(ms(1000));
     EXPECT_FALSE(board.err_led());

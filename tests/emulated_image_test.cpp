@@ -10,10 +10,15 @@
 #include <functional>
 #include <memory>
 #include <ostream>
+#include <stdexcept>
+#include <string>
 #include <vector>
 
 #include "board.h"
+#include "calibration_fixture.h"
 #include "firmware_objects.h"
+#include "regs/flashctl.h"
+#include "regs/memory_map.h"
 #include "sensor_surface.h"
 
 namespace {
@@ -22,11 +27,12 @@ using namespace vboard;
 
 constexpr Channels kStoredWhite = {3000, 3000, 3000, 3000, 3000, 3000, 3000, 3000};
 constexpr Channels kStoredBlack = {400, 400, 400, 400, 400, 400, 400, 400};
-constexpr Channels kStripes = {3500, 500, 3500, 500, 3500, 500, 3500, 500};
+// The calibration tests' surfaces: the procedure runs the same on both builds.
+constexpr Channels kStripes = calibration::kIdleSurface;
 constexpr Channels kOtherStripes = {500, 3500, 500, 3500, 500, 3500, 500, 3500};
-constexpr Channels kFirstSurface = {400, 410, 420, 2100, 440, 450, 460, 470};
-constexpr Channels kSecondSurface = {2000, 2020, 2040, 380, 2080, 2100, 2120, 2140};
-constexpr Channels kProbe = {1800, 1800, 1800, 1800, 1800, 1800, 1800, 1800};
+using calibration::kFirstSurface;
+using calibration::kProbe;
+using calibration::kSecondSurface;
 constexpr int kIdle = 0;
 
 struct Snapshot {
@@ -91,7 +97,7 @@ protected:
         s.err_led = b.err_led();
         s.white = b.fw_value<Channels>("white");
         s.black = b.fw_value<Channels>("black");
-        std::copy_n(b.flash().bytes.begin(), s.record.size(), s.record.begin());
+        std::copy_n(record_sector(b.flash()).begin(), s.record.size(), s.record.begin());
         s.byte = b.read_byte();  // last: the frame takes simulated time
         return s;
     }
@@ -231,6 +237,54 @@ TEST_F(EmulatedImage, AnInterruptNobodyServesHaltsInDefaultHandlerOnBothBuilds) 
     EXPECT_NE(image_->halt_reason().find("Default_Handler"), std::string::npos) << image_->halt_reason();
     EXPECT_NE(image_->halt_reason().find("IRQ 2"), std::string::npos) << image_->halt_reason();
     EXPECT_EQ(host_->halt_reason(), image_->halt_reason()) << "one halt rule, one report";
+}
+
+// A body in place of the reset handler is the host build's alone; the image
+// board refuses it before it resets anything or tells anyone of a power-up.
+TEST_F(EmulatedImage, APowerUpRunningABodyIsRefusedBeforeTheBoardChanges) {
+    int power_changes = 0;
+    image_->on_power_change([&](const PowerChange &) { ++power_changes; });
+    EXPECT_THROW(image_->power_on_running([] {}), std::logic_error);
+    EXPECT_EQ(power_changes, 0);
+    EXPECT_FALSE(image_->powered());
+    image_->power_on();
+    EXPECT_EQ(power_changes, 1);
+    EXPECT_TRUE(image_->powered());
+}
+
+// The image runs from the flash controller's own array: a sector the
+// controller erases under the running code is gone for the engine too, as on
+// the chip, where the main loop's next pass then finds no instructions.
+TEST_F(EmulatedImage, CodeTheFlashControllerErasesIsGoneForTheImage) {
+    using namespace mspm0::flashctl;
+    Board &board = *image_;
+    board.power_on();
+    board.run_for(ms(400));
+    ASSERT_FALSE(board.halted()) << board.halt_reason();
+    const uint32_t code = board.emulator()->symbol_address("Key_Process") & ~1u;  // runs at every pass
+    const uint32_t sector = code / mspm0::FLASH_SECTOR_SIZE;
+    ASSERT_LT(sector, 32u) << "protected by CMDWEPROTA";
+    ASSERT_NE(sector, 0u) << "the vector table stays";
+    Mcu &mcu = board.mcu();
+    mcu.write32(mspm0::FLASHCTL_BASE + CMDWEPROTA, CMDWEPROTA_ALL & ~(1u << sector));
+    mcu.write32(mspm0::FLASHCTL_BASE + CMDTYPE, COMMAND_ERASE | SIZE_SECTOR);
+    mcu.write32(mspm0::FLASHCTL_BASE + CMDADDR, code);
+    mcu.write32(mspm0::FLASHCTL_BASE + CMDEXEC, 1);
+    board.run_for(ms(50));
+
+    EXPECT_EQ(mcu.read32(mspm0::FLASHCTL_BASE + STATCMD), STATCMD_CMDDONE | STATCMD_CMDPASS);
+    uint16_t fetched = 0;
+    board.emulator()->read_memory(code, &fetched, sizeof fetched);
+    EXPECT_EQ(fetched, 0xFFFFu);
+    // The first instruction fetched from the erased sector is undefined: a
+    // HardFault there, not old code run on.
+    ASSERT_TRUE(board.halted());
+    const std::string &reason = board.halt_reason();
+    const std::string invalid = "Invalid instruction (UC_ERR_INSN_INVALID) at ";
+    const size_t at = reason.find(invalid);
+    ASSERT_NE(at, std::string::npos) << reason;
+    EXPECT_NE(reason.find("HardFault"), std::string::npos) << reason;
+    EXPECT_EQ(std::stoul(reason.substr(at + invalid.size()), nullptr, 16) / mspm0::FLASH_SECTOR_SIZE, sector) << reason;
 }
 
 }  // namespace

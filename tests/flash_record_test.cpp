@@ -56,7 +56,8 @@ protected:
         return loaded;
     }
 
-    std::vector<uint8_t> flash_record() { return {board.flash().bytes.begin(), board.flash().bytes.begin() + 32}; }
+    std::span<uint8_t> sector() { return record_sector(board.flash()); }
+    std::vector<uint8_t> flash_record() { return {sector().begin(), sector().begin() + kCalibrationRecordBytes}; }
 
     Board board;
 };
@@ -96,20 +97,20 @@ TEST_F(FlashRecord, ValuesAreStoredLittleEndianWhiteThenBlack) {
     black[7] = 0xA1B2;
     write(white, black);
 
-    EXPECT_EQ(board.flash().bytes[0], 0x02);
-    EXPECT_EQ(board.flash().bytes[1], 0x01);
-    EXPECT_EQ(board.flash().bytes[30], 0xB2);
-    EXPECT_EQ(board.flash().bytes[31], 0xA1);
+    EXPECT_EQ(sector()[0], 0x02);
+    EXPECT_EQ(sector()[1], 0x01);
+    EXPECT_EQ(sector()[30], 0xB2);
+    EXPECT_EQ(sector()[31], 0xA1);
 }
 
 TEST_F(FlashRecord, AWriteErasesTheRestOfTheSector) {
-    for (size_t i = 32; i < board.flash().bytes.size(); ++i) {
-        board.flash().bytes[i] = static_cast<uint8_t>(i * 7u);
+    for (size_t i = 32; i < sector().size(); ++i) {
+        sector()[i] = static_cast<uint8_t>(i * 7u);
     }
     write(kNewWhite, kNewBlack);
 
-    for (size_t i = 32; i < board.flash().bytes.size(); ++i) {
-        ASSERT_EQ(board.flash().bytes[i], 0xFF) << "offset " << i;
+    for (size_t i = 32; i < sector().size(); ++i) {
+        ASSERT_EQ(sector()[i], 0xFF) << "offset " << i;
     }
 }
 
@@ -145,7 +146,7 @@ TEST_F(FlashRecord, InterruptsAreMaskedThroughEveryFlashOperation) {
         [&](FlashCommand, uint32_t, bool, Cycles) { masked_at_commands.push_back(board.cpu().primask()); });
     std::vector<bool> masked_at_reads;
     board.mcu().set_access_listener([&](Cycles, uint32_t address, uint32_t, bool is_write) {
-        if (!is_write && address >= FlashSector::kReadView && address < FlashSector::kReadView + 32u) {
+        if (!is_write && address >= CALIBRATION_RECORD_READ_VIEW && address < CALIBRATION_RECORD_READ_VIEW + 32u) {
             masked_at_reads.push_back(board.cpu().primask());
         }
     });

@@ -96,7 +96,7 @@ TEST_P(FlashFaultDuringSave, EndsLockedWhenTheRecordCannotBeSavedAndNeverReports
     if (reported_saved) {
         EXPECT_EQ(stored_record(board), kNew) << describe(stored_record(board));
     }
-    EXPECT_EQ(board.flash().bytes[32], 0xFF) << "the rest of the sector stays erased";
+    EXPECT_EQ(record_sector(board.flash())[32], 0xFF) << "the rest of the sector stays erased";
 
     // What the next power-up finds is what the board said: saved, or not.
     board.clear_flash_faults();

@@ -28,7 +28,7 @@ bool is_flashctl(uint32_t address) {
     return address >= mspm0::FLASHCTL_BASE && address < mspm0::FLASHCTL_BASE + 0x2000u;
 }
 bool is_record_view(uint32_t address) {
-    return address >= FlashSector::kReadView && address < FlashSector::kReadView + 32u;
+    return address >= CALIBRATION_RECORD_READ_VIEW && address < CALIBRATION_RECORD_READ_VIEW + 32u;
 }
 
 enum class Found { kOld, kNew, kDegraded, kPartlyWritten };

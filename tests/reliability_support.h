@@ -136,11 +136,11 @@ inline ::testing::AssertionResult invariants_hold(Board &board, bool in_loop) {
 using Record = CalibrationRecord;
 
 inline void store_record(Board &board, const Record &record) {
-    board.flash().bytes.fill(0xFF);
-    encode_record(board.flash().bytes, record);
+    std::ranges::fill(record_sector(board.flash()), 0xFF);
+    encode_record(record_sector(board.flash()), record);
 }
 
-inline Record stored_record(Board &board) { return decode_record(board.flash().bytes); }
+inline Record stored_record(Board &board) { return decode_record(record_sector(board.flash())); }
 
 // What a completed calibration stores: per channel the larger capture is white.
 inline Record calibrated_from(const Channels &first, const Channels &second) {

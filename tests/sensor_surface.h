@@ -20,7 +20,7 @@ inline Channels all(uint16_t value) {
 }
 
 inline void storeCalibration(Board &board, const Channels &white, const Channels &black) {
-    encode_record(board.flash().bytes, {white, black});
+    encode_record(record_sector(board.flash()), {white, black});
 }
 
 // Sensor codes that read as `byte` against a 300/3000 calibration.

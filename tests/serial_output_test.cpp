@@ -121,7 +121,8 @@ TEST_F(SerialOutput, AClockRunningSinceBeforeStartUpGetsALeadingZeroThenTheByteO
             if (address == mspm0::GPIOA_BASE + mspm0::gpio::DOUTCLR31_0) sent.push_back(0);
         }
     });
-    board.flash().bytes.fill(0xFF);  // erased calibration: the loop publishes 0, from about 300 ms on
+    std::ranges::fill(record_sector(board.flash()),
+                      0xFF);  // erased calibration: the loop publishes 0, from about 300 ms on
     board.power_on();
     ReadResult result;
     const ReadOptions options = frame(2400, 0, 10'000);  // 240 ms without a pause

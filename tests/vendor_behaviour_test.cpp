@@ -5,6 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <ostream>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "mcu.h"
@@ -49,10 +52,10 @@ protected:
     void write(uint32_t address, uint32_t value) { mcu.write32(address, value); }
     void set_bits(uint32_t address, uint32_t bits) { write(address, read(address) | bits); }
 
-    FlashSector sector;
+    MainFlash flash;
     ConstantInput input;
     SmallRam ram;
-    Mcu mcu{sector, input};
+    Mcu mcu{flash, input};
 };
 
 // --- ADC12 and DMA: one block per DMAEN.
@@ -214,19 +217,18 @@ TEST_F(FlashController, ClearStatusClearsStatcmdAndProtectsEverySectorAgain) {
 // came between it and the command before.
 TEST_F(FlashController, ACommandWithoutClearStatusSinceTheLastIsRefusedAndLeavesTheArray) {
     using namespace mspm0::flashctl;
-    sector.bytes.fill(0xFF);
     unprotect_record();
     program(0xF000, 0x11111111, 0x22222222);  // the first since reset is taken
     finish();
     ASSERT_EQ(statcmd(), STATCMD_CMDDONE | STATCMD_CMDPASS);
-    ASSERT_EQ(sector.bytes[0], 0x11);
+    ASSERT_EQ(flash.bytes[0xF000], 0x11);
 
     unprotect_record();
     program(0xF008, 0x33333333, 0x44444444);
     EXPECT_EQ(statcmd() & (STATCMD_CMDDONE | STATCMD_CMDPASS | STATCMD_CMDINPROGRESS), STATCMD_CMDDONE)
         << "reported failed at once";
     finish();
-    EXPECT_EQ(sector.bytes[8], 0xFF) << "the array is untouched";
+    EXPECT_EQ(flash.bytes[0xF008], 0xFF) << "the array is untouched";
     EXPECT_EQ(read(kBase + CMDWEPROTB), CMDWEPROTB_ALL);
     EXPECT_EQ(mcu.flash().commands_refused(), 1u);
 
@@ -235,7 +237,133 @@ TEST_F(FlashController, ACommandWithoutClearStatusSinceTheLastIsRefusedAndLeaves
     program(0xF008, 0x33333333, 0x44444444);
     finish();
     EXPECT_EQ(statcmd(), STATCMD_CMDDONE | STATCMD_CMDPASS);
-    EXPECT_EQ(sector.bytes[8], 0x33);
+    EXPECT_EQ(flash.bytes[0xF008], 0x33);
+}
+
+// Every sector of main flash behaves alike; what differs is where its
+// protection bit lies (CMDWEPROTA: one per sector of the first 32, CMDWEPROTB:
+// one per eight sectors after them) and the last sector's 8 missing bytes.
+struct SectorCase {
+    const char *name;
+    uint32_t start;
+    uint32_t length;
+    uint32_t weprot;  // the register that protects it
+    uint32_t bit;
+};
+
+void PrintTo(const SectorCase &c, std::ostream *out) { *out << c.name; }
+
+class FlashSectors : public FlashController, public ::testing::WithParamInterface<SectorCase> {
+protected:
+    // Opens every sector but this one, or only this one.
+    void protect_only_this(bool only) {
+        const SectorCase &c = GetParam();
+        write(kBase + mspm0::flashctl::CMDWEPROTA, only && c.weprot == mspm0::flashctl::CMDWEPROTA ? 1u << c.bit : 0u);
+        write(kBase + mspm0::flashctl::CMDWEPROTB, only && c.weprot == mspm0::flashctl::CMDWEPROTB ? 1u << c.bit : 0u);
+    }
+    void unprotect_this() {
+        write(kBase + GetParam().weprot, read(kBase + GetParam().weprot) & ~(1u << GetParam().bit));
+    }
+    // Bytes of the array that differ from `before`, outside the sector and in it.
+    std::pair<size_t, size_t> changed_since(const MainFlash &before) const {
+        std::pair<size_t, size_t> changed{0, 0};
+        for (uint32_t i = 0; i < MainFlash::kMapped; ++i) {
+            if (flash.bytes[i] != before.bytes[i]) {
+                const bool inside = i - GetParam().start < GetParam().length;
+                ++(inside ? changed.second : changed.first);
+            }
+        }
+        return changed;
+    }
+};
+
+TEST_P(FlashSectors, AnEraseClearsTheWholeSectorAloneAndAProgramReadsBackThroughBothViews) {
+    using namespace mspm0::flashctl;
+    const SectorCase &c = GetParam();
+    flash.bytes.fill(0x00);
+    unprotect_this();
+    command(COMMAND_ERASE | SIZE_SECTOR, c.start + 0x1C);  // any address in the sector names it
+    finish();
+    EXPECT_EQ(statcmd(), STATCMD_CMDDONE | STATCMD_CMDPASS);
+    for (uint32_t i = 0; i < MainFlash::kMapped; ++i) {
+        ASSERT_EQ(flash.bytes[i], i - c.start < c.length ? 0xFF : 0x00) << std::hex << "byte 0x" << i;
+    }
+
+    const uint32_t last_word = c.start + c.length - 8u;
+    clear_status();
+    unprotect_this();
+    program(last_word, 0x11223344, 0x55667788);
+    finish();
+    EXPECT_EQ(statcmd(), STATCMD_CMDDONE | STATCMD_CMDPASS);
+    EXPECT_EQ(read(mspm0::FLASH_BASE + last_word), 0x11223344u);
+    EXPECT_EQ(read(mspm0::FLASH_ALIAS_BASE + last_word + 4u), 0x55667788u);
+    EXPECT_EQ(read(mspm0::FLASH_ALIAS_BASE + last_word - 4u), 0xFFFFFFFFu);
+}
+
+TEST_P(FlashSectors, ItsOwnProtectionBitRefusesEraseAndProgramWhateverTheOthersSay) {
+    using namespace mspm0::flashctl;
+    const SectorCase &c = GetParam();
+    const MainFlash before = flash;
+    protect_only_this(true);
+    command(COMMAND_ERASE | SIZE_SECTOR, c.start);
+    finish();
+    EXPECT_EQ(statcmd(), STATCMD_CMDDONE | STATCMD_FAILWEPROT);
+    clear_status();
+    protect_only_this(true);
+    program(c.start, 0, 0);
+    finish();
+    EXPECT_EQ(statcmd(), STATCMD_CMDDONE | STATCMD_FAILWEPROT);
+    EXPECT_EQ(changed_since(before), std::make_pair(size_t{0}, size_t{0}));
+
+    clear_status();
+    protect_only_this(false);
+    program(c.start, 0, 0);
+    finish();
+    EXPECT_EQ(statcmd(), STATCMD_CMDDONE | STATCMD_CMDPASS) << "open, the same command passes";
+    EXPECT_EQ(changed_since(before), std::make_pair(size_t{0}, size_t{8}));
+}
+
+TEST_P(FlashSectors, ACommandWithoutClearStatusIsRefusedHereToo) {
+    using namespace mspm0::flashctl;
+    const SectorCase &c = GetParam();
+    unprotect_this();
+    command(COMMAND_ERASE | SIZE_SECTOR, c.start);
+    finish();
+    const MainFlash before = flash;
+    unprotect_this();
+    program(c.start + 8u, 0, 0);
+    finish();
+    EXPECT_EQ(statcmd(), STATCMD_CMDDONE | STATCMD_FAILMISC);
+    EXPECT_EQ(changed_since(before), std::make_pair(size_t{0}, size_t{0}));
+}
+
+INSTANTIATE_TEST_SUITE_P(EverySector, FlashSectors,
+                         ::testing::Values(SectorCase{"sector_0", 0x0000, 0x400, mspm0::flashctl::CMDWEPROTA, 0},
+                                           SectorCase{"sector_17", 0x4400, 0x400, mspm0::flashctl::CMDWEPROTA, 17},
+                                           SectorCase{"sector_31", 0x7C00, 0x400, mspm0::flashctl::CMDWEPROTA, 31},
+                                           SectorCase{"sector_32", 0x8000, 0x400, mspm0::flashctl::CMDWEPROTB, 0},
+                                           SectorCase{"sector_47", 0xBC00, 0x400, mspm0::flashctl::CMDWEPROTB, 1},
+                                           SectorCase{"sector_60", 0xF000, 0x400, mspm0::flashctl::CMDWEPROTB, 3},
+                                           SectorCase{"sector_63", 0xFC00, 0x3F8, mspm0::flashctl::CMDWEPROTB, 3}),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+// Past the 0xFFF8 bytes of main flash (its alias included) a command finds no
+// sector, however open the protection.
+TEST_F(FlashController, ACommandOutsideMainFlashFailsWithAnIllegalAddressAndChangesNothing) {
+    using namespace mspm0::flashctl;
+    const MainFlash before = flash;
+    for (const uint32_t address : {0xFFF8u, 0xFFFCu, 0x10000u, mspm0::FLASH_ALIAS_BASE + 0xF000u}) {
+        for (const uint32_t type : {COMMAND_ERASE | SIZE_SECTOR, COMMAND_PROGRAM | SIZE_ONEWORD}) {
+            clear_status();
+            write(kBase + CMDWEPROTA, 0);
+            write(kBase + CMDWEPROTB, 0);
+            write(kBase + CMDBYTEN, 0xFF);
+            command(type, address);
+            finish();
+            EXPECT_EQ(statcmd(), STATCMD_CMDDONE | STATCMD_FAILILLADDR) << std::hex << address << " type " << type;
+        }
+    }
+    EXPECT_TRUE(flash.bytes == before.bytes);
 }
 
 // --- CPUSS interrupt group 1.

@@ -296,7 +296,7 @@ void BoardObserver::flash_event(const vboard::FlashEvent &event) {
     std::string text;
     if (event.phase == Phase::kCut) {
         const std::string progress =
-            erase ? fmt::format("{} of {} bytes erased", event.bytes_done, vboard::FlashSector::kSize)
+            erase ? fmt::format("{} of {} bytes erased", event.bytes_done, vboard::MainFlash::kSectorSize)
                   : (event.bytes_done != 0 ? "the word counts as written" : "the word is left as it was");
         text = fmt::format("{} cut by the power loss after {:.0f} of {:.0f} us: {}", what, to_us(event.ran),
                            to_us(event.takes), progress);
@@ -310,8 +310,8 @@ void BoardObserver::flash_event(const vboard::FlashEvent &event) {
         fields.push_back({"cut", false});
     }
     if (!erase) {
-        const size_t offset = (event.address - vboard::FlashSector::kAddress) & ~7u;
-        if (offset + 8 <= vboard::FlashSector::kSize) {
+        const size_t offset = event.address & ~7u;
+        if (offset + 8 <= vboard::MainFlash::kSize) {
             std::vector<int64_t> bytes(board_.flash().bytes.begin() + static_cast<long>(offset),
                                        board_.flash().bytes.begin() + static_cast<long>(offset + 8));
             text += fmt::format(", word now {:02X}", fmt::join(bytes, " "));

@@ -20,7 +20,6 @@ constexpr bool codec_matches_firmware() {
     const uint32_t black7 = CALIBRATION_RECORD_BLACK_OFFSET + 2 * (CALIBRATION_RECORD_CHANNELS - 1);
     return bytes[white1] == 0x34 && bytes[white1 + 1] == 0x12 && bytes[black7] == 0xCD && bytes[black7 + 1] == 0xAB;
 }
-static_assert(vboard::kCalibrationRecordBytes == CALIBRATION_RECORD_BYTES);
 static_assert(std::tuple_size_v<vboard::Channels> == CALIBRATION_RECORD_CHANNELS);
 static_assert(codec_matches_firmware());
 
@@ -30,8 +29,8 @@ size_t erased_values(const vboard::Channels &values) {
 
 }  // namespace
 
-StoredRecord read_record(const vboard::FlashSector &sector) {
-    StoredRecord record{RecordState::kErased, vboard::decode_record(sector.bytes)};
+StoredRecord read_record(const vboard::MainFlash &flash) {
+    StoredRecord record{RecordState::kErased, vboard::decode_record(vboard::record_sector(flash))};
     const size_t erased = erased_values(record.values.white) + erased_values(record.values.black);
     record.state = erased == 0                                 ? RecordState::kCalibrated
                    : erased == 2 * CALIBRATION_RECORD_CHANNELS ? RecordState::kErased

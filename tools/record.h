@@ -19,7 +19,7 @@ struct StoredRecord {
     vboard::CalibrationRecord values;  // erased values read 65535
 };
 
-StoredRecord read_record(const vboard::FlashSector &sector);
+StoredRecord read_record(const vboard::MainFlash &flash);
 const char *record_state_name(RecordState state);
 // "[v0, v1, ..., v7]".
 std::string channels_text(const vboard::Channels &values);

@@ -69,7 +69,7 @@ private:
         const uint64_t seed = seed_for(setup.seed);
         board_.set_sensor(setup.sensor);
         board_.set_noise(setup.noise, seed);
-        if (setup.flash) vboard::encode_record(board_.flash().bytes, *setup.flash);
+        if (setup.flash) vboard::encode_record(vboard::record_sector(board_.flash()), *setup.flash);
         board_.set_fixture(setup.fixture);
         board_.set_err_in(setup.err_in);
         if (vcd_) vcd_->begin(observer_.trace_word(), "boardsim " + valid_utf8(scenario_.name));

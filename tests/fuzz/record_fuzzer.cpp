@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <span>
+#include <vector>
 
 #include "Driver/No_Mcu_Vexa_Grayscale_Sensor_Config.h"
 #include "firmware_objects.h"
@@ -27,10 +29,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     Board board;
     board.record_pins(false);
     LoopWatch watch(board);
-    auto &sector = board.flash().bytes;
-    sector.fill(0xFF);
+    const std::span<uint8_t> sector = record_sector(board.flash());
+    std::ranges::fill(sector, 0xFF);
     std::copy_n(data, std::min(size, sector.size()), sector.begin());
-    const FlashSector loaded = board.flash();
+    const std::vector<uint8_t> loaded(sector.begin(), sector.end());
     board.set_sensor(Channels{0, 500, 1000, 1700, 2400, 3100, 3800, 4095});
 
     board.power_on();
@@ -53,6 +55,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         require(sensor.Analog_value[k] <= 4095, "raw readings in range");
     }
     require(firmware::digital(board) == board.channel_leds(), "the LEDs show the byte");
-    require(board.flash().bytes == loaded.bytes, "the sector is only read");
+    require(std::ranges::equal(sector, loaded), "the sector is only read");
     return 0;
 }

@@ -8,6 +8,7 @@
 #include "Driver/led.h"
 #include "board.h"
 #include "firmware_objects.h"
+#include "host_build_only.h"
 #include "regs/gpio.h"
 #include "regs/memory_map.h"
 #include "regs/scs.h"
@@ -37,6 +38,7 @@ constexpr PortWrite toggle(uint32_t pins) { return {mspm0::gpio::DOUTTGL31_0, pi
 // the steps are collected in `writes`.
 class LedDriver : public ::testing::Test {
 protected:
+    void SetUp() override { SKIP_UNLESS_HOST_BUILD(board); }
     void onBoard(const std::function<void()> &steps) {
         board.mcu().set_access_listener([this](Cycles, uint32_t address, uint32_t value, bool is_write) {
             if (recording && is_write && address >= mspm0::GPIOA_BASE && address < mspm0::GPIOA_BASE + 0x2000u) {

@@ -7,6 +7,7 @@
 #include "Driver/key.h"
 #include "board.h"
 #include "firmware_objects.h"
+#include "host_build_only.h"
 
 namespace {
 
@@ -119,7 +120,10 @@ struct WrapCase {
     bool accepted;
 };
 
-class KeyDebounceWrap : public KeyPress, public ::testing::WithParamInterface<WrapCase> {};
+class KeyDebounceWrap : public KeyPress, public ::testing::WithParamInterface<WrapCase> {
+protected:
+    void SetUp() override { SKIP_UNLESS_HOST_BUILD(board); }
+};
 
 TEST_P(KeyDebounceWrap, TheWindowIsExactAcrossTheWrapOfTick) {
     const auto handle_edge = board.fn<decltype(Key_HandleEdge)>("Key_HandleEdge");

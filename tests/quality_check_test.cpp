@@ -9,6 +9,7 @@
 
 #include "board.h"
 #include "firmware_objects.h"
+#include "host_build_only.h"
 #include "regs/gpio.h"
 #include "regs/memory_map.h"
 
@@ -74,6 +75,7 @@ protected:
 };
 
 TEST_F(QualityCheck, AFixtureOnBothPinsGetsTwentyCyclesOfAHundredMillisecondsWithLed7Flashing) {
+    SKIP_UNLESS_HOST_BUILD(board);
     runCheck(true, true);
     EXPECT_NEAR(to_ms(finished - started), 2100.0, 1.0);
     const std::vector<Cycles> led7 = edges(pins::LED[7]);
@@ -100,6 +102,7 @@ struct PartialFixture {
 };
 
 TEST_F(QualityCheck, OneHighPinOrNoneGivesNoPatternAndTakesAHundredMilliseconds) {
+    SKIP_UNLESS_HOST_BUILD(board);
     for (const PartialFixture row : {PartialFixture{"LED_ERR pin only", false, true},
                                      PartialFixture{"KEY only", true, false}, PartialFixture{"none", false, false}}) {
         SCOPED_TRACE(row.name);

@@ -10,6 +10,7 @@
 #include "Driver/key.h"
 #include "board.h"
 #include "firmware_objects.h"
+#include "host_build_only.h"
 #include "sensor_surface.h"
 
 namespace {
@@ -21,6 +22,7 @@ using namespace vboard::testing;
 // run them directly in the loaded firmware module.
 class SensorMath : public ::testing::Test {
 protected:
+    void SetUp() override { SKIP_UNLESS_HOST_BUILD(board); }
     No_MCU_Sensor initialised(Channels &white, Channels &black) {
         No_MCU_Sensor record;
         std::memset(&record, 0xA5, sizeof record);

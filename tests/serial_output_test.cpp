@@ -2,6 +2,7 @@
 // first, frames delimited by a pause, read while the main loop runs.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "board.h"
@@ -59,6 +60,10 @@ protected:
         ASSERT_EQ(reg(), 0xB4);
     }
     unsigned char &reg() { return firmware::reg(board); }
+    // The fastest clock users are told each front end serves: the image runs
+    // the clock branch's real instructions, slower than the host build's
+    // charged platform calls (docs/serial-output.md).
+    uint32_t fastestClockHz() const { return board.emulated() ? 115'000u : 200'000u; }
     volatile int8_t &index() { return firmware::index(board); }
 
     Board board;
@@ -118,11 +123,17 @@ TEST_F(SerialOutput, AClockRunningSinceBeforeStartUpGetsALeadingZeroThenTheByteO
     });
     board.flash().bytes.fill(0xFF);  // erased calibration: the loop publishes 0, from about 300 ms on
     board.power_on();
-    reg() = 0xB4;  // as if published before the port interrupt is enabled
     ReadResult result;
     const ReadOptions options = frame(2400, 0, 10'000);  // 240 ms without a pause
-    board.host().read(board.now(), options, [&](const ReadResult &r) { result = r; });
-    board.run_for(ms(241));
+    const Cycles start = board.now();
+    board.host().read(start, options, [&](const ReadResult &r) { result = r; });
+    // As if published before the port interrupt is enabled: once the start-up
+    // code has set up the port, so that the image's own clearing of its
+    // statics comes before.
+    const auto port_set_up = [&] { return (board.mcu().gpio().interrupt_mask() & (1u << pins::CLK_IN)) != 0u; };
+    ASSERT_TRUE(board.run_until(port_set_up, ms(5), us(1)));
+    reg() = 0xB4;
+    board.run_until(start + ms(241));
     ASSERT_EQ(result.bits.size(), 2400u);
 
     ASSERT_GT(sent.size(), 300u);
@@ -184,13 +195,13 @@ TEST_F(SerialOutput, AnInterruptOfAnotherPinChangesNothing) {
 }
 
 // The loop sleeps and senses while the host clocks.
-TEST_F(SerialOutput, EveryPublishedByteReadsCorrectlyAtTenHundredAndTwoHundredKilohertz) {
+TEST_F(SerialOutput, EveryPublishedByteReadsCorrectlyFromTenKilohertzToTheFastestClock) {
     bootToLoop();
     for (uint8_t byte : {0x00, 0xFF, 0xB4, 0x55, 0xAA, 0x81, 0x7E, 0x01, 0x80}) {
         SCOPED_TRACE(::testing::Message() << "byte 0x" << std::hex << int{byte});
         show(byte);
         ASSERT_TRUE(board.run_until([&] { return reg() == byte; }, ms(100)));
-        for (uint32_t hz : {10'000u, 100'000u, 200'000u}) {
+        for (uint32_t hz : {10'000u, 100'000u, fastestClockHz()}) {
             for (int f = 0; f < 4; ++f) {
                 SCOPED_TRACE(::testing::Message() << std::dec << hz << " Hz, frame " << f);
                 EXPECT_EQ(board.read_byte(frame(8, us(1500) + us(97) * f, hz)), byte);
@@ -200,12 +211,12 @@ TEST_F(SerialOutput, EveryPublishedByteReadsCorrectlyAtTenHundredAndTwoHundredKi
 }
 
 // The slowest path to DATA_OUT: a first edge right after a time-out, whose
-// handler the port interrupt must wait for at the same priority (about 87
-// cycles from the edge, with the check for a time-out already due; 184 kHz is
-// the fastest clock that gets past it). The time-out is kept half a
-// millisecond from SysTick, so that only its own handler stands between the
-// edge and the clock branch.
-TEST_F(SerialOutput, AFirstEdgeJustAfterATimeOutStillReadsCorrectlyAtOneHundredEightyKilohertz) {
+// handler the port interrupt must wait for at the same priority (on the host
+// build about 87 cycles from the edge, with the check for a time-out already
+// due; 184 kHz is the fastest clock that gets past it there). The time-out is
+// kept half a millisecond from SysTick, so that only its own handler stands
+// between the edge and the clock branch.
+TEST_F(SerialOutput, AFirstEdgeJustAfterATimeOutStillReadsCorrectlyAtTheFastestClock) {
     show(0x55);  // every bit differs from the one before
     Cycles restarted = 0;
     board.mcu().set_access_listener([&](Cycles t, uint32_t address, uint32_t, bool is_write) {
@@ -213,15 +224,16 @@ TEST_F(SerialOutput, AFirstEdgeJustAfterATimeOutStillReadsCorrectlyAtOneHundredE
     });
     board.power_on();
     ASSERT_TRUE(acquisitions.run_to_pass(2));
-    constexpr Cycles kPeriod = kCpuHz / 180'000;
+    const uint32_t hz = std::min(fastestClockHz(), 180'000u);
+    const Cycles period = kCpuHz / hz;
     for (Cycles after = 1; after <= 48; ++after) {
         SCOPED_TRACE(::testing::Message() << "first edge " << after << " cycles after the time-out");
         const Cycles tick = board.mcu().systick().next_event();
-        const Cycles due = board.now() + us(1500) + 7 * kPeriod + 39 + 31999;  // with the usual restart latency
+        const Cycles due = board.now() + us(1500) + 7 * period + 39 + 31999;  // with the usual restart latency
         const Cycles pause = us(1500) + (tick + kCpuHz / 2000 + ms(1) - due % ms(1)) % ms(1);
-        board.read_frame(frame(8, pause, 180'000));
+        board.read_frame(frame(8, pause, hz));
         const Cycles timeout = restarted + 31999;  // the count restarts at 0 and raises LOAD at 31999
-        EXPECT_EQ(board.read_byte(frame(8, timeout + after - board.now(), 180'000)), 0x55);
+        EXPECT_EQ(board.read_byte(frame(8, timeout + after - board.now(), hz)), 0x55);
     }
 }
 

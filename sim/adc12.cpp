@@ -24,6 +24,7 @@ void Adc12::reset() {
     start_ = 0;
     done_ = 0;
     next_due_ = 0;
+    period_ = 0;
     update_line();
 }
 
@@ -73,9 +74,16 @@ void Adc12::sync(Cycles now) {
     if (!converting_ || now < next_due_) {
         return;  // the common case: called at every step of time, nothing finished yet
     }
-    const Cycles period = conversion_period();
-    const uint64_t due = (now - start_) / period;
-    next_due_ = start_ + (due + 1) * period;
+    if (period_ == 0) {
+        period_ = conversion_period();
+        reciprocal_ = ~uint64_t{0} / period_;
+    }
+    // elapsed / period_ by a multiplication: the estimate is the quotient or
+    // one less (runs at every materialisation; a division here showed in profiles).
+    const uint64_t elapsed = now - start_;
+    uint64_t due = static_cast<uint64_t>((static_cast<unsigned __int128>(elapsed) * reciprocal_) >> 64);
+    due += elapsed - due * period_ >= period_ ? 1u : 0u;
+    next_due_ = start_ + (due + 1) * period_;
     while (done_ < due) {
         const uint32_t left = dma_requests() ? dma_.block_remaining(mspm0::dma::TRIGGER_ADC0) : 0u;
         if (left == 0) {
@@ -163,6 +171,7 @@ uint32_t Adc12::read(uint32_t address, Cycles now) {
 void Adc12::write(uint32_t address, uint32_t value, Cycles now) {
     sync(now);
     next_due_ = 0;  // the period may change: work the next time out afresh
+    period_ = 0;
     if (address >= ADC0_SVT_BASE) {
         report_unimplemented(address, true, value);  // a read-only view
         return;

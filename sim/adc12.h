@@ -89,7 +89,9 @@ private:
     bool converting_ = false;
     Cycles start_ = 0;
     uint64_t done_ = 0;
-    Cycles next_due_ = 0;  // completion time of conversion done_ + 1 (0: unknown)
+    Cycles next_due_ = 0;      // completion time of conversion done_ + 1 (0: unknown)
+    Cycles period_ = 0;        // conversion_period() (0: to be worked out again)
+    uint64_t reciprocal_ = 0;  // 2^64 - 1 divided by period_
 };
 
 }  // namespace vboard

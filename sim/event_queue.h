@@ -2,9 +2,9 @@
 // clock edges, test steps). Actions at the same time run in the order they
 // were scheduled.
 #pragma once
+#include <algorithm>
 #include <cstdint>
 #include <functional>
-#include <queue>
 #include <vector>
 
 #include "event_source.h"
@@ -15,25 +15,49 @@ class EventQueue final : public EventSource {
 public:
     using Action = std::function<void(Cycles now)>;
 
-    void schedule(Cycles at, Action action) { queue_.push(Entry{at, next_seq_++, std::move(action)}); }
-    void clear() { queue_ = {}; }
-    bool empty() const { return queue_.empty(); }
+    void schedule(Cycles at, Action action) {
+        uint32_t slot;
+        if (free_.empty()) {
+            slot = static_cast<uint32_t>(actions_.size());
+            actions_.push_back(std::move(action));
+        } else {
+            slot = free_.back();
+            free_.pop_back();
+            actions_[slot] = std::move(action);
+        }
+        heap_.push_back(Key{at, next_seq_++, slot});
+        std::push_heap(heap_.begin(), heap_.end(), std::greater<>{});
+    }
+    void clear() {
+        heap_.clear();
+        actions_.clear();
+        free_.clear();
+    }
+    bool empty() const { return heap_.empty(); }
 
-    Cycles next_event() const override { return queue_.empty() ? kNever : queue_.top().at; }
+    Cycles next_event() const override { return heap_.empty() ? kNever : heap_.front().at; }
     void on_event(Cycles now) override {
-        Action action = std::move(const_cast<Entry &>(queue_.top()).action);
-        queue_.pop();
+        std::pop_heap(heap_.begin(), heap_.end(), std::greater<>{});
+        const uint32_t slot = heap_.back().slot;
+        heap_.pop_back();
+        Action action = std::move(actions_[slot]);
+        actions_[slot] = nullptr;
+        free_.push_back(slot);
         action(now);
     }
 
 private:
-    struct Entry {
+    // The heap orders small keys; the actions stay where they were put
+    // (sifting closures through the heap cost more than running them).
+    struct Key {
         Cycles at;
         uint64_t seq;
-        Action action;
-        bool operator>(const Entry &other) const { return at != other.at ? at > other.at : seq > other.seq; }
+        uint32_t slot;
+        bool operator>(const Key &other) const { return at != other.at ? at > other.at : seq > other.seq; }
     };
-    std::priority_queue<Entry, std::vector<Entry>, std::greater<>> queue_;
+    std::vector<Key> heap_;
+    std::vector<Action> actions_;
+    std::vector<uint32_t> free_;
     uint64_t next_seq_ = 0;
 };
 

@@ -199,8 +199,13 @@ void GpioPort::write(uint32_t address, uint32_t value, Cycles now) {
     }
     const bool changed = dout != dout_ || doe != doe_ || polarity15_0 != polarity15_0_ ||
                          polarity31_16 != polarity31_16_ || imask != imask_ || ris != ris_;
-    changes_ += changed ? 1u : 0u;
-    update(now);
+    // Every change of what the pins depend on goes through update(), so after
+    // a write that changes no register the pins, the edge flags and the lines
+    // it drives (the group's copy of MIS included) are as update() left them.
+    if (changed) {
+        ++changes_;
+        update(now);
+    }
     const uint32_t offset = address - GPIOA_BASE;
     if (!output_observers_.empty() &&
         (offset == DOUT31_0 || offset == DOUTSET31_0 || offset == DOUTCLR31_0 || offset == DOUTTGL31_0)) {

@@ -70,10 +70,7 @@ void Adc12::convert_one(uint64_t index) {
     request_dma(1);
 }
 
-void Adc12::sync(Cycles now) {
-    if (!converting_ || now < next_due_) {
-        return;  // the common case: called at every step of time, nothing finished yet
-    }
+void Adc12::complete_due(Cycles now) {
     if (period_ == 0) {
         period_ = conversion_period();
         reciprocal_ = ~uint64_t{0} / period_;

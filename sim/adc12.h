@@ -52,7 +52,12 @@ public:
     uint32_t read(uint32_t address, Cycles now);
     void write(uint32_t address, uint32_t value, Cycles now);
 
-    void sync(Cycles now);
+    // Called at every step of time: nothing finished yet is the common case.
+    void sync(Cycles now) {
+        if (converting_ && now >= next_due_) {
+            complete_due(now);
+        }
+    }
     // With DMADONE unmasked and not yet raised: when the conversion that ends
     // the DMA's block completes, so the interrupt line rises on time.
     Cycles next_event() const override;
@@ -68,6 +73,8 @@ public:
     uint32_t dma_read(uint32_t address, unsigned bytes);
 
 private:
+    // Performs the conversions finished by `now` and the transfers they request.
+    void complete_due(Cycles now);
     void convert_one(uint64_t index);
     void request_dma(uint64_t times);
     void update_line();

@@ -331,7 +331,7 @@ void HostCpu::note_call(CallKind kind, uint32_t address, uint32_t value) {
         return;
     }
     const Marks now_marks = marks();
-    if (recorded_ == 0 || !(now_marks == base_) || recorded_ == calls_.size()) {
+    if (recorded_ == 0 || now_marks != base_ || recorded_ == calls_.size()) {
         forget_passes();
         base_ = now_marks;
     }

@@ -101,21 +101,17 @@ private:
         uint32_t value;
         bool operator==(const Call &) const = default;
     };
-    // What must stay the same for a stretch of calls to be one pass.
-    struct Marks {
-        uint64_t events;
-        uint64_t exceptions;
-        uint64_t yields;
-        uint64_t unimplemented;
-        bool operator==(const Marks &) const = default;
-    };
+    // What must stay the same for a stretch of calls to be one pass: the
+    // events, exceptions, yields and unimplemented accesses so far. Each count
+    // only grows, so an equal sum means none of them moved.
+    using Marks = uint64_t;
     static constexpr uint32_t kMaxPassCalls = 128;
 
     static uint64_t read32_entry(void *self, uint64_t address, uint64_t, const char *sp);
     static uint64_t write32_entry(void *self, uint64_t address, uint64_t value, const char *sp);
     static uint64_t set_primask_entry(void *self, uint64_t masked, uint64_t, const char *sp);
     static uint64_t delay_cycles_entry(void *self, uint64_t cycles, uint64_t, const char *sp);
-    Marks marks() const { return {mcu_.events_run(), exceptions_taken(), yields_, unimplemented_reports()}; }
+    Marks marks() const { return mcu_.events_run() + exceptions_taken() + yields_ + unimplemented_reports(); }
     void note_call(CallKind kind, uint32_t address, uint32_t value);
     void note_result(uint32_t value);
     void forget_passes() {

@@ -108,11 +108,8 @@ int Nvic::execution_priority(bool primask) const {
     return primask ? std::min(priority, 0) : priority;
 }
 
-int Nvic::next_to_take(bool primask) const {
+int Nvic::most_urgent_taker(bool primask) const {
     uint64_t candidates = pending_enabled();
-    if (candidates == 0) {
-        return 0;
-    }
     const int current = execution_priority(primask);
     int best = 0;
     int best_priority = current;

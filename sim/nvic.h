@@ -35,7 +35,8 @@ public:
     void pend(int exception);
 
     // The pending exception that would preempt now, or 0 when none would.
-    int next_to_take(bool primask) const;
+    // Asked at every platform call; nothing pending is the common answer.
+    int next_to_take(bool primask) const { return pending_enabled() == 0 ? 0 : most_urgent_taker(primask); }
     // True when some enabled exception is pending, masked or not (ends WFI).
     bool any_pending_enabled() const;
     void activate(int exception);
@@ -49,6 +50,7 @@ public:
 
 private:
     uint64_t pending_enabled() const { return pending_ & ((static_cast<uint64_t>(enabled_) << kFirstIrq) | 0xFFFFu); }
+    int most_urgent_taker(bool primask) const;
     int execution_priority(bool primask) const;
     void repend_if_asserted(int irq);
 

@@ -171,6 +171,7 @@ void HostCpu::abandon_if_unpowered() {
 
 void HostCpu::begin_call() {
     ++platform_calls_;
+    ++calls_run_;
     mcu_.advance_to(mcu_.now() + costs_.platform_call);
     abandon_if_unpowered();
     take_interrupts();
@@ -229,8 +230,8 @@ void HostCpu::write32(uint32_t address, uint32_t value) {
 
 uint64_t HostCpu::read32_entry(void *self, uint64_t address, uint64_t, const char *sp) {
     auto *cpu = static_cast<HostCpu *>(self);
-    cpu->firmware_sp_ = sp;
     cpu->begin_call();
+    cpu->firmware_sp_ = sp;  // after begin_call: a handler it ran left its own there
     cpu->note_call(kRead, static_cast<uint32_t>(address), 0);
     const uint32_t value = cpu->mcu_.read32(static_cast<uint32_t>(address));
     cpu->note_result(value);
@@ -240,8 +241,8 @@ uint64_t HostCpu::read32_entry(void *self, uint64_t address, uint64_t, const cha
 
 uint64_t HostCpu::write32_entry(void *self, uint64_t address, uint64_t value, const char *sp) {
     auto *cpu = static_cast<HostCpu *>(self);
-    cpu->firmware_sp_ = sp;
     cpu->begin_call();
+    cpu->firmware_sp_ = sp;  // after begin_call: a handler it ran left its own there
     cpu->note_call(kWrite, static_cast<uint32_t>(address), static_cast<uint32_t>(value));
     cpu->mcu_.write32(static_cast<uint32_t>(address), static_cast<uint32_t>(value));
     cpu->end_call();
@@ -274,6 +275,7 @@ void HostCpu::nop() {
     }
     forget_passes();
     ++platform_calls_;
+    ++calls_run_;
     // A busy-wait: nothing it looks at changes before the next event.
     const Cycles next = std::min(mcu_.next_event(), stop_at_);
     mcu_.advance_to(std::max(next, mcu_.now() + costs_.platform_call));
@@ -287,8 +289,8 @@ void HostCpu::set_primask(bool masked) {
 
 uint64_t HostCpu::set_primask_entry(void *self, uint64_t masked, uint64_t, const char *sp) {
     auto *cpu = static_cast<HostCpu *>(self);
-    cpu->firmware_sp_ = sp;
     cpu->begin_call();
+    cpu->firmware_sp_ = sp;  // after begin_call: a handler it ran left its own there
     cpu->note_call(kPrimask, 0, static_cast<uint32_t>(masked));
     cpu->primask_ = masked != 0;
     cpu->end_call();
@@ -301,8 +303,8 @@ void HostCpu::delay_cycles(uint32_t cycles) {
 
 uint64_t HostCpu::delay_cycles_entry(void *self, uint64_t cycles, uint64_t, const char *sp) {
     auto *cpu = static_cast<HostCpu *>(self);
-    cpu->firmware_sp_ = sp;
     cpu->begin_call();
+    cpu->firmware_sp_ = sp;  // after begin_call: a handler it ran left its own there
     cpu->note_call(kDelay, 0, static_cast<uint32_t>(cycles));
     cpu->mcu_.advance_to(cpu->mcu_.now() + cycles);
     cpu->end_call();
@@ -331,6 +333,9 @@ void HostCpu::note_call(CallKind kind, uint32_t address, uint32_t value) {
         return;
     }
     const Marks now_marks = marks();
+    if (skipped_ && now_marks == base_) {
+        return;  // the next event is less than a pass away: nothing to prove before it
+    }
     if (recorded_ == 0 || now_marks != base_ || recorded_ == calls_.size()) {
         forget_passes();
         base_ = now_marks;
@@ -344,11 +349,12 @@ void HostCpu::note_call(CallKind kind, uint32_t address, uint32_t value) {
         if (!same_entry(calls_[anchor_at_])) {
             drop_candidate();
         } else if (mcu_.gpio().changes() == anchor_port_changes_ && state_is_anchor()) {
-            known_anchor_ = calls_[anchor_at_];
             known_period_ = period_;
             skip_passes(mcu_.now() - anchor_time_);
             forget_passes();
             base_ = marks();
+            skipped_ = true;
+            return;
         } else {
             // Not back at the same state (yet): the pass just run becomes the candidate.
             std::copy(calls_.begin() + anchor_at_, calls_.begin() + recorded_, calls_.begin());
@@ -360,9 +366,10 @@ void HostCpu::note_call(CallKind kind, uint32_t address, uint32_t value) {
         drop_candidate();
     }
     if (period_ == 0) {
-        if (known_period_ != 0 && same_entry(known_anchor_)) {
-            // The pass that repeated last time: take the state here at once.
-            recorded_ = 0;
+        if (known_period_ != 0 && recorded_ == 0) {
+            // The first call since a disturbance, in a loop that repeated with
+            // this period before it: take the state here at once, so one pass
+            // from here proves the repetition again.
             period_ = known_period_;
             anchor_at_ = 0;
             anchor_here();

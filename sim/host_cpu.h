@@ -59,15 +59,18 @@ public:
     // Lets the firmware run until simulated time `t` (or until it halts).
     void run_until(Cycles t) override;
 
+    // Platform calls made, the skipped passes' included, and those run.
     uint64_t platform_calls() const { return platform_calls_; }
+    uint64_t calls_run() const { return calls_run_; }
     const CostModel &costs() const { return costs_; }
     void set_fast_forward(bool on);
     bool fast_forward() const { return fast_forward_; }
     // False where the firmware's state cannot be read off its stack (x86-64
     // only; not under AddressSanitizer): every pass then runs.
     static bool fast_forward_available();
-    // Repetitions of a pass skipped so far.
+    // Repetitions of a pass skipped so far, and the calls of the pass skipped last.
     uint64_t passes_skipped() const { return passes_skipped_; }
+    uint32_t pass_calls() const { return known_period_; }
 
     // HostPort: what the firmware's platform layer calls.
     uint32_t read32(uint32_t address) override;
@@ -117,9 +120,10 @@ private:
     void forget_passes() {
         recorded_ = 0;
         period_ = 0;
+        skipped_ = false;
     }
-    // Not that period after all: keep looking, and forget the pass skipped
-    // last (the firmware has moved on to another).
+    // Not that period after all: keep looking, and forget the period of the
+    // pass skipped last (the firmware has moved on to another).
     void drop_candidate() {
         period_ = 0;
         known_period_ = 0;
@@ -146,6 +150,7 @@ private:
     uintptr_t ram_window_ = 0;
     uintptr_t ram_window_end_ = 0;  // the window never reaches past the firmware's statics
     uint64_t platform_calls_ = 0;
+    uint64_t calls_run_ = 0;
 
     // Repeating-pass detection: the calls since the last disturbance; a
     // candidate period; the state and time at the start of the pass under test.
@@ -154,9 +159,9 @@ private:
     std::array<Call, 2 * kMaxPassCalls> calls_{};
     uint32_t recorded_ = 0;
     uint32_t period_ = 0;
-    uint32_t anchor_at_ = 0;  // index of the anchor call in `calls_`
-    Call known_anchor_{};     // the anchor call of the pass skipped last
-    uint32_t known_period_ = 0;
+    uint32_t anchor_at_ = 0;     // index of the anchor call in `calls_`
+    uint32_t known_period_ = 0;  // of the pass skipped last
+    bool skipped_ = false;       // passes skipped since the last disturbance
     size_t statics_bytes_ = 0;
     Marks base_{};
     uint64_t anchor_port_changes_ = 0;

@@ -13,7 +13,9 @@
 #include <vector>
 
 #include "board.h"
+#include "calibration_fixture.h"
 #include "emulated_cpu.h"
+#include "host_build_only.h"
 #include "host_cpu.h"
 #include "runner.h"
 #include "scenario.h"
@@ -133,6 +135,32 @@ std::vector<fs::path> image_scenarios() {
         }
     }
     return files;
+}
+
+// The cost of proving a repetition again after each interrupt: the pass is
+// taken up at the first call after the handler (with the stack as the
+// interrupted call left it), so one pass proves it, and besides that only the
+// part of a pass the next event lands in runs. Waiting for the first call of
+// the pass skipped before, or comparing a stack a handler's call had left,
+// costs one pass more per interrupt.
+class FastForwardCost : public calibration::Calibration {};
+
+TEST_F(FastForwardCost, AnInterruptCostsLessThanOneAndAHalfPassesWhileTheKeyIsPolled) {
+    SKIP_UNLESS_HOST_BUILD();
+    if (!vboard::HostCpu::fast_forward_available()) {
+        GTEST_SKIP() << "this build runs every pass";
+    }
+    long_press();  // waiting for the first surface: a pass polling the key
+    vboard::HostCpu &cpu = *board.host_cpu();
+    const uint64_t calls = cpu.calls_run();
+    const uint64_t exceptions = cpu.exceptions_taken();
+    board.run_for(vboard::seconds(2));  // SysTick and the frame time-out, each every millisecond
+    const uint64_t taken = cpu.exceptions_taken() - exceptions;
+    ASSERT_GE(taken, 3900u);
+    ASSERT_GT(cpu.pass_calls(), 1u);
+    EXPECT_LT(2 * (cpu.calls_run() - calls), taken * 3 * cpu.pass_calls())
+        << "calls run per interrupt: " << static_cast<double>(cpu.calls_run() - calls) / static_cast<double>(taken)
+        << ", calls per pass: " << cpu.pass_calls();
 }
 
 class ImageFastForward : public ::testing::TestWithParam<fs::path> {};

@@ -110,6 +110,7 @@ void HostCpu::power_on_running(std::function<void()> body) {
     ram_window_end_ = 0;
     forget_passes();
     known_period_ = 0;
+    known_pass_cycles_ = 0;
     statics_bytes_ = 0;
     for (size_t i = 0; i < image_.writable_count(); ++i) {
         statics_bytes_ += image_.writable_size(i);
@@ -333,8 +334,8 @@ void HostCpu::note_call(CallKind kind, uint32_t address, uint32_t value) {
         return;
     }
     const Marks now_marks = marks();
-    if (skipped_ && now_marks == base_) {
-        return;  // the next event is less than a pass away: nothing to prove before it
+    if (idle_until_disturbance_ && now_marks == base_) {
+        return;
     }
     if (recorded_ == 0 || now_marks != base_ || recorded_ == calls_.size()) {
         forget_passes();
@@ -350,10 +351,11 @@ void HostCpu::note_call(CallKind kind, uint32_t address, uint32_t value) {
             drop_candidate();
         } else if (mcu_.gpio().changes() == anchor_port_changes_ && state_is_anchor()) {
             known_period_ = period_;
-            skip_passes(mcu_.now() - anchor_time_);
+            known_pass_cycles_ = mcu_.now() - anchor_time_;
+            skip_passes(known_pass_cycles_);
             forget_passes();
             base_ = marks();
-            skipped_ = true;
+            idle_until_disturbance_ = true;  // the next event is less than a pass away
             return;
         } else {
             // Not back at the same state (yet): the pass just run becomes the candidate.
@@ -369,7 +371,13 @@ void HostCpu::note_call(CallKind kind, uint32_t address, uint32_t value) {
         if (known_period_ != 0 && recorded_ == 0) {
             // The first call since a disturbance, in a loop that repeated with
             // this period before it: take the state here at once, so one pass
-            // from here proves the repetition again.
+            // from here proves the repetition again; unless the next event is
+            // too close for a pass to be skipped after that one (a host's
+            // clock edges).
+            if (std::min(mcu_.next_event(), stop_at_) < mcu_.now() + 2 * known_pass_cycles_) {
+                idle_until_disturbance_ = true;
+                return;
+            }
             period_ = known_period_;
             anchor_at_ = 0;
             anchor_here();

@@ -120,7 +120,7 @@ private:
     void forget_passes() {
         recorded_ = 0;
         period_ = 0;
-        skipped_ = false;
+        idle_until_disturbance_ = false;
     }
     // Not that period after all: keep looking, and forget the period of the
     // pass skipped last (the firmware has moved on to another).
@@ -160,8 +160,9 @@ private:
     uint32_t recorded_ = 0;
     uint32_t period_ = 0;
     uint32_t anchor_at_ = 0;     // index of the anchor call in `calls_`
-    uint32_t known_period_ = 0;  // of the pass skipped last
-    bool skipped_ = false;       // passes skipped since the last disturbance
+    uint32_t known_period_ = 0;  // calls of the pass skipped last
+    Cycles known_pass_cycles_ = 0;
+    bool idle_until_disturbance_ = false;  // nothing can be skipped before the next one
     size_t statics_bytes_ = 0;
     Marks base_{};
     uint64_t anchor_port_changes_ = 0;

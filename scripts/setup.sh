@@ -8,7 +8,7 @@ set -euo pipefail
 sim_packages=(
     cmake ninja-build g++ pkgconf
     libyaml-cpp-dev libcli11-dev libfmt-dev
-    libunicorn-dev
+    libunicorn-dev libmimalloc-dev
 )
 test_packages=(
     "${sim_packages[@]}"

@@ -21,8 +21,22 @@ namespace vboard {
 
 namespace {
 
-constexpr uint32_t kNoStopAddress = 0x1FFFFFF0u;  // never executed: slices end by uc_emu_stop or WFI
-constexpr int kExceptionExit = 8;                 // the engine's exception number for a branch to EXC_RETURN
+// Ignored: the engine runs with an empty list of exit addresses, so a slice
+// ends only by uc_emu_stop or a WFI. With the classic end address instead,
+// unicorn 2.0 drops the translation at that address after every run, a page
+// table walk and a TLB refill per slice.
+constexpr uint32_t kNoStopAddress = 0;
+// Engine RAM mapped and unmapped again before SRAM is mapped, so that SRAM's
+// engine-internal (ram_addr) offset lies past the first chunk of page
+// descriptors (1024 pages of 1 KiB), the chunk that the translated flash code
+// allocates. unicorn 2.0 takes every store to RAM through a slow path that
+// looks the page up there: with no descriptors for SRAM's pages it returns
+// early, where it otherwise allocates, inserts, looks up and frees two more
+// tree entries per store. Never seen by the image: nothing runs before it is
+// gone.
+constexpr uint32_t kSpacerBase = 0x60000000u;  // external RAM space, unused on this chip
+constexpr uint32_t kSpacerSize = 0x00100000u;
+constexpr int kExceptionExit = 8;  // the engine's exception number for a branch to EXC_RETURN
 constexpr uint32_t kExcReturnThread = 0xFFFFFFF9u;
 constexpr uint32_t kExcReturnHandler = 0xFFFFFFF1u;
 constexpr uint32_t kFrameRealigned = 1u << 9;
@@ -97,8 +111,11 @@ void EmulatedCpu::create_engine() {
     check(uc_open(UC_ARCH_ARM, UC_MODE_THUMB, &uc_), "open");
     // Must come first; UC_MODE_MCLASS would select a Cortex-M33 instead.
     check(uc_ctl_set_cpu_model(uc_, UC_CPU_ARM_CORTEX_M0), "select Cortex-M0");
+    check(uc_ctl_exits_enable(uc_), "no exit addresses");
     check(uc_mem_map_ptr(uc_, 0, kFlashSize, UC_PROT_READ | UC_PROT_EXEC, flash_), "map flash");
+    check(uc_mem_map(uc_, kSpacerBase, kSpacerSize, UC_PROT_NONE), "map spacer");
     check(uc_mem_map_ptr(uc_, kSramBase, kSramSize, UC_PROT_ALL, sram_.data()), "map SRAM");
+    check(uc_mem_unmap(uc_, kSpacerBase, kSpacerSize), "unmap spacer");
     for (MmioRegion &region : regions_) {
         check(uc_mmio_map(uc_, region.base, region.size, &EmulatedCpu::mmio_read, &region, &EmulatedCpu::mmio_write,
                           &region),
@@ -136,12 +153,29 @@ bool EmulatedCpu::primask() const { return (reg(UC_ARM_REG_PRIMASK) & 1u) != 0u;
 // The engine derives handler mode from IPSR only when its flags are rebuilt,
 // which a write of APSR_NZCV does; without it a branch to EXC_RETURN would not
 // be recognised as an exception return.
-void EmulatedCpu::set_ipsr(uint32_t ipsr, uint32_t nzcv) {
-    set_reg(UC_ARM_REG_IPSR, ipsr);
+void EmulatedCpu::set_flags_and_pc(uint32_t nzcv, uint32_t pc) {
     // Write back what the engine reports, with new flags: the register also
     // carries the execution state (the Thumb bit), which must stay set.
     const uint32_t apsr = reg(UC_ARM_REG_APSR_NZCV);
-    set_reg(UC_ARM_REG_APSR_NZCV, (apsr & 0x0FFFFFFFu) | (nzcv & 0xF0000000u));
+    int ids[2] = {UC_ARM_REG_APSR_NZCV, UC_ARM_REG_PC};
+    uint32_t values[2] = {(apsr & 0x0FFFFFFFu) | (nzcv & 0xF0000000u), pc};
+    write_registers(ids, values, 2);
+}
+
+void EmulatedCpu::read_registers(int *ids, uint32_t *values, int count) const {
+    void *pointers[16];
+    for (int i = 0; i < count; ++i) {
+        pointers[i] = &values[i];
+    }
+    uc_reg_read_batch(uc_, ids, pointers, count);
+}
+
+void EmulatedCpu::write_registers(int *ids, const uint32_t *values, int count) {
+    void *pointers[16];
+    for (int i = 0; i < count; ++i) {
+        pointers[i] = const_cast<uint32_t *>(&values[i]);
+    }
+    uc_reg_write_batch(uc_, ids, pointers, count);
 }
 
 void EmulatedCpu::power_on() {
@@ -165,7 +199,7 @@ void EmulatedCpu::power_on() {
     start_running();
     sleeping_ = false;
     masked_pending_ = false;
-    branch_pending_ = false;
+    taken_extra_ = 0;
     cpu_time_ = mcu_.now();
 }
 
@@ -261,7 +295,7 @@ void EmulatedCpu::run_slice() {
             halt(std::string("halted: lockup in HardFault (") + uc_strerror(err) + ")");
             return;
         }
-        branch_pending_ = false;
+        taken_extra_ = 0;
         raise_fault(std::string(uc_strerror(err)) + " at " + hex(reg(UC_ARM_REG_PC)));
         return;
     }
@@ -373,30 +407,33 @@ void EmulatedCpu::enter_exception(int exception) {
         stop_slice();
         return;
     }
-    const uint32_t sp = reg(UC_ARM_REG_SP);
+    // The frame's registers, then SP and xPSR, in one call to the engine.
+    int ids[10] = {UC_ARM_REG_R0, UC_ARM_REG_R1, UC_ARM_REG_R2, UC_ARM_REG_R3,  UC_ARM_REG_R12,
+                   UC_ARM_REG_LR, UC_ARM_REG_PC, UC_ARM_REG_SP, UC_ARM_REG_XPSR};
+    uint32_t words[10] = {};
+    read_registers(ids, words, 9);
+    const uint32_t sp = words[7];
     const bool realign = (sp & 4u) != 0u;
     const uint32_t frame = (sp - 32u) & ~7u;
     if (frame < kSramBase || frame + 32u > kSramBase + kSramSize) {
         halt("halted: lockup, the exception frame lies outside SRAM (stack overflow)");
         return;
     }
-    const uint32_t xpsr = reg(UC_ARM_REG_XPSR);
+    const uint32_t xpsr = words[8];
     const uint32_t ipsr = static_cast<uint32_t>(active_exception());
-    const uint32_t words[8] = {
-        reg(UC_ARM_REG_R0),       reg(UC_ARM_REG_R1),
-        reg(UC_ARM_REG_R2),       reg(UC_ARM_REG_R3),
-        reg(UC_ARM_REG_R12),      reg(UC_ARM_REG_LR),
-        reg(UC_ARM_REG_PC) & ~1u, (xpsr & 0xF0000000u) | kThumbState | ipsr | (realign ? kFrameRealigned : 0u)};
-    std::memcpy(&sram_[frame - kSramBase], words, sizeof words);
+    words[6] &= ~1u;
+    words[7] = (xpsr & 0xF0000000u) | kThumbState | ipsr | (realign ? kFrameRealigned : 0u);
+    std::memcpy(&sram_[frame - kSramBase], words, 32);
     if (debug_ != nullptr) {
         debug_->exception_entered();
     }
     exception_entered(exception, cpu_time_);
-    set_reg(UC_ARM_REG_SP, frame);
-    set_reg(UC_ARM_REG_LR, ipsr == 0u ? kExcReturnThread : kExcReturnHandler);
-    set_ipsr(static_cast<uint32_t>(exception), xpsr);
-    set_reg(UC_ARM_REG_PC, vector | 1u);
-    branch_pending_ = false;
+    int entry_ids[3] = {UC_ARM_REG_SP, UC_ARM_REG_LR, UC_ARM_REG_IPSR};
+    const uint32_t entry[3] = {frame, ipsr == 0u ? kExcReturnThread : kExcReturnHandler,
+                               static_cast<uint32_t>(exception)};
+    write_registers(entry_ids, entry, 3);
+    set_flags_and_pc(xpsr, vector | 1u);
+    taken_extra_ = 0;
     cpu_time_ += costs_.exception_entry + costs_.flash_wait;  // the vector fetch waits for flash
 }
 
@@ -410,18 +447,43 @@ void EmulatedCpu::on_exception_return() {
     }
     uint32_t words[8];
     std::memcpy(words, &sram_[sp - kSramBase], sizeof words);
-    const int ids[6] = {UC_ARM_REG_R0, UC_ARM_REG_R1, UC_ARM_REG_R2, UC_ARM_REG_R3, UC_ARM_REG_R12, UC_ARM_REG_LR};
-    for (int i = 0; i < 6; ++i) {
-        set_reg(ids[i], words[i]);
-    }
     const uint32_t xpsr = words[7];
-    set_reg(UC_ARM_REG_SP, sp + 32u + ((xpsr & kFrameRealigned) != 0u ? 4u : 0u));
+    const uint32_t pc = words[6] | 1u;
+    // R0-R3, R12, LR, SP and IPSR in one call to the engine.
+    int ids[8] = {UC_ARM_REG_R0,  UC_ARM_REG_R1, UC_ARM_REG_R2, UC_ARM_REG_R3,
+                  UC_ARM_REG_R12, UC_ARM_REG_LR, UC_ARM_REG_SP, UC_ARM_REG_IPSR};
+    words[6] = sp + 32u + ((xpsr & kFrameRealigned) != 0u ? 4u : 0u);
+    words[7] = xpsr & 0x3Fu;
+    write_registers(ids, words, 8);
     cpu_time_ += costs_.exception_return + costs_.flash_wait;
     exception_returned(cpu_time_);
-    set_ipsr(xpsr & 0x3Fu, xpsr);
-    set_reg(UC_ARM_REG_PC, words[6] | 1u);
-    branch_pending_ = false;
-    stop_slice();  // a pending exception may tail-chain
+    set_flags_and_pc(xpsr, pc);
+    taken_extra_ = 0;
+    // Back in thread mode the slice goes on unless an interrupt can be taken
+    // now (a tail-chain); in a handler or under a debugger it ends here, as
+    // everything that looks between slices (a handler's spin, a debugger)
+    // must see the return.
+    if (exc_return != kExcReturnThread || debug_ != nullptr) {
+        stop_slice();
+        return;
+    }
+    after_exception_return();
+}
+
+// After a return to thread mode: the slice ends if the return let an
+// interrupt be taken, else it goes on (see after_access).
+void EmulatedCpu::after_exception_return() {
+    const Nvic &nvic = mcu_.nvic();
+    if (!nvic.any_pending_enabled()) {
+        masked_pending_ = false;
+        return;
+    }
+    const bool masked = primask();
+    if (nvic.next_to_take(masked) != 0) {
+        stop_slice();
+    } else {
+        masked_pending_ = masked && nvic.next_to_take(false) != 0;
+    }
 }
 
 EmulatedCpu::BlockInfo EmulatedCpu::decode_block(uint32_t address, uint32_t size) const {
@@ -438,7 +500,6 @@ EmulatedCpu::BlockInfo EmulatedCpu::decode_block(uint32_t address, uint32_t size
         ++decoded.instructions;
         offset += cost.length;
         if (offset >= size && cost.conditional_branch) {
-            decoded.conditional = true;
             decoded.taken_extra = cost.taken_extra;
         }
     }
@@ -446,12 +507,11 @@ EmulatedCpu::BlockInfo EmulatedCpu::decode_block(uint32_t address, uint32_t size
 }
 
 void EmulatedCpu::on_block(uint32_t address, uint32_t size) {
-    if (branch_pending_) {
-        branch_pending_ = false;
-        if (address != fallthrough_) {
-            cpu_time_ += taken_extra_;
-        }
-    }
+    charge_taken_branch(address);
+    on_block_after_branch(address, size);
+}
+
+void EmulatedCpu::on_block_after_branch(uint32_t address, uint32_t size) {
     if (cpu_time_ >= deadline_ || !powered() || halted() || (masked_pending_ && !primask())) {
         stop_requested_ = true;
         uc_emu_stop(uc_);
@@ -460,8 +520,6 @@ void EmulatedCpu::on_block(uint32_t address, uint32_t size) {
     if (address == anchor_block_) [[unlikely]] {
         at_anchor();
     }
-    current_block_ = address;
-    block_accesses_ = 0;
     // A flash block's cost is worked out the first time it runs, and again
     // after the flash controller changed it. Code in SRAM, the flash command
     // routine, could be rewritten behind the engine's translation at the same
@@ -485,17 +543,25 @@ void EmulatedCpu::on_block(uint32_t address, uint32_t size) {
         last_call_ = cpu_time_;
         ++watched_calls_;
     }
-    cpu_time_ += info.cycles;
-    instructions_ += info.instructions;
-    if (info.conditional) {
-        branch_pending_ = true;
-        fallthrough_ = address + size;
-        taken_extra_ = info.taken_extra;
-    }
+    charge_block(address, size, info);
 }
 
+// Runs at every executed block: what it does in the common case (a costed
+// flash block, no stop due, nothing watched there) is kept inline here, and
+// everything else goes to on_block_after_branch.
 void EmulatedCpu::block_hook(uc_struct *, uint64_t address, uint32_t size, void *self) {
-    static_cast<EmulatedCpu *>(self)->on_block(static_cast<uint32_t>(address), size);
+    auto *cpu = static_cast<EmulatedCpu *>(self);
+    const auto at = static_cast<uint32_t>(address);
+    cpu->charge_taken_branch(at);
+    if (at < kFlashSize) [[likely]] {
+        const BlockInfo &info = cpu->flash_blocks_[at / 2u];
+        if (info.size == size && cpu->cpu_time_ < cpu->deadline_ && !cpu->masked_pending_ && cpu->powered() &&
+            !cpu->halted() && at != cpu->anchor_block_ && at != cpu->watch_address_) [[likely]] {
+            cpu->charge_block(at, size, info);
+            return;
+        }
+    }
+    cpu->on_block_after_branch(at, size);
 }
 
 void EmulatedCpu::debug_block_hook(uc_struct *, uint64_t address, uint32_t size, void *self) {

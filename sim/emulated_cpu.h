@@ -130,8 +130,7 @@ private:
         uint16_t size = 0;  // 0: not decoded yet
         uint16_t cycles = 0;
         uint8_t instructions = 0;
-        uint8_t taken_extra = 0;
-        bool conditional = false;
+        uint8_t taken_extra = 0;  // when it ends in a conditional branch taken
     };
     struct MmioRegion {
         EmulatedCpu *cpu;
@@ -160,7 +159,25 @@ private:
     void create_engine();
     void destroy_engine();
     void on_block(uint32_t address, uint32_t size);
+    [[gnu::noinline]] void on_block_after_branch(uint32_t address, uint32_t size);
+    // The conditional branch that ended the block before was taken when the
+    // next block is not the one after it in memory.
+    void charge_taken_branch(uint32_t address) {
+        if (address != fallthrough_) {
+            cpu_time_ += taken_extra_;
+        }
+        taken_extra_ = 0;
+    }
+    void charge_block(uint32_t address, uint32_t size, const BlockInfo &info) {
+        current_block_ = address;
+        block_accesses_ = 0;
+        cpu_time_ += info.cycles;
+        instructions_ += info.instructions;
+        fallthrough_ = address + size;
+        taken_extra_ = info.taken_extra;
+    }
     void on_exception_return();
+    void after_exception_return();
     uint32_t peripheral_read(uint32_t address, unsigned size);
     void peripheral_write(uint32_t address, unsigned size, uint32_t value);
     void after_access();
@@ -183,7 +200,10 @@ private:
     std::string bus_fault_place() const;
     uint32_t reg(int id) const;
     void set_reg(int id, uint32_t value);
-    void set_ipsr(uint32_t ipsr, uint32_t nzcv);
+    // After IPSR was written: APSR's flags from `nzcv`, then PC.
+    void set_flags_and_pc(uint32_t nzcv, uint32_t pc);
+    void read_registers(int *ids, uint32_t *values, int count) const;
+    void write_registers(int *ids, const uint32_t *values, int count);
     uint8_t *host_pointer(uint32_t address, size_t bytes);
     const uint8_t *host_pointer(uint32_t address, size_t bytes) const;
     std::string handler_name(int exception) const;
@@ -208,7 +228,8 @@ private:
     bool stop_requested_ = false;
     bool sleeping_ = false;        // after a WFI, until an interrupt is pending
     bool masked_pending_ = false;  // an interrupt waits for PRIMASK to clear
-    bool branch_pending_ = false;
+    // After a block that ends in a conditional branch: its extra cycles if
+    // taken (0 for any other block, and after anything but a block).
     uint32_t fallthrough_ = 0;
     uint8_t taken_extra_ = 0;
     Cycles cpu_time_ = 0;

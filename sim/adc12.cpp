@@ -30,8 +30,8 @@ void Adc12::reset() {
 
 void Adc12::update_line() { nvic_.set_line(kIrq, (ris_ & imask_) != 0); }
 
-Cycles Adc12::next_event() const {
-    if ((imask_ & INT_DMADONE) == 0 || (ris_ & INT_DMADONE) != 0 || !converting_ || !dma_requests()) {
+Cycles Adc12::dma_block_end() const {
+    if (!dma_requests()) {
         return kNever;
     }
     const uint32_t left = dma_.block_remaining(mspm0::dma::TRIGGER_ADC0);

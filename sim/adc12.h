@@ -23,6 +23,7 @@
 #include "dma.h"
 #include "event_source.h"
 #include "nvic.h"
+#include "regs/adc12.h"
 #include "sim_time.h"
 
 namespace vboard {
@@ -60,7 +61,12 @@ public:
     }
     // With DMADONE unmasked and not yet raised: when the conversion that ends
     // the DMA's block completes, so the interrupt line rises on time.
-    Cycles next_event() const override;
+    Cycles next_event() const override {
+        if ((imask_ & mspm0::adc12::INT_DMADONE) == 0 || (ris_ & mspm0::adc12::INT_DMADONE) != 0 || !converting_) {
+            return kNever;  // at every platform call: kept inline
+        }
+        return dma_block_end();
+    }
     void on_event(Cycles now) override { sync(now); }
     bool converting() const { return converting_; }
     Cycles conversion_period() const;
@@ -73,6 +79,7 @@ public:
     uint32_t dma_read(uint32_t address, unsigned bytes);
 
 private:
+    Cycles dma_block_end() const;
     // Performs the conversions finished by `now` and the transfers they request.
     void complete_due(Cycles now);
     void convert_one(uint64_t index);

@@ -35,8 +35,6 @@ void GpioPort::decode_pincm() {
     }
 }
 
-bool GpioPort::owns_port(uint32_t address) const { return address >= GPIOA_BASE && address < GPIOA_BASE + 0x2000u; }
-
 bool GpioPort::owns_iomux(uint32_t address) const {
     return address >= IOMUX_BASE + iomux::PINCM_OFFSET && address < IOMUX_BASE + iomux::pincm_offset(iomux::PIN_COUNT);
 }
@@ -207,11 +205,16 @@ void GpioPort::write(uint32_t address, uint32_t value, Cycles now) {
         update(now);
     }
     const uint32_t offset = address - GPIOA_BASE;
-    if (!output_observers_.empty() &&
+    if (observed_outputs_ != 0 &&
         (offset == DOUT31_0 || offset == DOUTSET31_0 || offset == DOUTCLR31_0 || offset == DOUTTGL31_0)) {
         const uint32_t pins = offset == DOUT31_0 ? ~0u : value;
-        for (const OutputObserver &observer : output_observers_) {
-            observer(now, pins);
+        if ((pins & observed_outputs_) == 0) {
+            return;  // the LEDs' stores, while an observer watches the data line
+        }
+        for (const WatchedOutputs &watched : output_observers_) {
+            if ((pins & watched.pins) != 0) {
+                watched.observer(now, pins);
+            }
         }
     }
 }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "nvic.h"
+#include "regs/memory_map.h"
 #include "sim_time.h"
 
 namespace vboard {
@@ -25,7 +26,9 @@ public:
     explicit GpioPort(Nvic &nvic) : nvic_(nvic) {}
     void reset(Cycles now);
 
-    bool owns_port(uint32_t address) const;
+    bool owns_port(uint32_t address) const {
+        return address >= mspm0::GPIOA_BASE && address < mspm0::GPIOA_BASE + 0x2000u;
+    }
     bool owns_iomux(uint32_t address) const;
     uint32_t read(uint32_t address, Cycles now);
     void write(uint32_t address, uint32_t value, Cycles now);
@@ -53,10 +56,14 @@ public:
 
     void set_listener(LevelListener listener) { listener_ = std::move(listener); }
     // Every store to an output data register (DOUT, DOUTSET, DOUTCLR,
-    // DOUTTGL), with the pins it addresses, whether or not a level changes:
-    // observers learn when the firmware served a pin, not only when it moved.
+    // DOUTTGL) that addresses one of `pins`, with the pins it addresses,
+    // whether or not a level changes: observers learn when the firmware served
+    // a pin, not only when it moved. (A store to DOUT addresses every pin.)
     using OutputObserver = std::function<void(Cycles now, uint32_t pins)>;
-    void add_output_observer(OutputObserver observer) { output_observers_.push_back(std::move(observer)); }
+    void add_output_observer(uint32_t pins, OutputObserver observer) {
+        output_observers_.push_back({pins, std::move(observer)});
+        observed_outputs_ |= pins;
+    }
     // Counts every change of the port's state (a register, a pin, an edge
     // flag): equal counts at two moments mean nothing about the port changed.
     uint64_t changes() const { return changes_; }
@@ -74,7 +81,12 @@ private:
     Nvic &nvic_;
     Cpuss *group_ = nullptr;
     LevelListener listener_;
-    std::vector<OutputObserver> output_observers_;
+    struct WatchedOutputs {
+        uint32_t pins;
+        OutputObserver observer;
+    };
+    std::vector<WatchedOutputs> output_observers_;
+    uint32_t observed_outputs_ = 0;  // the pins of every observer
     uint32_t dout_ = 0;
     uint32_t doe_ = 0;
     uint32_t polarity15_0_ = 0;

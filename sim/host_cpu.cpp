@@ -170,26 +170,7 @@ void HostCpu::abandon_if_unpowered() {
     }
 }
 
-void HostCpu::begin_call() {
-    ++platform_calls_;
-    ++calls_run_;
-    mcu_.advance_to(mcu_.now() + costs_.platform_call);
-    abandon_if_unpowered();
-    take_interrupts();
-}
-
-void HostCpu::end_call() {
-    if (mcu_.take_bus_fault()) {
-        raise_bus_fault("");
-    }
-    take_interrupts();
-    stop_if_due();
-}
-
-bool HostCpu::take_interrupts() {
-    if (mcu_.nvic().next_to_take(primask_) == 0) {
-        return false;  // at nearly every platform call: kept apart from the entry's register saves
-    }
+bool HostCpu::take_pending_interrupts() {
     bool took = false;
     for (int exception = mcu_.nvic().next_to_take(primask_); exception != 0;
          exception = mcu_.nvic().next_to_take(primask_)) {
@@ -324,12 +305,11 @@ uint64_t HostCpu::delay_cycles_entry(void *self, uint64_t cycles, uint64_t, cons
 // will repeat until an event changes something, so the repetitions that end
 // before the next event (and before the board's next look) are skipped.
 
-void HostCpu::note_call(CallKind kind, uint32_t address, uint32_t value) {
-    if (!kCanFastForward || !fast_forward_) {
+void HostCpu::record_call(CallKind kind, uint32_t address, uint32_t value) {
+    if (!kCanFastForward) {
         return;
     }
-    const bool recordable = (kind != kRead && kind != kWrite) || mcu_.repeatable(address);
-    if (!recordable || mcu_.nvic().in_handler() || mcu_.has_access_listener()) {
+    if (!recordable(kind, address) || mcu_.nvic().in_handler() || mcu_.has_access_listener()) {
         forget_passes();
         return;
     }

@@ -39,7 +39,9 @@ struct CostModel {
     Cycles exception_return = 10;  // unstacking
 };
 
-class HostCpu final : public CpuCore, public HostPort, public RamPort {
+// HostPort comes first: the firmware's every platform call then reaches this
+// object without a this-adjusting thunk.
+class HostCpu final : public HostPort, public CpuCore, public RamPort {
 public:
     // One at a time: the firmware module's statics are one set.
     HostCpu(Mcu &mcu, FirmwareImage &image, const CostModel &costs = {});
@@ -115,7 +117,22 @@ private:
     static uint64_t set_primask_entry(void *self, uint64_t masked, uint64_t, const char *sp);
     static uint64_t delay_cycles_entry(void *self, uint64_t cycles, uint64_t, const char *sp);
     Marks marks() const { return mcu_.events_run() + exceptions_taken() + yields_ + unimplemented_reports(); }
-    void note_call(CallKind kind, uint32_t address, uint32_t value);
+    // Most calls while a loop waits for an event change nothing the pass
+    // detection looks at: that answer stays inline, the rest is out of line.
+    void note_call(CallKind kind, uint32_t address, uint32_t value) {
+        if (!fast_forward_) {
+            return;
+        }
+        if (idle_until_disturbance_ && marks() == base_ && recordable(kind, address) && !mcu_.nvic().in_handler() &&
+            !mcu_.has_access_listener()) {
+            return;
+        }
+        record_call(kind, address, value);
+    }
+    bool recordable(CallKind kind, uint32_t address) const {
+        return (kind != kRead && kind != kWrite) || mcu_.repeatable(address);
+    }
+    void record_call(CallKind kind, uint32_t address, uint32_t value);
     void note_result(uint32_t value);
     void forget_passes() {
         recorded_ = 0;
@@ -133,9 +150,29 @@ private:
     void skip_passes(Cycles pass);
 
     static void firmware_entry(void *self);
-    void begin_call();
-    void end_call();
-    bool take_interrupts();
+    // Around every platform call: its cycles, the events due by then and the
+    // interrupts they make takeable; after it, a bus fault it caused, the
+    // interrupts it made takeable, and the board's turn when it is due.
+    void begin_call() {
+        ++platform_calls_;
+        ++calls_run_;
+        mcu_.advance_to(mcu_.now() + costs_.platform_call);
+        if (!powered()) {
+            abandon_if_unpowered();
+        }
+        take_interrupts();
+    }
+    void end_call() {
+        if (mcu_.take_bus_fault()) {
+            raise_bus_fault("");
+        }
+        take_interrupts();
+        if (!powered() || mcu_.now() >= stop_at_) {
+            stop_if_due();
+        }
+    }
+    bool take_interrupts() { return mcu_.nvic().next_to_take(primask_) != 0 && take_pending_interrupts(); }
+    bool take_pending_interrupts();
     void enter_exception(int exception);
     [[noreturn]] void stay_halted();
     void stop_if_due();

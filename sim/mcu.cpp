@@ -43,12 +43,7 @@ void Mcu::power_cut() {
     flash_.power_cut(now_);
 }
 
-Cycles Mcu::next_event() const {
-    return std::min(std::min(std::min(systick_.next_event(), timer_.next_event()), adc_.next_event()),
-                    std::min(flash_.next_event(), stimuli_.next_event()));
-}
-
-void Mcu::advance_to(Cycles t) {
+void Mcu::run_events_to(Cycles t) {
     for (;;) {
         // Events due at the same time run peripherals first, then stimuli, in
         // this fixed order (the sources are called directly: this runs at
@@ -131,12 +126,6 @@ uint32_t *Mcu::sysctl_register(uint32_t address, bool is_write, uint32_t value) 
     return &sysctl_[(address - kSysctlPage) / 4u];
 }
 
-bool Mcu::take_bus_fault() {
-    const bool fault = bus_fault_;
-    bus_fault_ = false;
-    return fault;
-}
-
 uint32_t Mcu::read32(uint32_t address) {
     uint32_t value = 0;
     if (gpio_.owns_port(address) || gpio_.owns_iomux(address)) {
@@ -170,7 +159,7 @@ uint32_t Mcu::read32(uint32_t address) {
     return value;
 }
 
-void Mcu::write32(uint32_t address, uint32_t value) {
+void Mcu::write32_decoded(uint32_t address, uint32_t value) {
     if (access_listener_) {
         access_listener_(now_, address, value, true);
     }

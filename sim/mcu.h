@@ -7,6 +7,7 @@
 // front end advances it: the scheduler then runs every model event and board
 // stimulus due on the way, in time order.
 #pragma once
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <functional>
@@ -47,12 +48,30 @@ public:
     void power_cut();
 
     uint32_t read32(uint32_t address);
-    void write32(uint32_t address, uint32_t value);
+    void write32(uint32_t address, uint32_t value) {
+        if (!access_listener_ && gpio_.owns_port(address)) {
+            adc_.sync(now_);  // conversions so far saw the old address lines
+            gpio_.write(address, value, now_);
+            return;  // the firmware's most frequent store: kept inline
+        }
+        write32_decoded(address, value);
+    }
 
     Cycles now() const { return now_; }
-    // Runs every event due up to `t`, then sets the time to `t`.
-    void advance_to(Cycles t);
-    Cycles next_event() const;
+    // Runs every event due up to `t`, then sets the time to `t`. Nothing due
+    // is the answer at nearly every platform call: that check stays inline.
+    void advance_to(Cycles t) {
+        if (t < next_event()) {
+            now_ = std::max(now_, t);
+            adc_.sync(now_);
+            return;
+        }
+        run_events_to(t);
+    }
+    Cycles next_event() const {
+        return std::min(std::min(std::min(systick_.next_event(), timer_.next_event()), adc_.next_event()),
+                        std::min(flash_.next_event(), stimuli_.next_event()));
+    }
 
     void set_ram(RamPort *ram) { ram_ = ram; }
     void set_access_listener(AccessListener listener) { access_listener_ = std::move(listener); }
@@ -69,7 +88,13 @@ public:
     // moves nothing by DMA, or moves a steady code into a block already full of it.
     bool conversions_change_no_memory();
     // Latched by an access to an address no model answers; the CPU takes a HardFault.
-    bool take_bus_fault();
+    bool take_bus_fault() {
+        if (!bus_fault_) {
+            return false;  // asked after every platform call: no store when nothing is latched
+        }
+        bus_fault_ = false;
+        return true;
+    }
     uint32_t bus_fault_address() const { return bus_fault_address_; }
 
     Nvic &nvic() { return nvic_; }
@@ -88,6 +113,8 @@ public:
     uint8_t *bus_span(uint32_t address, uint32_t bytes) override;
 
 private:
+    void run_events_to(Cycles t);
+    void write32_decoded(uint32_t address, uint32_t value);
     bool is_ram(uint32_t address) const;
     bool owns_sysctl(uint32_t address) const;
     uint32_t *sysctl_register(uint32_t address, bool is_write, uint32_t value);

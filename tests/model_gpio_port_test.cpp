@@ -312,4 +312,22 @@ TEST_F(GpioModel, TheListenerHearsEachLevelChangeOnce) {
     EXPECT_EQ(heard[1], std::make_pair(1u << 8, 0u));
 }
 
+// An output observer hears every store to an output data register that
+// addresses one of its pins, a store that changes nothing included, and no
+// other store; a store to DOUT itself addresses every pin.
+TEST_F(GpioModel, AnOutputObserverHearsEveryStoreAddressingItsPinsAndNoOther) {
+    std::vector<std::pair<int, uint32_t>> heard;
+    port.add_output_observer(1u << 8, [&](Cycles, uint32_t pins) { heard.emplace_back(8, pins); });
+    port.add_output_observer(1u << 3, [&](Cycles, uint32_t pins) { heard.emplace_back(3, pins); });
+    wr(DOUTSET31_0, 1u << 8);
+    wr(DOUTSET31_0, 1u << 8);         // the level is already high: heard all the same
+    wr(DOUTCLR31_0, 1u << 5);         // neither observer's pin
+    wr(DOUTTGL31_0, (1u << 3) | 1u);  // pin 3 among others
+    wr(DOE31_0, 1u << 8);             // not an output data register
+    wr(DOUT31_0, 0);                  // every pin
+    const std::vector<std::pair<int, uint32_t>> expected{
+        {8, 1u << 8}, {8, 1u << 8}, {3, (1u << 3) | 1u}, {8, ~0u}, {3, ~0u}};
+    EXPECT_EQ(heard, expected);
+}
+
 }  // namespace

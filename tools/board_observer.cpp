@@ -124,7 +124,8 @@ BoardObserver::BoardObserver(vboard::Board &board, EventLog &log, VcdWriter *vcd
     if (!board_.emulated()) host_state_ = &board_.fw<Key_State>("state").value;
     board_.on_pin_change(
         [this](Cycles t, uint32_t old_levels, uint32_t new_levels) { pins_changed(t, old_levels, new_levels); });
-    board_.mcu().gpio().add_output_observer([this](Cycles t, uint32_t written) { output_written(t, written); });
+    board_.mcu().gpio().add_output_observer(kDataBit,
+                                            [this](Cycles t, uint32_t written) { output_written(t, written); });
     board_.mcu().flash().add_observer([this](const vboard::FlashEvent &event) { flash_event(event); });
     board_.on_power_change([this](const vboard::PowerChange &change) { power_changed(change); });
 }

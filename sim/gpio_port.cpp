@@ -134,7 +134,7 @@ uint32_t GpioPort::read(uint32_t address, Cycles now) {
     }
 }
 
-void GpioPort::write(uint32_t address, uint32_t value, Cycles now) {
+void GpioPort::write_decoded(uint32_t address, uint32_t value, Cycles now) {
     if (owns_iomux(address)) {
         uint32_t &cell = pincm_[(address - IOMUX_BASE - iomux::PINCM_OFFSET) / 4u];
         changes_ += cell != value ? 1u : 0u;

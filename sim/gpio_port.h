@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "nvic.h"
+#include "regs/gpio.h"
 #include "regs/memory_map.h"
 #include "sim_time.h"
 
@@ -31,7 +32,18 @@ public:
     }
     bool owns_iomux(uint32_t address) const;
     uint32_t read(uint32_t address, Cycles now);
-    void write(uint32_t address, uint32_t value, Cycles now);
+    void write(uint32_t address, uint32_t value, Cycles now) {
+        // A set or clear of latch bits already so, on pins no observer
+        // watches, changes nothing: the LEDs' stores while a loop polls.
+        const uint32_t offset = address - mspm0::GPIOA_BASE;
+        if ((offset == mspm0::gpio::DOUTSET31_0 && (dout_ | value) == dout_) ||
+            (offset == mspm0::gpio::DOUTCLR31_0 && (dout_ & ~value) == dout_)) {
+            if ((value & observed_outputs_) == 0) {
+                return;
+            }
+        }
+        write_decoded(address, value, now);
+    }
 
     // The board's side of a pin.
     void set_external(int pin, Drive drive, Cycles now);
@@ -72,6 +84,7 @@ public:
     void set_group(Cpuss *group) { group_ = group; }
 
 private:
+    void write_decoded(uint32_t address, uint32_t value, Cycles now);
     uint32_t compute_levels() const;
     uint32_t input_levels(uint32_t levels) const;
     void decode_pincm();

@@ -4,6 +4,8 @@
 // transfer mode decides what happens at the end of the block.
 #include <gtest/gtest.h>
 
+#include <array>
+#include <cstring>
 #include <map>
 #include <string>
 
@@ -263,6 +265,66 @@ TEST_F(DmaModel, OnlyARepeatedSingleChannelOnItsTriggerReportsABlock) {
     EXPECT_EQ(dma.repeat_block(kTrigger + 1u), 0u);
     wr(DMACTL0, ctl(TM_SINGLE, WIDTH_HALF, WIDTH_HALF, INCR_UNCHANGED, INCR_INCREMENT) | DMACTL_DMAEN);
     EXPECT_EQ(dma.repeat_block(kTrigger), 0u);
+}
+
+// Plain memory the channel may fill directly: a run of one value from a
+// fixed source into incrementing addresses goes in with wide stores. It fills
+// exactly its elements, whatever the width and however many (the tail after
+// the last whole eight bytes included), and nothing on either side.
+class SpanMemory final : public vboard::Bus {
+public:
+    SpanMemory() { bytes_.fill(0xEE); }
+    uint32_t bus_read(uint32_t address, unsigned bytes) override {
+        uint32_t value = 0;
+        std::memcpy(&value, at(address), bytes);
+        return value;
+    }
+    void bus_write(uint32_t address, uint32_t value, unsigned bytes) override {
+        std::memcpy(at(address), &value, bytes);
+    }
+    uint8_t *bus_span(uint32_t address, uint32_t bytes) override {
+        ++spans;
+        return address >= kBase && address + bytes <= kBase + bytes_.size() ? at(address) : nullptr;
+    }
+    uint8_t *at(uint32_t address) { return bytes_.data() + (address - kBase); }
+
+    static constexpr uint32_t kBase = kSrc;
+    int spans = 0;
+
+private:
+    std::array<uint8_t, 0x200> bytes_{};
+};
+
+TEST(DmaFill, AFixedSourceRunFillsExactlyItsElementsAndNothingAround) {
+    struct Width {
+        uint32_t field;
+        unsigned bytes;
+    };
+    for (const Width width : {Width{WIDTH_BYTE, 1}, Width{WIDTH_HALF, 2}, Width{WIDTH_WORD, 4}}) {
+        for (uint32_t count = 1; count <= 9; ++count) {
+            SpanMemory memory;
+            memory.bus_write(kSrc, 0x44332211u, 4);
+            Dma dma{memory};
+            dma.reset();
+            dma.write(DMA_BASE + DMATCTL0, kTrigger);
+            dma.write(DMA_BASE + DMASA0, kSrc);
+            dma.write(DMA_BASE + DMADA0, kDst);
+            dma.write(DMA_BASE + DMASZ0, 40);
+            dma.write(DMA_BASE + DMACTL0,
+                      ctl(TM_SINGLE, width.field, width.field, INCR_UNCHANGED, INCR_INCREMENT) | DMACTL_DMAEN);
+            dma.trigger(kTrigger, count);
+            ASSERT_GT(memory.spans, 0) << "the run went element by element";
+            const uint32_t mask = width.bytes == 4 ? ~0u : (1u << (8u * width.bytes)) - 1u;
+            for (uint32_t i = 0; i < count; ++i) {
+                EXPECT_EQ(memory.bus_read(kDst + i * width.bytes, width.bytes), 0x44332211u & mask)
+                    << width.bytes << "-byte element " << i << " of " << count;
+            }
+            EXPECT_EQ(*memory.at(kDst - 1), 0xEE) << "before the run, " << width.bytes << " x " << count;
+            EXPECT_EQ(*memory.at(kDst + count * width.bytes), 0xEE)
+                << "after the run, " << width.bytes << " x " << count;
+            EXPECT_EQ(dma.read(DMA_BASE + DMADA0), kDst + count * width.bytes);
+        }
+    }
 }
 
 }  // namespace

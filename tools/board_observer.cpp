@@ -330,6 +330,14 @@ void BoardObserver::host_read(const vboard::ReadResult &result, const vboard::Re
     frame_unserved_ = 0;
     frame_unpowered_ = false;
     edge_awaiting_service_ = false;
+    if (read.powered && options.edges == 8) {
+        read.byte = result.byte();
+    }
+    const bool warning = read.powered && read.unserved > 0;
+    if (!warning && !log_.shows_routine()) {
+        last_read_ = std::move(read);  // quiet: a routine read is not worth formatting
+        return;
+    }
     const std::string wire = bit_string(result.bits);
     std::vector<Field> fields = {{"edges", int64_t{options.edges}}, {"wire", wire}, {"powered", read.powered}};
     std::string text;
@@ -337,7 +345,6 @@ void BoardObserver::host_read(const vboard::ReadResult &result, const vboard::Re
         text = fmt::format("host read with the board off: DATA_OUT not driven, {} bit(s) in wire order {}",
                            result.bits.size(), wire);
     } else if (options.edges == 8) {
-        read.byte = result.byte();
         text = fmt::format("host read 0x{:02X}, bits 0..7 {}", *read.byte, wire);
         fields.insert(fields.begin(), {{"byte", int64_t{*read.byte}}, {"hex", fmt::format("0x{:02X}", *read.byte)}});
     } else {
@@ -346,7 +353,7 @@ void BoardObserver::host_read(const vboard::ReadResult &result, const vboard::Re
     fields.push_back({"started", static_cast<double>(vboard::to_ns(result.started)) / 1e9});
     fields.push_back({"clock_hz", int64_t{options.clock_hz}});
     Event e{result.finished, "read", text, std::move(fields)};
-    if (read.powered && read.unserved > 0) {
+    if (warning) {
         e.text += fmt::format(
             "; WARNING {} of {} clock edges came before the firmware had served them: the {} Hz clock is faster "
             "than the board serves, the bits may be wrong",

@@ -33,6 +33,8 @@ public:
         }
     }
     void release_all() { release_until(~vboard::Cycles{0}); }
+    // Whether a routine event would be written: one that would not need not be built.
+    bool shows_routine() const { return timeline_.shows_routine(); }
 
 private:
     Timeline &timeline_;

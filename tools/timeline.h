@@ -45,6 +45,9 @@ public:
     void emit(const Event &event);
     // Every emitted event also goes to `observer` (tests collect them).
     void set_observer(std::function<void(const Event &)> observer) { observer_ = std::move(observer); }
+    // False when quiet and nobody collects events: an event that is neither
+    // a failure, a summary nor a warning then goes nowhere.
+    bool shows_routine() const { return !quiet_ || static_cast<bool>(observer_); }
 
     static std::string to_json(const Event &event);
     static std::string to_text(const Event &event);

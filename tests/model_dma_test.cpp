@@ -268,9 +268,9 @@ TEST_F(DmaModel, OnlyARepeatedSingleChannelOnItsTriggerReportsABlock) {
 }
 
 // Plain memory the channel may fill directly: a run of one value from a
-// fixed source into incrementing addresses goes in with wide stores. It fills
-// exactly its elements, whatever the width and however many (the tail after
-// the last whole eight bytes included), and nothing on either side.
+// fixed source into incrementing addresses goes in with plain stores. It fills
+// exactly its elements, whatever the width and however many, and nothing on
+// either side.
 class SpanMemory final : public vboard::Bus {
 public:
     SpanMemory() { bytes_.fill(0xEE); }

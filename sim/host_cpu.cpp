@@ -212,9 +212,7 @@ void HostCpu::write32(uint32_t address, uint32_t value) {
 
 uint64_t HostCpu::read32_entry(void *self, uint64_t address, uint64_t, const char *sp) {
     auto *cpu = static_cast<HostCpu *>(self);
-    cpu->begin_call();
-    cpu->firmware_sp_ = sp;  // after begin_call: a handler it ran left its own there
-    cpu->note_call(kRead, static_cast<uint32_t>(address), 0);
+    cpu->begin_noted_call(sp, kRead, static_cast<uint32_t>(address), 0);
     const uint32_t value = cpu->mcu_.read32(static_cast<uint32_t>(address));
     cpu->note_result(value);
     cpu->end_call();
@@ -223,9 +221,7 @@ uint64_t HostCpu::read32_entry(void *self, uint64_t address, uint64_t, const cha
 
 uint64_t HostCpu::write32_entry(void *self, uint64_t address, uint64_t value, const char *sp) {
     auto *cpu = static_cast<HostCpu *>(self);
-    cpu->begin_call();
-    cpu->firmware_sp_ = sp;  // after begin_call: a handler it ran left its own there
-    cpu->note_call(kWrite, static_cast<uint32_t>(address), static_cast<uint32_t>(value));
+    cpu->begin_noted_call(sp, kWrite, static_cast<uint32_t>(address), static_cast<uint32_t>(value));
     cpu->mcu_.write32(static_cast<uint32_t>(address), static_cast<uint32_t>(value));
     cpu->end_call();
     return 0;
@@ -271,9 +267,7 @@ void HostCpu::set_primask(bool masked) {
 
 uint64_t HostCpu::set_primask_entry(void *self, uint64_t masked, uint64_t, const char *sp) {
     auto *cpu = static_cast<HostCpu *>(self);
-    cpu->begin_call();
-    cpu->firmware_sp_ = sp;  // after begin_call: a handler it ran left its own there
-    cpu->note_call(kPrimask, 0, static_cast<uint32_t>(masked));
+    cpu->begin_noted_call(sp, kPrimask, 0, static_cast<uint32_t>(masked));
     cpu->primask_ = masked != 0;
     cpu->end_call();
     return 0;
@@ -285,9 +279,7 @@ void HostCpu::delay_cycles(uint32_t cycles) {
 
 uint64_t HostCpu::delay_cycles_entry(void *self, uint64_t cycles, uint64_t, const char *sp) {
     auto *cpu = static_cast<HostCpu *>(self);
-    cpu->begin_call();
-    cpu->firmware_sp_ = sp;  // after begin_call: a handler it ran left its own there
-    cpu->note_call(kDelay, 0, static_cast<uint32_t>(cycles));
+    cpu->begin_noted_call(sp, kDelay, 0, static_cast<uint32_t>(cycles));
     cpu->mcu_.advance_to(cpu->mcu_.now() + cycles);
     cpu->end_call();
     return 0;

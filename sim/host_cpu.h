@@ -171,6 +171,14 @@ private:
             stop_if_due();
         }
     }
+    // A call the pass detection looks at: `sp` is the firmware's stack with
+    // its registers pushed, taken after begin_call (a handler it ran left its
+    // own stack pointer there).
+    void begin_noted_call(const char *sp, CallKind kind, uint32_t address, uint32_t value) {
+        begin_call();
+        firmware_sp_ = sp;
+        note_call(kind, address, value);
+    }
     bool take_interrupts() { return mcu_.nvic().next_to_take(primask_) != 0 && take_pending_interrupts(); }
     bool take_pending_interrupts();
     void enter_exception(int exception);

@@ -306,9 +306,6 @@ void HostCpu::record_call(CallKind kind, uint32_t address, uint32_t value) {
         return;
     }
     const Marks now_marks = marks();
-    if (idle_until_disturbance_ && now_marks == base_) {
-        return;
-    }
     if (recorded_ == 0 || now_marks != base_ || recorded_ == calls_.size()) {
         forget_passes();
         base_ = now_marks;

@@ -27,7 +27,13 @@ public:
         }
         heap_.push_back(Key{at, next_seq_++, slot});
         std::push_heap(heap_.begin(), heap_.end(), std::greater<>{});
+        if (earliest_ != nullptr && at < *earliest_) {
+            *earliest_ = at;
+        }
     }
+    // `earliest` is a scheduler's bound on the next event of all its sources:
+    // an action scheduled before it lowers it.
+    void lower_on_schedule(Cycles *earliest) { earliest_ = earliest; }
     void clear() {
         heap_.clear();
         actions_.clear();
@@ -59,6 +65,7 @@ private:
     std::vector<Action> actions_;
     std::vector<uint32_t> free_;
     uint64_t next_seq_ = 0;
+    Cycles *earliest_ = nullptr;
 };
 
 }  // namespace vboard

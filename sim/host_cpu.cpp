@@ -122,6 +122,14 @@ void HostCpu::read_object(const char *name, void *out, size_t bytes) { std::memc
 
 bool HostCpu::fast_forward_available() { return kCanFastForward; }
 
+void HostCpu::start_watching() {
+    if (!kCanFastForward || !fast_forward_) {
+        calls_awake_ = 0;  // nothing to watch for: the plain path stays
+        return;
+    }
+    forget_passes();
+}
+
 void HostCpu::set_fast_forward(bool on) {
     fast_forward_ = on;
     forget_passes();
@@ -203,11 +211,25 @@ void HostCpu::stay_halted() {
 }
 
 uint32_t HostCpu::read32(uint32_t address) {
-    return static_cast<uint32_t>(vboard_call_with_registers_pushed(this, address, 0, &HostCpu::read32_entry));
+    if (watching_passes()) {
+        return static_cast<uint32_t>(vboard_call_with_registers_pushed(this, address, 0, &HostCpu::read32_entry));
+    }
+    count_call_awake();
+    begin_call();
+    const uint32_t value = mcu_.read32(address);
+    end_call();
+    return value;
 }
 
 void HostCpu::write32(uint32_t address, uint32_t value) {
-    vboard_call_with_registers_pushed(this, address, value, &HostCpu::write32_entry);
+    if (watching_passes()) {
+        vboard_call_with_registers_pushed(this, address, value, &HostCpu::write32_entry);
+        return;
+    }
+    count_call_awake();
+    begin_call();
+    mcu_.write32(address, value);
+    end_call();
 }
 
 uint64_t HostCpu::read32_entry(void *self, uint64_t address, uint64_t, const char *sp) {
@@ -229,6 +251,7 @@ uint64_t HostCpu::write32_entry(void *self, uint64_t address, uint64_t value, co
 
 void HostCpu::wfi() {
     forget_passes();
+    calls_awake_ = 0;
     begin_call();
     for (;;) {
         if (primask_ ? sleep_ends() : take_interrupts()) {
@@ -262,7 +285,14 @@ void HostCpu::nop() {
 }
 
 void HostCpu::set_primask(bool masked) {
-    vboard_call_with_registers_pushed(this, masked ? 1u : 0u, 0, &HostCpu::set_primask_entry);
+    if (watching_passes()) {
+        vboard_call_with_registers_pushed(this, masked ? 1u : 0u, 0, &HostCpu::set_primask_entry);
+        return;
+    }
+    count_call_awake();
+    begin_call();
+    primask_ = masked;
+    end_call();
 }
 
 uint64_t HostCpu::set_primask_entry(void *self, uint64_t masked, uint64_t, const char *sp) {
@@ -274,7 +304,14 @@ uint64_t HostCpu::set_primask_entry(void *self, uint64_t masked, uint64_t, const
 }
 
 void HostCpu::delay_cycles(uint32_t cycles) {
-    vboard_call_with_registers_pushed(this, cycles, 0, &HostCpu::delay_cycles_entry);
+    if (watching_passes()) {
+        vboard_call_with_registers_pushed(this, cycles, 0, &HostCpu::delay_cycles_entry);
+        return;
+    }
+    count_call_awake();
+    begin_call();
+    mcu_.advance_to(mcu_.now() + cycles);
+    end_call();
 }
 
 uint64_t HostCpu::delay_cycles_entry(void *self, uint64_t cycles, uint64_t, const char *sp) {

@@ -117,6 +117,18 @@ private:
     static uint64_t set_primask_entry(void *self, uint64_t masked, uint64_t, const char *sp);
     static uint64_t delay_cycles_entry(void *self, uint64_t cycles, uint64_t, const char *sp);
     Marks marks() const { return mcu_.events_run() + exceptions_taken() + yields_ + unimplemented_reports(); }
+    // A pass ends at every sleep, so a loop that sleeps never repeats one:
+    // the calls since the last sleep decide whether recording them can pay.
+    // Below the threshold a call skips the recording and the register spill
+    // it needs (the idle board sleeps every few calls).
+    static constexpr uint32_t kCallsBeforeWatching = 2 * kMaxPassCalls;
+    bool watching_passes() const { return calls_awake_ >= kCallsBeforeWatching; }
+    void count_call_awake() {
+        if (++calls_awake_ == kCallsBeforeWatching) {
+            start_watching();
+        }
+    }
+    void start_watching();
     // Most calls while a loop waits for an event change nothing the pass
     // detection looks at: that answer stays inline, the rest is out of line.
     void note_call(CallKind kind, uint32_t address, uint32_t value) {
@@ -215,6 +227,7 @@ private:
     std::vector<uint8_t> anchor_state_;
     uint64_t yields_ = 0;
     uint64_t passes_skipped_ = 0;
+    uint32_t calls_awake_ = 0;  // platform calls since the last sleep, up to kCallsBeforeWatching
 };
 
 }  // namespace vboard

@@ -22,6 +22,7 @@ Mcu::Mcu(MainFlash &flash, AnalogInput &analog)
       flash_(flash),
       analog_(analog) {
     gpio_.set_group(&cpuss_);
+    stimuli_.lower_on_schedule(&next_due_);
     reset();
 }
 
@@ -36,11 +37,13 @@ void Mcu::reset() {
     flash_.reset();
     sysctl_.fill(0);
     bus_fault_ = false;
+    next_due_ = 0;
 }
 
 void Mcu::power_cut() {
     adc_.sync(now_);
     flash_.power_cut(now_);
+    next_due_ = 0;
 }
 
 void Mcu::run_events_to(Cycles t) {
@@ -67,6 +70,7 @@ void Mcu::run_events_to(Cycles t) {
             at = next;
         }
         if (at == kNever || at > t) {
+            next_due_ = at;
             break;
         }
         now_ = std::max(now_, at);
@@ -130,7 +134,21 @@ uint32_t Mcu::read32(uint32_t address) {
     uint32_t value = 0;
     if (gpio_.owns_port(address) || gpio_.owns_iomux(address)) {
         value = gpio_.read(address, now_);
-    } else if (timer_.owns(address)) {
+    } else {
+        // Another read may move a source's next event (an IIDX read takes a
+        // raised status off): the scheduler looks at the sources again.
+        next_due_ = 0;
+        value = read32_peripheral(address);
+    }
+    if (access_listener_) {
+        access_listener_(now_, address, value, false);
+    }
+    return value;
+}
+
+uint32_t Mcu::read32_peripheral(uint32_t address) {
+    uint32_t value = 0;
+    if (timer_.owns(address)) {
         value = timer_.read(address, now_);
     } else if (adc_.owns(address)) {
         value = adc_.read(address, now_);
@@ -153,13 +171,11 @@ uint32_t Mcu::read32(uint32_t address) {
         bus_fault_ = true;
         bus_fault_address_ = address;
     }
-    if (access_listener_) {
-        access_listener_(now_, address, value, false);
-    }
     return value;
 }
 
 void Mcu::write32_decoded(uint32_t address, uint32_t value) {
+    next_due_ = 0;  // the store may move a source's next event
     if (access_listener_) {
         access_listener_(now_, address, value, true);
     }

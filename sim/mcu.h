@@ -49,6 +49,7 @@ public:
 
     uint32_t read32(uint32_t address);
     void write32(uint32_t address, uint32_t value) {
+        // A port access changes no source's next event: the cache stays.
         if (!access_listener_ && gpio_.owns_port(address)) {
             adc_.sync(now_);  // conversions so far saw the old address lines
             gpio_.write(address, value, now_);
@@ -61,7 +62,7 @@ public:
     // Runs every event due up to `t`, then sets the time to `t`. Nothing due
     // is the answer at nearly every platform call: that check stays inline.
     void advance_to(Cycles t) {
-        if (t < next_event()) {
+        if (t < next_due_) {
             now_ = std::max(now_, t);
             adc_.sync(now_);
             return;
@@ -114,6 +115,7 @@ public:
 
 private:
     void run_events_to(Cycles t);
+    uint32_t read32_peripheral(uint32_t address);
     void write32_decoded(uint32_t address, uint32_t value);
     bool is_ram(uint32_t address) const;
     bool owns_sysctl(uint32_t address) const;
@@ -133,6 +135,11 @@ private:
     RamPort *ram_ = nullptr;
     AccessListener access_listener_;
     Cycles now_ = 0;
+    // No later than the earliest event of any source: the scheduler looks at
+    // the sources only when time reaches it. A source's next event moves
+    // earlier only through a register access, a stimulus scheduled (the queue
+    // lowers this itself) or a reset, and each sets it back to 0 (look again).
+    Cycles next_due_ = 0;
     uint64_t events_run_ = 0;
     bool bus_fault_ = false;
     uint32_t bus_fault_address_ = 0;

@@ -135,9 +135,6 @@ uint32_t Mcu::read32(uint32_t address) {
     if (gpio_.owns_port(address) || gpio_.owns_iomux(address)) {
         value = gpio_.read(address, now_);
     } else {
-        // Another read may move a source's next event (an IIDX read takes a
-        // raised status off): the scheduler looks at the sources again.
-        next_due_ = 0;
         value = read32_peripheral(address);
     }
     if (access_listener_) {
@@ -148,16 +145,22 @@ uint32_t Mcu::read32(uint32_t address) {
 
 uint32_t Mcu::read32_peripheral(uint32_t address) {
     uint32_t value = 0;
+    // A read may move its model's next event too (an IIDX read takes a raised
+    // status off): the scheduler's bound follows.
     if (timer_.owns(address)) {
         value = timer_.read(address, now_);
+        lower_next_due(timer_.next_event());
     } else if (adc_.owns(address)) {
         value = adc_.read(address, now_);
+        lower_next_due(adc_.next_event());
     } else if (dma_.owns(address)) {
         value = dma_.read(address);
     } else if (flash_.owns(address)) {
         value = flash_.read(address, now_);
+        lower_next_due(flash_.next_event());
     } else if (systick_.owns(address)) {
         value = systick_.read(address, now_);
+        lower_next_due(systick_.next_event());
     } else if (nvic_.owns(address)) {
         value = nvic_.read(address);
     } else if (cpuss_.owns(address)) {
@@ -175,7 +178,6 @@ uint32_t Mcu::read32_peripheral(uint32_t address) {
 }
 
 void Mcu::write32_decoded(uint32_t address, uint32_t value) {
-    next_due_ = 0;  // the store may move a source's next event
     if (access_listener_) {
         access_listener_(now_, address, value, true);
     }
@@ -184,15 +186,20 @@ void Mcu::write32_decoded(uint32_t address, uint32_t value) {
         gpio_.write(address, value, now_);
     } else if (timer_.owns(address)) {
         timer_.write(address, value, now_);
+        lower_next_due(timer_.next_event());
     } else if (adc_.owns(address)) {
         adc_.write(address, value, now_);
+        lower_next_due(adc_.next_event());
     } else if (dma_.owns(address)) {
         adc_.sync(now_);
         dma_.write(address, value);
+        lower_next_due(adc_.next_event());  // the ADC's block end follows the channel
     } else if (flash_.owns(address)) {
         flash_.write(address, value, now_);
+        lower_next_due(flash_.next_event());
     } else if (systick_.owns(address)) {
         systick_.write(address, value, now_);
+        lower_next_due(systick_.next_event());
     } else if (nvic_.owns(address)) {
         nvic_.write(address, value);
     } else if (cpuss_.owns(address)) {

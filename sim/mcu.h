@@ -116,6 +116,7 @@ public:
 private:
     void run_events_to(Cycles t);
     uint32_t read32_peripheral(uint32_t address);
+    void lower_next_due(Cycles at) { next_due_ = std::min(next_due_, at); }
     void write32_decoded(uint32_t address, uint32_t value);
     bool is_ram(uint32_t address) const;
     bool owns_sysctl(uint32_t address) const;
@@ -137,8 +138,9 @@ private:
     Cycles now_ = 0;
     // No later than the earliest event of any source: the scheduler looks at
     // the sources only when time reaches it. A source's next event moves
-    // earlier only through a register access, a stimulus scheduled (the queue
-    // lowers this itself) or a reset, and each sets it back to 0 (look again).
+    // earlier only through an access to its registers (the access lowers
+    // this to it), a stimulus scheduled (the queue lowers this itself) or a
+    // reset (0: look again).
     Cycles next_due_ = 0;
     uint64_t events_run_ = 0;
     bool bus_fault_ = false;

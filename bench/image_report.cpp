@@ -11,6 +11,7 @@
 #include <chrono>
 #include <cstdio>
 #include <ctime>
+#include <map>
 #include <sstream>
 #include <vector>
 
@@ -112,8 +113,9 @@ bool reads_correctly(const std::string &image, uint32_t clock_hz, int frames) {
 }
 
 void print_stats(const EmulatedCpu &cpu, int exception, const char *name) {
-    const auto it = cpu.exception_stats().find(exception);
-    if (it == cpu.exception_stats().end()) {
+    const std::map<int, ExceptionStats> stats = cpu.exception_stats();
+    const auto it = stats.find(exception);
+    if (it == stats.end()) {
         std::printf("  %-22s never entered\n", name);
         return;
     }

@@ -65,11 +65,21 @@ void CpuCore::exception_entered(int exception, Cycles now) {
     }
 }
 
+std::map<int, ExceptionStats> CpuCore::exception_stats() const {
+    std::map<int, ExceptionStats> taken;
+    for (size_t number = 0; number < stats_.size(); ++number) {
+        if (stats_[number].count != 0) {
+            taken.emplace(static_cast<int>(number), stats_[number]);
+        }
+    }
+    return taken;
+}
+
 void CpuCore::exception_returned(Cycles now) {
     const ActiveException done = active_.back();
     active_.pop_back();
     mcu_.nvic().deactivate(done.number);
-    ExceptionStats &stats = stats_[done.number];
+    ExceptionStats &stats = stats_[static_cast<size_t>(done.number)];
     const Cycles duration = now - done.entered;
     ++stats.count;
     stats.total += duration;

@@ -21,6 +21,7 @@
 // handler, not in the alias its slot lists. A halted CPU never runs firmware
 // code again until power-up; the MCU's peripherals and the board run on.
 #pragma once
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -53,7 +54,7 @@ public:
     // --- Measurements since construction (not reset by power cycles).
     uint64_t exceptions_taken() const { return exceptions_taken_; }
     // Per exception number, those taken and returned from at least once.
-    const std::map<int, ExceptionStats> &exception_stats() const { return stats_; }
+    std::map<int, ExceptionStats> exception_stats() const;
     // Told of every exception entry: its number and the time the entry began.
     void on_exception_entry(std::function<void(int, Cycles)> listener) { entry_listener_ = std::move(listener); }
 
@@ -102,7 +103,7 @@ private:
     std::string halt_reason_;
     std::string fault_cause_;  // what raised the first HardFault since power-up
     std::vector<ActiveException> active_;
-    std::map<int, ExceptionStats> stats_;
+    std::array<ExceptionStats, Nvic::kExceptionCount> stats_{};  // by exception number: no look-up per return
     uint64_t exceptions_taken_ = 0;
     std::function<void(int, Cycles)> entry_listener_;
 };

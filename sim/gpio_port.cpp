@@ -90,14 +90,13 @@ void GpioPort::update(Cycles now) {
 
 uint32_t GpioPort::take_pending_index() {
     const uint32_t mis = ris_ & imask_;
-    for (int pin = 0; pin < 32; ++pin) {
-        if ((mis >> pin) & 1u) {
-            ris_ &= ~(1u << pin);
-            ++changes_;
-            return static_cast<uint32_t>(pin) + 1u;
-        }
+    if (mis == 0) {
+        return 0;
     }
-    return 0;
+    const auto pin = static_cast<uint32_t>(__builtin_ctz(mis));  // the lowest pending pin
+    ris_ &= ~(1u << pin);
+    ++changes_;
+    return pin + 1u;
 }
 
 uint32_t GpioPort::read(uint32_t address, Cycles now) {

@@ -62,15 +62,15 @@ void TimerG::update_line() { nvic_.set_line(kIrq, (ris_ & imask_) != 0); }
 uint32_t TimerG::read(uint32_t address, Cycles now) {
     switch (address - TIMG0_BASE) {
         case IIDX: {
+            // The lowest pending source, taken off; 0 when none is.
             const uint32_t pending = ris_ & imask_;
-            for (uint32_t bit = 0; bit < 32u; ++bit) {
-                if ((pending >> bit) & 1u) {
-                    ris_ &= ~(1u << bit);
-                    update_line();
-                    return bit + 1u;
-                }
+            if (pending == 0) {
+                return 0;
             }
-            return 0;
+            const auto bit = static_cast<uint32_t>(__builtin_ctz(pending));
+            ris_ &= ~(1u << bit);
+            update_line();
+            return bit + 1u;
         }
         case IMASK:
             return imask_;
@@ -105,8 +105,13 @@ uint32_t TimerG::read(uint32_t address, Cycles now) {
 }
 
 void TimerG::write(uint32_t address, uint32_t value, Cycles now) {
-    const uint32_t current = count(now);
-    switch (address - TIMG0_BASE) {
+    // The count before the store, for the stores that reschedule from it
+    // (two divisions: not worked out for the others).
+    const uint32_t offset = address - TIMG0_BASE;
+    const bool reschedules = offset == CTRCTL || offset == LOAD || offset == CLKSEL || offset == CLKDIV ||
+                             offset == CPS || offset == CCLKCTL;
+    const uint32_t current = reschedules ? count(now) : 0u;
+    switch (offset) {
         case gprcm::RSTCTL:
             if ((value & gprcm::KEY_MASK) == gprcm::RSTCTL_KEY && (value & gprcm::RSTCTL_RESETASSERT) != 0) {
                 reset();

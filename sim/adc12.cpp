@@ -28,6 +28,13 @@ void Adc12::reset() {
     update_line();
 }
 
+// The conversion period may have changed: work it and the next conversion's
+// time out afresh (a division: not after every store).
+void Adc12::retime() {
+    period_ = 0;
+    next_due_ = 0;
+}
+
 void Adc12::update_line() { nvic_.set_line(kIrq, (ris_ & imask_) != 0); }
 
 Cycles Adc12::dma_block_end() const {
@@ -167,8 +174,6 @@ uint32_t Adc12::read(uint32_t address, Cycles now) {
 
 void Adc12::write(uint32_t address, uint32_t value, Cycles now) {
     sync(now);
-    next_due_ = 0;  // the period may change: work the next time out afresh
-    period_ = 0;
     if (address >= ADC0_SVT_BASE) {
         report_unimplemented(address, true, value);  // a read-only view
         return;
@@ -182,6 +187,7 @@ void Adc12::write(uint32_t address, uint32_t value, Cycles now) {
         case CLKCFG:
             if ((value & gprcm::KEY_MASK) == CLKCFG_KEY) {
                 clkcfg_ = value & ~gprcm::KEY_MASK;
+                retime();
             }
             break;
         case CTL0:
@@ -189,6 +195,7 @@ void Adc12::write(uint32_t address, uint32_t value, Cycles now) {
             if ((value & CTL0_ENC) == 0) {
                 converting_ = false;
             }
+            retime();
             break;
         case CTL1: {
             ctl1_ = value & ~CTL1_SC;
@@ -209,6 +216,7 @@ void Adc12::write(uint32_t address, uint32_t value, Cycles now) {
             break;
         case SCOMP0:
             scomp0_ = value & 0x3FFu;
+            retime();
             break;
         case MEMCTL0:
             memctl0_ = value;

@@ -85,6 +85,7 @@ private:
     void convert_one(uint64_t index);
     void request_dma(uint64_t times);
     void update_line();
+    void retime();
 
     Nvic &nvic_;
     Dma &dma_;

@@ -257,7 +257,9 @@ void HostCpu::wfi() {
         if (primask_ ? sleep_ends() : take_interrupts()) {
             break;
         }
-        const Cycles next = mcu_.next_event();
+        // Sleeping to the scheduler's bound runs nothing early: at worst the
+        // core wakes there to nothing and sleeps on to the event itself.
+        const Cycles next = mcu_.next_event_bound();
         if (next > stop_at_) {
             mcu_.advance_to(stop_at_);
             coroutine_.yield();

@@ -69,6 +69,9 @@ public:
         }
         run_events_to(t);
     }
+    // No later than next_event(), and equal to it right after the scheduler
+    // has looked: for a caller to whom an early answer costs only a second look.
+    Cycles next_event_bound() const { return next_due_; }
     Cycles next_event() const {
         return std::min(std::min(std::min(systick_.next_event(), timer_.next_event()), adc_.next_event()),
                         std::min(flash_.next_event(), stimuli_.next_event()));

@@ -233,7 +233,10 @@ void BoardObserver::watch_quality_check(Cycles t, uint32_t old_levels, uint32_t 
 void BoardObserver::check_state(Cycles t) {
     if (!board_.powered() || board_.halted()) return;
     const int value = read_state();
-    if (value == last_state_) return;
+    if (value != last_state_) state_changed(t, value);  // at every pin change: the report stays out of line
+}
+
+void BoardObserver::state_changed(Cycles t, int value) {
     log_.add(Event{t,
                    "state",
                    fmt::format("state {} -> {}", state_name(last_state_), state_name(value)),

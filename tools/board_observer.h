@@ -107,6 +107,7 @@ private:
     void power_changed(const vboard::PowerChange &change);
     void flash_event(const vboard::FlashEvent &event);
     void check_state(Cycles t);
+    [[gnu::noinline]] void state_changed(Cycles t, int value);
     void watch_quality_check(Cycles t, uint32_t old_levels, uint32_t new_levels);
     void show_channel_leds(Cycles t, uint8_t leds);
     int read_state();

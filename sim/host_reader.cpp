@@ -18,9 +18,8 @@ uint8_t ReadResult::byte() const {
 void HostReader::read(Cycles now, const ReadOptions &options, Done done) {
     const Cycles period = kCpuHz / options.clock_hz;
     const Cycles first = now + options.pause;
-    // One frame record for all its edges: the falling edges but the last hold
-    // a plain pointer (small enough for the action to stay off the heap), the
-    // last one owns it and runs after them all.
+    // The frame's record goes with its clock, and its result to `done` after
+    // the last falling edge.
     struct Frame {
         ReadResult result;
         Done done;
@@ -30,35 +29,29 @@ void HostReader::read(Cycles now, const ReadOptions &options, Done done) {
     frame->result.bits.reserve(static_cast<size_t>(std::max(options.edges, 0)));
     frame->done = std::move(done);
     busy_ = true;
-    const auto fall = [this](Frame &f, Cycles t) {
-        gpio_.set_external(pins::CLK_IN, Drive::kLow, t);
-        f.result.bits.push_back(gpio_.level(pins::DATA_OUT) ? 1 : 0);
-    };
-    for (int i = 0; i < options.edges; ++i) {
-        const Cycles rise = first + static_cast<Cycles>(i) * period;
-        queue_.schedule(rise, [this](Cycles t) { gpio_.set_external(pins::CLK_IN, Drive::kHigh, t); });
-        if (i + 1 < options.edges) {
-            queue_.schedule(rise + period / 2, [fall, f = frame.get()](Cycles t) { fall(*f, t); });
-            continue;
+    const auto edges = static_cast<uint32_t>(std::max(options.edges, 0));
+    queue_.schedule_clock(first, period, edges, [this, frame, last = 2 * edges - 1](Cycles t, uint32_t edge) {
+        if (edge % 2 == 0) {
+            gpio_.set_external(pins::CLK_IN, Drive::kHigh, t);
+            return;
         }
-        queue_.schedule(rise + period / 2, [this, fall, frame](Cycles t) {
-            fall(*frame, t);
+        gpio_.set_external(pins::CLK_IN, Drive::kLow, t);
+        frame->result.bits.push_back(gpio_.level(pins::DATA_OUT) ? 1 : 0);
+        if (edge == last) {
             frame->result.finished = t;
             busy_ = false;
             if (frame->done) {
                 frame->done(frame->result);
             }
-        });
-    }
+        }
+    });
 }
 
 void HostReader::clock(Cycles start, int edges, uint32_t clock_hz) {
-    const Cycles period = kCpuHz / clock_hz;
-    for (int i = 0; i < edges; ++i) {
-        const Cycles rise = start + static_cast<Cycles>(i) * period;
-        queue_.schedule(rise, [this](Cycles t) { gpio_.set_external(pins::CLK_IN, Drive::kHigh, t); });
-        queue_.schedule(rise + period / 2, [this](Cycles t) { gpio_.set_external(pins::CLK_IN, Drive::kLow, t); });
-    }
+    queue_.schedule_clock(start, kCpuHz / clock_hz, static_cast<uint32_t>(std::max(edges, 0)),
+                          [this](Cycles t, uint32_t edge) {
+                              gpio_.set_external(pins::CLK_IN, edge % 2 == 0 ? Drive::kHigh : Drive::kLow, t);
+                          });
 }
 
 }  // namespace vboard

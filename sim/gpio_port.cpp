@@ -75,16 +75,20 @@ void GpioPort::update(Cycles now) {
             ris_ |= 1u << pin;
         }
     }
-    if (group_ != nullptr) {
-        group_->port_a_pending(ris_ & imask_);
-    } else {
-        nvic_.set_line(kIrq, (ris_ & imask_) != 0);
-    }
+    update_interrupt_line();
     if (levels_ != old_levels || ris_ != old_ris || rose != 0 || fell != 0) {
         ++changes_;
     }
     if (levels_ != old_levels && listener_) {
         listener_(now, old_levels, levels_);
+    }
+}
+
+void GpioPort::update_interrupt_line() {
+    if (group_ != nullptr) {
+        group_->port_a_pending(ris_ & imask_);
+    } else {
+        nvic_.set_line(kIrq, (ris_ & imask_) != 0);
     }
 }
 
@@ -99,14 +103,15 @@ uint32_t GpioPort::take_pending_index() {
     return pin + 1u;
 }
 
-uint32_t GpioPort::read(uint32_t address, Cycles now) {
+uint32_t GpioPort::read(uint32_t address) {
     if (owns_iomux(address)) {
         return pincm_[(address - IOMUX_BASE - iomux::PINCM_OFFSET) / 4u];
     }
     switch (address - GPIOA_BASE) {
         case IIDX: {
+            // Only the interrupt status changes: the pins stay as they are.
             const uint32_t index = take_pending_index();
-            update(now);
+            update_interrupt_line();
             return index;
         }
         case IMASK:

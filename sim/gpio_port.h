@@ -31,7 +31,7 @@ public:
         return address >= mspm0::GPIOA_BASE && address < mspm0::GPIOA_BASE + 0x2000u;
     }
     bool owns_iomux(uint32_t address) const;
-    uint32_t read(uint32_t address, Cycles now);
+    uint32_t read(uint32_t address);
     void write(uint32_t address, uint32_t value, Cycles now) {
         // A set or clear of latch bits already so, on pins no observer
         // watches, changes nothing: the LEDs' stores while a loop polls.
@@ -89,6 +89,7 @@ private:
     uint32_t input_levels(uint32_t levels) const;
     void decode_pincm();
     void update(Cycles now);
+    void update_interrupt_line();
     uint32_t take_pending_index();
 
     Nvic &nvic_;

@@ -133,7 +133,7 @@ uint32_t *Mcu::sysctl_register(uint32_t address, bool is_write, uint32_t value) 
 uint32_t Mcu::read32(uint32_t address) {
     uint32_t value = 0;
     if (gpio_.owns_port(address) || gpio_.owns_iomux(address)) {
-        value = gpio_.read(address, now_);
+        value = gpio_.read(address);
     } else {
         value = read32_peripheral(address);
     }

@@ -162,9 +162,10 @@ std::optional<int> BoardObserver::state() {
 void BoardObserver::pins_changed(Cycles t, uint32_t old_levels, uint32_t new_levels) {
     if (vcd_ != nullptr) vcd_->change(t, trace_word());
     const uint32_t changed = old_levels ^ new_levels;
+    const bool powered = board_.powered();
     if ((changed & kClockBit) != 0) {
         const bool rising = (new_levels & kClockBit) != 0;
-        if (!board_.powered()) {
+        if (!powered) {
             frame_unpowered_ = true;
         } else if (rising) {
             edge_awaiting_service_ = true;
@@ -173,12 +174,12 @@ void BoardObserver::pins_changed(Cycles t, uint32_t old_levels, uint32_t new_lev
             edge_awaiting_service_ = false;
         }
     }
-    if (!board_.powered()) return;  // the power-off itself is judged in power_changed
+    if (!powered) return;  // the power-off itself is judged in power_changed
     if (changed & (1u << pins::LED_KEY)) key_led_.change(t, (new_levels >> pins::LED_KEY) & 1u, log_);
     if (changed & (1u << pins::LED_ERR)) err_led_.change(t, (new_levels >> pins::LED_ERR) & 1u, log_);
     if (changed & kLedMask) leds_changed_at_ = t;
-    watch_quality_check(t, old_levels, new_levels);
-    check_state(t);
+    if (quality_ != Quality::kIdle) watch_quality_check(t, old_levels, new_levels);
+    if (!board_.halted()) check_powered_state(t);
 }
 
 void BoardObserver::output_written(Cycles, uint32_t written) {
@@ -231,9 +232,7 @@ void BoardObserver::watch_quality_check(Cycles t, uint32_t old_levels, uint32_t 
 }
 
 void BoardObserver::check_state(Cycles t) {
-    if (!board_.powered() || board_.halted()) return;
-    const int value = read_state();
-    if (value != last_state_) state_changed(t, value);  // at every pin change: the report stays out of line
+    if (board_.powered() && !board_.halted()) check_powered_state(t);
 }
 
 void BoardObserver::state_changed(Cycles t, int value) {

@@ -107,6 +107,11 @@ private:
     void power_changed(const vboard::PowerChange &change);
     void flash_event(const vboard::FlashEvent &event);
     void check_state(Cycles t);
+    // At every pin change of a running board: the report stays out of line.
+    void check_powered_state(Cycles t) {
+        const int value = read_state();
+        if (value != last_state_) state_changed(t, value);
+    }
     [[gnu::noinline]] void state_changed(Cycles t, int value);
     void watch_quality_check(Cycles t, uint32_t old_levels, uint32_t new_levels);
     void show_channel_leds(Cycles t, uint8_t leds);

@@ -163,21 +163,27 @@ bool Dma::block_holds(uint32_t value) const {
 
 namespace {
 
-// `count` elements of `bytes` bytes each, all `value`, from `to` on. One
-// store per element: eight-byte stores of the repeated element took fewer
-// instructions but measured slower on an idle board.
+// `count` elements of `bytes` bytes each, all `value`, from `to` on: eight
+// bytes of the repeated element per store (a block of the ADC's 40 half-words
+// is filled at every reading of the firmware).
 void fill(uint8_t *to, uint32_t value, unsigned bytes, uint32_t count) {
-    if (bytes == 2) {
-        const auto half = static_cast<uint16_t>(value);
-        for (uint32_t i = 0; i < count; ++i) {
-            std::memcpy(to + 2u * i, &half, 2);
-        }
-    } else if (bytes == 4) {
-        for (uint32_t i = 0; i < count; ++i) {
-            std::memcpy(to + 4u * i, &value, 4);
-        }
-    } else {
+    if (bytes == 1) {
         std::memset(to, static_cast<int>(value & 0xFFu), count);
+        return;
+    }
+    const uint64_t pattern = bytes == 2 ? uint64_t{0x0001000100010001u} * static_cast<uint16_t>(value)
+                                        : uint64_t{0x0000000100000001u} * value;
+    const size_t total = size_t{count} * bytes;
+    size_t at = 0;
+    for (; at + 8 <= total; at += 8) {
+        std::memcpy(to + at, &pattern, 8);
+    }
+    // The rest is whole elements: `at` is a multiple of the element size.
+    for (; bytes == 2 && at < total; at += 2) {
+        std::memcpy(to + at, &pattern, 2);
+    }
+    if (at < total) {
+        std::memcpy(to + at, &pattern, 4);
     }
 }
 

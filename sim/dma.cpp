@@ -163,27 +163,35 @@ bool Dma::block_holds(uint32_t value) const {
 
 namespace {
 
+// `value` repeated to fill eight bytes with elements of `bytes` (2 or 4) bytes.
+uint64_t repeated(uint32_t value, unsigned bytes) {
+    if (bytes == 2) {
+        return uint64_t{0x0001000100010001u} * static_cast<uint16_t>(value);
+    }
+    return uint64_t{0x0000000100000001u} * value;
+}
+
 // `count` elements of `bytes` bytes each, all `value`, from `to` on: eight
 // bytes of the repeated element per store (a block of the ADC's 40 half-words
-// is filled at every reading of the firmware).
+// is filled at every reading of the firmware), the last elements one by one.
 void fill(uint8_t *to, uint32_t value, unsigned bytes, uint32_t count) {
     if (bytes == 1) {
         std::memset(to, static_cast<int>(value & 0xFFu), count);
         return;
     }
-    const uint64_t pattern = bytes == 2 ? uint64_t{0x0001000100010001u} * static_cast<uint16_t>(value)
-                                        : uint64_t{0x0000000100000001u} * value;
-    const size_t total = size_t{count} * bytes;
-    size_t at = 0;
-    for (; at + 8 <= total; at += 8) {
-        std::memcpy(to + at, &pattern, 8);
+    const uint64_t pattern = repeated(value, bytes);
+    const uint32_t per_store = 8u / bytes;
+    const uint32_t stores = count / per_store;
+    for (uint32_t i = 0; i < stores; ++i) {
+        std::memcpy(to + 8u * i, &pattern, 8);
     }
-    // The rest is whole elements: `at` is a multiple of the element size.
-    for (; bytes == 2 && at < total; at += 2) {
-        std::memcpy(to + at, &pattern, 2);
-    }
-    if (at < total) {
-        std::memcpy(to + at, &pattern, 4);
+    uint8_t *tail = to + 8u * stores;
+    for (uint32_t i = 0; i < count % per_store; ++i) {
+        if (bytes == 2) {
+            std::memcpy(tail + 2u * i, &pattern, 2);
+        } else {
+            std::memcpy(tail + 4u * i, &pattern, 4);
+        }
     }
 }
 

@@ -24,7 +24,11 @@ checks+=',-bugprone-dynamic-static-initializers'
 checks+=',-bugprone-implicit-widening-of-multiplication-result'
 
 echo "== clang-tidy"
-if ! output=$(clang-tidy -p "$build_dir" --quiet --checks="$checks" --warnings-as-errors="*" \
+# The build's commands without GCC's profile-guided options, which clang does not take.
+db_dir=$(mktemp -d)
+trap 'rm -rf "$db_dir"' EXIT
+sed -E 's/ -fprofile-[^ "]*//g' "$build_dir/compile_commands.json" >"$db_dir/compile_commands.json"
+if ! output=$(clang-tidy -p "$db_dir" --quiet --checks="$checks" --warnings-as-errors="*" \
     --extra-arg=-Wno-ignored-optimization-argument \
     --header-filter="$(pwd)/(firmware|platform|sim|tools)/.*" "${sources[@]}" 2>&1); then
     echo "$output"

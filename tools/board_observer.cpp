@@ -188,9 +188,8 @@ void BoardObserver::output_written(Cycles, uint32_t written) {
 
 // The check pulls KEY down (an unpressed key reads low for its 100 ms) and,
 // with the fixture holding KEY high, runs the LED pattern instead: both show
-// on the pins.
+// on the pins. Called only while a check may still come or run.
 void BoardObserver::watch_quality_check(Cycles t, uint32_t old_levels, uint32_t new_levels) {
-    if (quality_ == Quality::kIdle) return;
     if (t - powered_at_ > kQualityCheckWithin) {
         quality_ = Quality::kIdle;
         return;

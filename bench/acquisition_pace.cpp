@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "board.h"
-#include "calibration_record.h"
+#include "board/board.h"
+#include "firmware_view/calibration_record.h"
 #include "regs/memory_map.h"
 #include "regs/timer.h"
 

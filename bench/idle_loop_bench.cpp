@@ -2,7 +2,7 @@
 // per wall second (reported as the "sim_per_wall" counter).
 #include <benchmark/benchmark.h>
 
-#include "board.h"
+#include "board/board.h"
 #include "sensor_surface.h"
 
 namespace {

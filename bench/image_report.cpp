@@ -5,7 +5,7 @@
 //
 // Usage: image_report [IMAGE]   (default: build/target/firmware.elf)
 // Every figure is simulated time under the emulator's static cost model
-// (sim/thumb_timing.h), so it is deterministic; only the speed is wall time.
+// (sim/cpu/thumb_timing.h), so it is deterministic; only the speed is wall time.
 #include <algorithm>
 #include <array>
 #include <chrono>
@@ -15,9 +15,9 @@
 #include <sstream>
 #include <vector>
 
-#include "board.h"
-#include "calibration_record.h"
+#include "board/board.h"
 #include "cli.h"
+#include "firmware_view/calibration_record.h"
 #include "regs/gpio.h"
 #include "regs/memory_map.h"
 #include "runner.h"
@@ -180,7 +180,7 @@ void print_header(const std::string &image) {
     std::printf("Image: %s\n", image.c_str());
     std::printf(
         "Cost model: static Cortex-M0+ cycles per instruction, 1 flash wait state on taken branches and\n"
-        "literal loads, 15+1 cycles exception entry, 10+1 cycles return (sim/thumb_timing.h).\n\n");
+        "literal loads, 15+1 cycles exception entry, 10+1 cycles return (sim/cpu/thumb_timing.h).\n\n");
 }
 
 void print_latency(const LatencyProbe &probe) {

@@ -19,8 +19,8 @@
 // Run: build/<dir>/serial_clock_limit
 #include <cstdio>
 
-#include "board.h"
-#include "calibration_record.h"
+#include "board/board.h"
+#include "firmware_view/calibration_record.h"
 #include "regs/memory_map.h"
 #include "regs/timer.h"
 

@@ -16,8 +16,8 @@
 #include <string>
 #include <vector>
 
-#include "board.h"
-#include "calibration_record.h"
+#include "board/board.h"
+#include "firmware_view/calibration_record.h"
 
 namespace {
 

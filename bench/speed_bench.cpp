@@ -19,9 +19,9 @@
 #include <string>
 #include <vector>
 
-#include "board.h"
-#include "emulated_cpu.h"
-#include "host_cpu.h"
+#include "board/board.h"
+#include "cpu/emulated_cpu.h"
+#include "cpu/host_cpu.h"
 #include "runner.h"
 #include "scenario.h"
 #include "timeline.h"

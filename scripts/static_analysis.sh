@@ -6,7 +6,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 build_dir="${1:-build/host}"
 
-sources=(firmware/*.cpp firmware/*/*.cpp platform/common/*.cpp platform/host/*.cpp sim/*.cpp tools/*.cpp)
+sources=(firmware/*.cpp firmware/*/*.cpp platform/common/*.cpp platform/host/*.cpp sim/*/*.cpp tools/*.cpp)
 
 # Left out, each for a reason:
 # - bugprone-easily-swappable-parameters: the C interfaces (DriverLib, the
@@ -64,7 +64,7 @@ cppcheck --enable=warning,style,performance,portability --std=c++20 --language=c
     --suppress=duplicateConditionalAssign:firmware/empty.cpp \
     --suppress=shadowFunction \
     --suppress=useStlAlgorithm \
-    --suppress=knownConditionTrueFalse:sim/emulated_cpu.cpp \
+    --suppress=knownConditionTrueFalse:sim/cpu/emulated_cpu.cpp \
     --suppress=unusedStructMember:tools/runner.cpp \
     firmware platform/common platform/host platform/include platform/target/include sim tools
 echo "static analysis: clean"

@@ -7,7 +7,7 @@
 #include <algorithm>
 #include <map>
 
-#include "board.h"
+#include "board/board.h"
 #include "boardsim_support.h"
 #include "runner.h"
 #include "scenario.h"

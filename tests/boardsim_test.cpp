@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "board.h"
+#include "board/board.h"
 #include "cli.h"
 #include "runner.h"
 #include "scenario.h"

@@ -10,7 +10,7 @@
 #include "BSP/delay.h"
 #include "BSP/flash.h"
 #include "Driver/No_Mcu_Vexa_Grayscale_Sensor.h"
-#include "board.h"
+#include "board/board.h"
 #include "firmware_objects.h"
 #include "host_build_only.h"
 #include "regs/adc12.h"

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "emulated_cpu.h"
+#include "cpu/emulated_cpu.h"
 #include "runner.h"
 #include "scenario.h"
 #include "timeline.h"

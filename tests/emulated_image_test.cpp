@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "board.h"
+#include "board/board.h"
 #include "calibration_fixture.h"
 #include "firmware_objects.h"
 #include "regs/flashctl.h"

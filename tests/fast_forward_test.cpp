@@ -12,11 +12,11 @@
 #include <string>
 #include <vector>
 
-#include "board.h"
+#include "board/board.h"
 #include "calibration_fixture.h"
-#include "emulated_cpu.h"
+#include "cpu/emulated_cpu.h"
+#include "cpu/host_cpu.h"
 #include "host_build_only.h"
-#include "host_cpu.h"
 #include "runner.h"
 #include "scenario.h"
 #include "timeline.h"

@@ -7,8 +7,8 @@
 #include "BSP/delay.h"
 #include "Driver/No_Mcu_Vexa_Grayscale_Sensor_Config.h"
 #include "Driver/key.h"
-#include "board.h"
-#include "calibration_record.h"
+#include "board/board.h"
+#include "firmware_view/calibration_record.h"
 
 namespace vboard::firmware {
 

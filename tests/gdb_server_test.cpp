@@ -1,6 +1,6 @@
 // The remote protocol's packet layer without sockets or a processor: a
 // scripted client on one side, a table-backed target on the other.
-#include "gdb_server.h"
+#include "debug/gdb_server.h"
 
 #include <gtest/gtest.h>
 

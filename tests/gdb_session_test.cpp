@@ -20,8 +20,8 @@
 #include <string>
 #include <vector>
 
-#include "elf_file.h"
-#include "emulated_cpu.h"
+#include "cpu/elf_file.h"
+#include "cpu/emulated_cpu.h"
 
 namespace {
 

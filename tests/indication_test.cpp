@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "Driver/led.h"
-#include "board.h"
+#include "board/board.h"
 #include "firmware_objects.h"
 #include "host_build_only.h"
 #include "regs/gpio.h"

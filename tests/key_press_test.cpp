@@ -5,7 +5,7 @@
 #include <string>
 
 #include "Driver/key.h"
-#include "board.h"
+#include "board/board.h"
 #include "firmware_objects.h"
 #include "host_build_only.h"
 

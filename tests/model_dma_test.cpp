@@ -9,8 +9,8 @@
 #include <map>
 #include <string>
 
-#include "bus.h"
-#include "dma.h"
+#include "mcu/bus.h"
+#include "mcu/dma.h"
 #include "regs/dma.h"
 #include "regs/memory_map.h"
 

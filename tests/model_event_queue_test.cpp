@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "event_queue.h"
+#include "mcu/event_queue.h"
 
 namespace vboard {
 namespace {

@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "gpio_port.h"
+#include "mcu/gpio_port.h"
 #include "regs/gpio.h"
 #include "regs/iomux.h"
 #include "regs/memory_map.h"

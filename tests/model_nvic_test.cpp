@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "nvic.h"
+#include "mcu/nvic.h"
 #include "regs/scs.h"
 
 namespace {

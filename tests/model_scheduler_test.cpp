@@ -6,7 +6,7 @@
 
 #include <vector>
 
-#include "mcu.h"
+#include "mcu/mcu.h"
 #include "regs/scs.h"
 
 namespace {

@@ -6,8 +6,8 @@
 
 #include <string>
 
+#include "mcu/systick.h"
 #include "regs/scs.h"
-#include "systick.h"
 
 namespace {
 

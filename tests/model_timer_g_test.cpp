@@ -6,10 +6,10 @@
 
 #include <string>
 
+#include "mcu/timer_g.h"
 #include "regs/memory_map.h"
 #include "regs/scs.h"
 #include "regs/timer.h"
-#include "timer_g.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <optional>
 #include <vector>
 
-#include "board.h"
+#include "board/board.h"
 #include "firmware_objects.h"
 #include "host_build_only.h"
 #include "regs/gpio.h"

@@ -12,9 +12,9 @@
 #include <string>
 
 #include "Driver/key.h"
-#include "board.h"
-#include "calibration_record.h"
+#include "board/board.h"
 #include "firmware_objects.h"
+#include "firmware_view/calibration_record.h"
 #include "regs/gpio.h"
 #include "regs/memory_map.h"
 

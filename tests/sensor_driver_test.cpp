@@ -8,7 +8,7 @@
 
 #include "Driver/No_Mcu_Vexa_Grayscale_Sensor.h"
 #include "Driver/key.h"
-#include "board.h"
+#include "board/board.h"
 #include "firmware_objects.h"
 #include "host_build_only.h"
 #include "sensor_surface.h"

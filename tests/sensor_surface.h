@@ -5,8 +5,8 @@
 #include <array>
 #include <cstdint>
 
-#include "board.h"
-#include "calibration_record.h"
+#include "board/board.h"
+#include "firmware_view/calibration_record.h"
 
 namespace vboard::testing {
 

@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <vector>
 
-#include "board.h"
+#include "board/board.h"
 #include "firmware_objects.h"
 #include "regs/gpio.h"
 #include "regs/memory_map.h"

@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "emulated_cpu.h"
+#include "cpu/emulated_cpu.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 // flash wait state included, for the instruction classes the image uses.
 #include <gtest/gtest.h>
 
-#include "thumb_timing.h"
+#include "cpu/thumb_timing.h"
 
 namespace {
 

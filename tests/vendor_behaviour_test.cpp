@@ -10,7 +10,8 @@
 #include <utility>
 #include <vector>
 
-#include "mcu.h"
+#include "mcu/mcu.h"
+#include "mcu/unimplemented.h"
 #include "regs/adc12.h"
 #include "regs/cpuss.h"
 #include "regs/dma.h"
@@ -21,7 +22,6 @@
 #include "regs/scs.h"
 #include "regs/sysctl.h"
 #include "regs/timer.h"
-#include "unimplemented.h"
 
 namespace {
 

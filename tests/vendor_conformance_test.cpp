@@ -21,10 +21,10 @@
 #include <string>
 
 #include "BSP/flash.h"
-#include "adc12.h"
-#include "board.h"
+#include "board/board.h"
 #include "driverlib.h"
-#include "nvic.h"
+#include "mcu/adc12.h"
+#include "mcu/nvic.h"
 #include "regs/adc12.h"
 #include "regs/cpuss.h"
 #include "regs/dma.h"

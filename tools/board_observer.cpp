@@ -2,7 +2,7 @@
 
 #include <fmt/format.h>
 
-#include "board.h"
+#include "board/board.h"
 #include "record.h"
 #include "signals.h"
 

@@ -14,9 +14,9 @@
 #include <string>
 #include <vector>
 
+#include "board/host_reader.h"
 #include "event_log.h"
-#include "flash_ctl.h"
-#include "host_reader.h"
+#include "mcu/flash_ctl.h"
 #include "scenario.h"
 #include "vcd_writer.h"
 

@@ -13,16 +13,16 @@
 #include <set>
 #include <utility>
 
-#include "board.h"
-#include "elf_file.h"
-#include "emulated_debug.h"
-#include "gdb_socket.h"
+#include "board/board.h"
+#include "cpu/elf_file.h"
+#include "debug/emulated_debug.h"
+#include "debug/gdb_socket.h"
+#include "mcu/unimplemented.h"
 #include "record.h"
 #include "runner.h"
 #include "scenario.h"
 #include "signals.h"
 #include "timeline.h"
-#include "unimplemented.h"
 
 namespace boardsim {
 

@@ -5,8 +5,8 @@
 #include <optional>
 #include <string>
 
-#include "calibration_record.h"
-#include "flash_ctl.h"
+#include "firmware_view/calibration_record.h"
+#include "mcu/flash_ctl.h"
 
 namespace boardsim {
 

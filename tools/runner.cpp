@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-#include "board.h"
+#include "board/board.h"
 #include "board_observer.h"
 #include "event_log.h"
 #include "record.h"

@@ -15,9 +15,9 @@
 #include <vector>
 
 #include "Driver/key.h"
-#include "calibration_record.h"
-#include "host_reader.h"
-#include "sim_time.h"
+#include "board/host_reader.h"
+#include "firmware_view/calibration_record.h"
+#include "mcu/sim_time.h"
 
 namespace boardsim {
 

@@ -4,7 +4,7 @@
 #include <optional>
 #include <string_view>
 
-#include "board_pins.h"
+#include "board/board_pins.h"
 
 namespace boardsim {
 

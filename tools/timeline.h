@@ -13,7 +13,7 @@
 #include <variant>
 #include <vector>
 
-#include "sim_time.h"
+#include "mcu/sim_time.h"
 
 namespace boardsim {
 

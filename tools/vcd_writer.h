@@ -11,7 +11,7 @@
 #include <ostream>
 #include <string>
 
-#include "sim_time.h"
+#include "mcu/sim_time.h"
 
 namespace boardsim {
 

@@ -4,7 +4,7 @@
 
 #include <cstdio>
 
-#include "unimplemented.h"
+#include "mcu/unimplemented.h"
 
 namespace {
 

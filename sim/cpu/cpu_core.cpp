@@ -1,0 +1,123 @@
+#include "cpu/cpu_core.h"
+
+#include <algorithm>
+#include <array>
+#include <cstdio>
+
+#include "device.h"
+
+namespace vboard {
+
+namespace {
+
+constexpr const char *kSystemNames[Nvic::kFirstIrq] = {
+    "initial SP", "Reset",      "NMI",         "HardFault", "reserved 4",  "reserved 5",  "reserved 6", "reserved 7",
+    "reserved 8", "reserved 9", "reserved 10", "SVCall",    "reserved 12", "reserved 13", "PendSV",     "SysTick",
+};
+
+// What raises each interrupt line of the device; null for an unused line.
+constexpr std::array<const char *, Nvic::kExceptionCount - Nvic::kFirstIrq> interrupt_sources() {
+    std::array<const char *, Nvic::kExceptionCount - Nvic::kFirstIrq> sources{};
+#define VBOARD_SOURCE(number, irqn, handler, source)                                                         \
+    static_assert((number) == static_cast<int>(irqn) && (number) < Nvic::kExceptionCount - Nvic::kFirstIrq); \
+    sources[number] = source;
+    MSPM0_INTERRUPTS(VBOARD_SOURCE)
+#undef VBOARD_SOURCE
+    return sources;
+}
+
+constexpr auto kInterruptSources = interrupt_sources();
+
+std::string hex(uint32_t value) {
+    char text[16];
+    (void)std::snprintf(text, sizeof text, "0x%08X", value);
+    return text;
+}
+
+}  // namespace
+
+std::string exception_name(int exception) {
+    if (exception < 0 || exception >= Nvic::kExceptionCount) {
+        return "?";
+    }
+    if (exception < Nvic::kFirstIrq) {
+        return kSystemNames[exception];
+    }
+    const int irq = exception - Nvic::kFirstIrq;
+    const char *source = kInterruptSources[static_cast<size_t>(irq)];
+    return "IRQ " + std::to_string(irq) + (source != nullptr ? std::string(" (") + source + ")" : "");
+}
+
+void CpuCore::start_running() {
+    powered_ = true;
+    halted_ = false;
+    halt_reason_.clear();
+    fault_cause_.clear();
+    active_.clear();
+}
+
+void CpuCore::exception_entered(int exception, Cycles now) {
+    mcu_.nvic().activate(exception);
+    ++exceptions_taken_;
+    active_.push_back(ActiveException{exception, now, 0});
+    if (entry_listener_) {
+        entry_listener_(exception, now);
+    }
+}
+
+std::map<int, ExceptionStats> CpuCore::exception_stats() const {
+    std::map<int, ExceptionStats> taken;
+    for (size_t number = 0; number < stats_.size(); ++number) {
+        if (stats_[number].count != 0) {
+            taken.emplace(static_cast<int>(number), stats_[number]);
+        }
+    }
+    return taken;
+}
+
+void CpuCore::exception_returned(Cycles now) {
+    const ActiveException done = active_.back();
+    active_.pop_back();
+    mcu_.nvic().deactivate(done.number);
+    ExceptionStats &stats = stats_[static_cast<size_t>(done.number)];
+    const Cycles duration = now - done.entered;
+    ++stats.count;
+    stats.total += duration;
+    stats.longest = std::max(stats.longest, duration);
+    stats.longest_own = std::max(stats.longest_own, duration - done.nested);
+    if (!active_.empty()) {
+        active_.back().nested += duration;
+    }
+}
+
+void CpuCore::raise_fault(const std::string &cause) {
+    if (fault_cause_.empty()) {
+        fault_cause_ = cause;
+    }
+    mcu_.nvic().pend(Nvic::kHardFault);
+}
+
+void CpuCore::raise_bus_fault(const std::string &where) {
+    raise_fault("a bus error at " + hex(mcu_.bus_fault_address()) + where);
+}
+
+void CpuCore::halt(const std::string &reason) {
+    halted_ = true;
+    halt_reason_ = reason;
+}
+
+void CpuCore::halt_in_handler(const std::string &handler) {
+    const int exception = active_exception();
+    halted_ = true;
+    halt_reason_ = "halted in " + handler + " (" + exception_name(exception) + ")";
+    if (!fault_cause_.empty()) {
+        halt_reason_ += " after " + fault_cause_;
+    }
+}
+
+void CpuCore::halt_at_empty_slot(int exception) {
+    halted_ = true;
+    halt_reason_ = "halted: empty vector slot " + exception_name(exception);
+}
+
+}  // namespace vboard

@@ -1,0 +1,111 @@
+// What the two CPU front ends share: the power and halt state, the time the
+// board lets the firmware run to, the bookkeeping of exception entry and
+// return on the MCU's NVIC (with the measured durations), faults escalated
+// to HardFault, the wake-up rule of a sleeping core and the halt reports.
+// HostCpu and EmulatedCpu differ only in how they execute firmware code.
+//
+// One halt rule for both: the CPU halts where a core would go on forever
+// without the firmware ever making progress again, and only there:
+//   - an exception handler spinning in a loop that nothing but reset ends
+//     (the start-up's loops for faults and unserved interrupts), reported as
+//     "halted in <handler> (<exception>)" and, after a fault, what raised it;
+//     the image sees the loop as a block of NOPs branching back to itself,
+//     the host build as a NOP executed in a handler (on the host a NOP is
+//     the busy-wait of thread code; in a handler it is that loop);
+//   - an exception taken to an empty vector slot;
+//   - a lockup: a fault inside the HardFault handler, an exception frame
+//     outside SRAM, an exception return the core cannot perform (the image);
+//   - the reset handler returning (the host build).
+// The handler is named by the function symbol at its vector, a global one
+// before weak aliases: an unserved interrupt halts in the start-up's default
+// handler, not in the alias its slot lists. A halted CPU never runs firmware
+// code again until power-up; the MCU's peripherals and the board run on.
+#pragma once
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "cpu/cpu.h"
+#include "mcu/mcu.h"
+
+namespace vboard {
+
+// Durations of the exceptions taken, in CPU time.
+struct ExceptionStats {
+    uint64_t count = 0;
+    Cycles longest = 0;  // from the exception's entry to the end of its return
+    Cycles total = 0;
+    Cycles longest_own = 0;  // the same without the handlers that preempted it
+};
+
+// The name of exception `exception` (a vector slot): "SysTick",
+// "IRQ 2 (TIMG1)", "IRQ 3" for a line the device does not use.
+std::string exception_name(int exception);
+
+class CpuCore : public Cpu {
+public:
+    bool powered() const override { return powered_; }
+    bool halted() const override { return halted_; }
+    const std::string &halt_reason() const override { return halt_reason_; }
+
+    // --- Measurements since construction (not reset by power cycles).
+    uint64_t exceptions_taken() const { return exceptions_taken_; }
+    // Per exception number, those taken and returned from at least once.
+    std::map<int, ExceptionStats> exception_stats() const;
+    // Told of every exception entry: its number and the time the entry began.
+    void on_exception_entry(std::function<void(int, Cycles)> listener) { entry_listener_ = std::move(listener); }
+
+protected:
+    explicit CpuCore(Mcu &mcu) : mcu_(mcu) { active_.reserve(Nvic::kExceptionCount); }
+
+    // Power-up: running, nothing halted or faulted, no exception active.
+    void start_running();
+    void stop_running() { powered_ = false; }
+
+    // Bookkeeping of an exception entered at CPU time `now` (before its
+    // entry cost) and of the return from the innermost one (`now` after it).
+    void exception_entered(int exception, Cycles now);
+    void exception_returned(Cycles now);
+    int active_exception() const { return active_.empty() ? 0 : active_.back().number; }
+
+    // A fault the core escalates to HardFault; the first cause since
+    // power-up goes into the halt report.
+    void raise_fault(const std::string &cause);
+    // The bus refused an access: a HardFault. `where` adds the instruction's place.
+    void raise_bus_fault(const std::string &where);
+
+    // A sleeping core wakes when an enabled interrupt is pending; with
+    // PRIMASK set it wakes without taking it.
+    bool sleep_ends() const { return mcu_.nvic().any_pending_enabled(); }
+
+    // Halts with `reason`. Builds the reason in place: a front end that never
+    // unwinds the firmware's stack after a halt leaves no string on it.
+    void halt(const std::string &reason);
+    // Halts in the active exception's handler, named `handler`.
+    void halt_in_handler(const std::string &handler);
+    void halt_at_empty_slot(int exception);
+
+    Mcu &mcu_;
+    Cycles stop_at_ = 0;  // the board's deadline for this run: run_until's `t`
+
+private:
+    struct ActiveException {
+        int number;
+        Cycles entered;
+        Cycles nested = 0;  // time spent in handlers that preempted this one
+    };
+
+    bool powered_ = false;
+    bool halted_ = false;
+    std::string halt_reason_;
+    std::string fault_cause_;  // what raised the first HardFault since power-up
+    std::vector<ActiveException> active_;
+    std::array<ExceptionStats, Nvic::kExceptionCount> stats_{};  // by exception number: no look-up per return
+    uint64_t exceptions_taken_ = 0;
+    std::function<void(int, Cycles)> entry_listener_;
+};
+
+}  // namespace vboard

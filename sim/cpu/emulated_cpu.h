@@ -1,0 +1,268 @@
+// Instruction emulator front end: runs the Cortex-M0+ image (firmware.elf)
+// on the virtual MCU with the unicorn engine.
+//
+// SRAM is plain engine memory backed by a buffer of this class, flash the
+// flash controller's own array (the image is programmed into it once, when
+// this front end is made); the peripheral ranges, the flash read view and the
+// core's system control space are MMIO that goes to Mcu::read32/write32, so
+// both front ends share one set of models. Code the controller erases or
+// programs is translated again before it next runs. The engine has no NVIC: this class takes exceptions from the
+// Mcu's interrupt controller on block boundaries, stacks the 8-word frame,
+// and unstacks it when the handler branches to EXC_RETURN. PRIMASK lives in
+// the engine (CPSID/CPSIE execute there).
+//
+// Time: every translated block is charged its static Cortex-M0+ cost (see
+// thumb_timing.h) when it starts; a slice of emulation ends at the block
+// boundary where the next MCU event is due, after a WFI, or when an access
+// made an interrupt takeable. A peripheral access happens at the time reached
+// by the end of its block, so latencies measured here are upper bounds by at
+// most the instructions that follow the access in its block.
+//
+// A handler that spins in an endless loop of NOPs (the start-up's handlers
+// of faults and unserved interrupts) halts the CPU, as does a lockup: the
+// halt rule of cpu_core.h.
+//
+// A thread-mode pass that comes back to where it started with the same
+// registers, the same SRAM and the port unchanged, having touched only the
+// port, will repeat until the next event: the repetitions that end before it
+// are skipped by charging their cycles (`set_fast_forward(false)` runs them).
+#pragma once
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "cpu/cpu_core.h"
+#include "cpu/debug_hooks.h"
+#include "cpu/elf_file.h"
+#include "mcu/mcu.h"
+
+struct uc_struct;
+
+namespace vboard {
+
+class EmulatedDebug;
+
+struct EmulatedCostModel {
+    unsigned flash_wait = 1;       // wait states of a flash access at 32 MHz
+    Cycles exception_entry = 15;   // stacking and vector fetch, zero wait states
+    Cycles exception_return = 10;  // unstacking after the branch to EXC_RETURN
+};
+
+class EmulatedCpu final : public CpuCore, public RamPort {
+public:
+    static constexpr uint32_t kSramBase = 0x20000000u;
+    static constexpr uint32_t kSramSize = 0x1000u;
+    static constexpr uint32_t kFlashSize = MainFlash::kMapped;
+    static constexpr uint32_t kStackPaint = 0xDEADBEEFu;
+
+    EmulatedCpu(Mcu &mcu, const std::string &image_path, const EmulatedCostModel &costs = {});
+
+    // The image of the target build: $VBOARD_IMAGE, else build/target/firmware.elf
+    // of this source tree.
+    static std::string default_image_path();
+    ~EmulatedCpu() override;
+    EmulatedCpu(const EmulatedCpu &) = delete;
+    EmulatedCpu &operator=(const EmulatedCpu &) = delete;
+
+    void power_on() override;
+    // Only with an empty body: the image always starts at its reset vector.
+    void power_on_running(std::function<void()> body) override;
+    bool runs_bodies() const override { return false; }
+    bool body_finished() const override { return false; }
+    void power_off() override;
+    void run_until(Cycles t) override;
+    bool primask() const override;
+
+    // The firmware's objects in the emulated SRAM and flash; its functions
+    // run only on the engine, so function_address() throws.
+    void *object_address(const char *name) override { return host_address(symbol_address(name)); }
+    size_t object_size(const char *name) override;
+    void read_object(const char *name, void *out, size_t bytes) override {
+        read_memory(symbol_address(name), out, bytes);
+    }
+    void *function_address(const char *name) override;
+
+    const ElfFile &elf() const { return elf_; }
+    // Bytes of flash or SRAM as the image sees them now.
+    void read_memory(uint32_t address, void *out, size_t bytes) const;
+    void write_memory(uint32_t address, const void *data, size_t bytes);
+    // A firmware object by its symbol name: its address, or throws.
+    uint32_t symbol_address(const char *name) const;
+    // Where the emulated byte at `address` lives in this process (flash or
+    // SRAM); stable for the life of this object. Throws for other addresses.
+    void *host_address(uint32_t address);
+
+    // RamPort: DMA writes into the emulated SRAM.
+    uint32_t ram_read(uint32_t address, unsigned bytes) override;
+    void ram_write(uint32_t address, uint32_t value, unsigned bytes) override;
+    uint8_t *ram_span(uint32_t address, uint32_t bytes) override;
+
+    // --- Measurements since construction (not reset by power cycles).
+    uint64_t instructions() const { return instructions_; }
+    // Deepest stack use seen at any power-off or on request, from the paint
+    // left below the lowest word the stack ever reached.
+    uint32_t stack_used() const;
+    uint32_t stack_size() const { return stack_top_ - stack_limit_; }
+    // Calls of the function `name` measure the time from one call to the next
+    // (a main-loop pass when it is called once per pass); starts afresh.
+    void watch_calls(const char *name);
+    Cycles longest_call_interval() const { return longest_interval_; }
+    uint64_t watched_calls() const { return watched_calls_; }
+    // CPU time charged so far; the MCU's time trails it by less than one block.
+    Cycles cpu_time() const { return cpu_time_; }
+    // The address of the next instruction to run.
+    uint32_t pc() const;
+
+    // Repeating passes skipped in one step (on by default).
+    void set_fast_forward(bool on);
+    bool fast_forward() const { return fast_forward_; }
+    uint64_t passes_skipped() const { return passes_skipped_; }
+
+private:
+    // A GDB session (emulated_debug.h) reaches into the engine; without one
+    // attached the only cost is a null test per slice.
+    friend class EmulatedDebug;
+    static void debug_block_hook(uc_struct *uc, uint64_t address, uint32_t size, void *self);
+
+    struct BlockInfo {
+        uint16_t size = 0;  // 0: not decoded yet
+        uint16_t cycles = 0;
+        uint8_t instructions = 0;
+        uint8_t taken_extra = 0;  // when it ends in a conditional branch taken
+    };
+    struct MmioRegion {
+        EmulatedCpu *cpu;
+        uint32_t base;
+        uint32_t size;
+    };
+    // A port access of a pass: passes are compared by these first, their
+    // state only when the accesses repeat.
+    struct Access {
+        uint32_t block = 0;
+        uint32_t address = 0;
+        uint32_t value = 0;  // written, or read
+        uint8_t size = 0;
+        bool write = false;
+        bool operator==(const Access &) const = default;
+    };
+    static constexpr size_t kMaxPassAccesses = 256;
+    static constexpr uint32_t kNoAddress = 0xFFFFFFFFu;
+    static constexpr size_t kAnchorRegisters = 18;
+
+    static void block_hook(uc_struct *uc, uint64_t address, uint32_t size, void *self);
+    static void interrupt_hook(uc_struct *uc, uint32_t number, void *self);
+    static uint64_t mmio_read(uc_struct *uc, uint64_t offset, unsigned size, void *region);
+    static void mmio_write(uc_struct *uc, uint64_t offset, unsigned size, uint64_t value, void *region);
+
+    void create_engine();
+    void destroy_engine();
+    void on_block(uint32_t address, uint32_t size);
+    [[gnu::noinline]] void on_block_after_branch(uint32_t address, uint32_t size);
+    // The conditional branch that ended the block before was taken when the
+    // next block is not the one after it in memory.
+    void charge_taken_branch(uint32_t address) {
+        if (address != fallthrough_) {
+            cpu_time_ += taken_extra_;
+        }
+        taken_extra_ = 0;
+    }
+    void charge_block(uint32_t address, uint32_t size, const BlockInfo &info) {
+        current_block_ = address;
+        block_accesses_ = 0;
+        cpu_time_ += info.cycles;
+        instructions_ += info.instructions;
+        fallthrough_ = address + size;
+        taken_extra_ = info.taken_extra;
+    }
+    void on_exception_return();
+    void after_exception_return();
+    uint32_t peripheral_read(uint32_t address, unsigned size);
+    void peripheral_write(uint32_t address, unsigned size, uint32_t value);
+    void after_access();
+    BlockInfo decode_block(uint32_t address, uint32_t size) const;
+    void note_access(uint32_t address, unsigned size, uint32_t value, bool write);
+    void at_anchor();
+    void forget_passes();
+    bool passes_may_skip() const;
+    void read_anchor_registers(std::array<uint32_t, kAnchorRegisters> &out) const;
+    void anchor_here();
+    bool state_is_anchor() const;
+    void skip_passes();
+    void enter_exception(int exception);
+    void stop_slice();
+    void run_slice();
+    void flash_changed(uint32_t begin, uint32_t end);
+    void drop_changed_code();
+    void check_spin();
+    void halt(const std::string &reason);
+    std::string bus_fault_place() const;
+    uint32_t reg(int id) const;
+    void set_reg(int id, uint32_t value);
+    // After IPSR was written: APSR's flags from `nzcv`, then PC.
+    void set_flags_and_pc(uint32_t nzcv, uint32_t pc);
+    void read_registers(int *ids, uint32_t *values, int count) const;
+    void write_registers(int *ids, const uint32_t *values, int count);
+    uint8_t *host_pointer(uint32_t address, size_t bytes);
+    const uint8_t *host_pointer(uint32_t address, size_t bytes) const;
+    std::string handler_name(int exception) const;
+    void note_stack();
+    void paint_sram();
+
+    ElfFile elf_;
+    EmulatedCostModel costs_;
+    uc_struct *uc_ = nullptr;
+    uint8_t *flash_;  // the flash controller's array
+    std::vector<uint8_t> sram_;
+    std::vector<BlockInfo> flash_blocks_;  // by address, until the controller changes the flash under them
+    // Flash the controller changed since the engine last dropped its translations.
+    uint32_t changed_begin_ = kFlashSize;
+    uint32_t changed_end_ = 0;
+    std::array<MmioRegion, 3> regions_;
+    uint32_t stack_limit_ = 0;
+    uint32_t stack_top_ = 0;
+    uint32_t deepest_stack_ = 0;
+
+    bool running_ = false;  // inside uc_emu_start
+    bool stop_requested_ = false;
+    bool sleeping_ = false;        // after a WFI, until an interrupt is pending
+    bool masked_pending_ = false;  // an interrupt waits for PRIMASK to clear
+    // After a block that ends in a conditional branch: its extra cycles if
+    // taken (0 for any other block, and after anything but a block).
+    uint32_t fallthrough_ = 0;
+    uint8_t taken_extra_ = 0;
+    Cycles cpu_time_ = 0;
+    Cycles deadline_ = 0;
+    uint64_t instructions_ = 0;
+
+    EmulatedDebugHooks *debug_ = nullptr;
+    uint32_t watch_address_ = kNoAddress;
+    Cycles last_call_ = 0;
+    bool call_seen_ = false;
+    Cycles longest_interval_ = 0;
+    uint64_t watched_calls_ = 0;
+
+    // Repeating passes: `log_` holds the port accesses since the last
+    // disturbance, the first of them the first access of its block; `period_`
+    // accesses later they began to repeat (0: not yet).
+    bool fast_forward_ = true;
+    uint32_t current_block_ = 0;
+    uint32_t block_accesses_ = 0;  // port accesses of the current block so far
+    uint32_t anchor_block_ = kNoAddress;
+    std::array<Access, kMaxPassAccesses> log_{};
+    size_t log_length_ = 0;
+    size_t period_ = 0;
+    uint64_t base_events_ = 0;
+    uint64_t base_exceptions_ = 0;
+    bool have_anchor_state_ = false;
+    Cycles anchor_time_ = 0;
+    uint64_t anchor_instructions_ = 0;
+    uint64_t anchor_port_changes_ = 0;
+    std::array<uint32_t, kAnchorRegisters> anchor_registers_{};
+    std::vector<uint8_t> anchor_sram_;
+    uint64_t passes_skipped_ = 0;
+};
+
+}  // namespace vboard

@@ -1,0 +1,43 @@
+#include "mcu/cpuss.h"
+
+#include "mcu/unimplemented.h"
+#include "regs/cpuss.h"
+#include "regs/memory_map.h"
+
+namespace vboard {
+
+using namespace mspm0::cpuss;
+using mspm0::CPUSS_BASE;
+
+void Cpuss::reset() {
+    latch_ = false;
+    port_mis_ = 0;
+    update_line();
+}
+
+bool Cpuss::owns(uint32_t address) const { return address >= CPUSS_BASE && address < CPUSS_BASE + 0x2000u; }
+
+void Cpuss::port_a_pending(uint32_t mis) {
+    if ((mis & ~port_mis_) != 0) {
+        latch_ = true;  // a source newly pending
+    }
+    port_mis_ = mis;
+    update_line();
+}
+
+void Cpuss::update_line() { nvic_.set_line(kGroup1Irq, latch_ || port_mis_ != 0); }
+
+uint32_t Cpuss::read(uint32_t address) {
+    if (address - CPUSS_BASE == INT_GROUP1_IIDX) {
+        const bool pending = latch_ || port_mis_ != 0;
+        latch_ = false;
+        update_line();
+        return pending ? GROUP1_IIDX_GPIOA : 0u;
+    }
+    report_unimplemented(address, false);
+    return 0;
+}
+
+void Cpuss::write(uint32_t address, uint32_t value) { report_unimplemented(address, true, value); }
+
+}  // namespace vboard

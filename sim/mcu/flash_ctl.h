@@ -1,0 +1,149 @@
+// Flash controller and the main flash array it serves: every 1 KiB sector of
+// the 0xFFF8 bytes from 0x0000_0000 (the last sector is 8 bytes short).
+//
+// Commands (erase a sector, program one 64-bit word) need the sector's
+// protection bit cleared first; the controller protects everything again at
+// the end of each command, and on a clear-status command. Erase sets every
+// byte of the sector to 0xFF; a program can only clear bits. A command to an
+// address outside main flash fails with FAILILLADDR. Each command keeps
+// STATCMD "in progress" for a realistic time (typical values of the data
+// sheet), then reports done (CMDDONE) with or without CMDPASS.
+//
+// As the stricter reading of the vendor material has it, an erase or program
+// is refused unless a clear-status command has cleared STATCMD since the
+// previous one: it reports done without pass at once and leaves the array
+// alone. The array lives in a MainFlash that outlives power cycles; the
+// controller also answers reads of it through the bus, at 0 and in the
+// aliased view at 0x0040_0000. A front end that maps the array as memory
+// learns of every change through the change listener.
+#pragma once
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <span>
+#include <vector>
+
+#include "mcu/event_source.h"
+#include "regs/memory_map.h"
+
+namespace vboard {
+
+struct MainFlash {
+    static constexpr uint32_t kSize = mspm0::FLASH_SIZE;  // what the controller programs and erases
+    static constexpr uint32_t kSectorSize = mspm0::FLASH_SECTOR_SIZE;
+    // The 64 KiB the memory map sets aside; the bytes past kSize stay erased.
+    static constexpr uint32_t kMapped = 0x10000u;
+    std::array<uint8_t, kMapped> bytes;
+    MainFlash() { bytes.fill(0xFF); }
+    // The sector that holds `address` (which must lie in main flash).
+    std::span<uint8_t> sector(uint32_t address) {
+        return std::span<uint8_t>(bytes).subspan(sector_start(address), sector_length(address));
+    }
+    std::span<const uint8_t> sector(uint32_t address) const {
+        return std::span<const uint8_t>(bytes).subspan(sector_start(address), sector_length(address));
+    }
+    static constexpr uint32_t sector_start(uint32_t address) { return address & ~(kSectorSize - 1u); }
+    static constexpr uint32_t sector_length(uint32_t address) {
+        return std::min(kSectorSize, kSize - sector_start(address));
+    }
+};
+
+enum class FlashCommand : uint8_t { kErase, kProgram };
+
+// What a command did, as everyone following the controller sees it.
+struct FlashEvent {
+    enum class Phase : uint8_t { kStarted, kFinished, kCut };
+    Phase phase = Phase::kStarted;
+    FlashCommand command = FlashCommand::kErase;
+    uint32_t address = 0;
+    Cycles time = 0;
+    bool passed = false;      // kFinished: STATCMD reports the command passed
+    Cycles ran = 0;           // kCut: how long it had run when power went
+    Cycles takes = 0;         // its full duration
+    uint32_t bytes_done = 0;  // kCut: bytes it had changed (an erase goes in address order from the sector start)
+};
+
+// What an injected fault makes of one command.
+struct FlashOutcome {
+    bool report_failed = false;  // STATCMD says FAILED
+    uint64_t keep_bits_set = 0;  // program: these bits stay 1 (not programmed)
+    bool skip_effect = false;    // the array is left untouched
+};
+
+class FlashCtl final : public EventSource {
+public:
+    static constexpr Cycles kEraseCycles = ms(4);
+    static constexpr Cycles kProgramCycles = us(50);
+    // After the CMDEXEC store STATCMD keeps its old value this long before it
+    // shows the command in progress (the vendor material does not say when
+    // it does; a poll that ends on INPROGRESS clear must not pass for done).
+    static constexpr Cycles kStatusLatency = us(1);
+
+    using FaultHook = std::function<FlashOutcome(FlashCommand, uint32_t address)>;
+    using CommandListener = std::function<void(FlashCommand, uint32_t address, bool finished, Cycles now)>;
+    using Observer = std::function<void(const FlashEvent &)>;
+    // The bytes from `begin` to `end` of the array have changed.
+    using ChangeListener = std::function<void(uint32_t begin, uint32_t end)>;
+
+    explicit FlashCtl(MainFlash &array) : array_(array) {}
+    void reset();
+
+    bool owns(uint32_t address) const;
+    uint32_t read(uint32_t address, Cycles now) const;
+    void write(uint32_t address, uint32_t value, Cycles now);
+
+    Cycles next_event() const override { return busy_until_; }
+    void on_event(Cycles now) override;
+
+    // Power goes away mid-command: the array keeps whatever the command had
+    // done by then (an erase clears words in address order as it goes).
+    void power_cut(Cycles now);
+    bool busy() const { return busy_until_ != kNever; }
+
+    void set_fault_hook(FaultHook hook) { fault_hook_ = std::move(hook); }
+    void set_command_listener(CommandListener listener) { listener_ = std::move(listener); }
+    // Any number of observers see every start, completion and power cut, in
+    // the order they subscribed; none displaces another.
+    void add_observer(Observer observer) { observers_.push_back(std::move(observer)); }
+    void set_change_listener(ChangeListener listener) { change_listener_ = std::move(listener); }
+    MainFlash &array() { return array_; }
+    uint32_t commands_started() const { return commands_; }
+    // Erase or program commands refused for want of a clear-status before them.
+    uint32_t commands_refused() const { return refused_; }
+
+private:
+    static bool in_array_view(uint32_t address);
+    void start(Cycles now);
+    void protect_all();
+    void apply_erase(uint32_t bytes);
+    void apply_program();
+    void notify(const FlashEvent &event) const;
+    bool sector_unprotected() const;
+
+    MainFlash &array_;
+    FaultHook fault_hook_;
+    ChangeListener change_listener_;
+    CommandListener listener_;
+    std::vector<Observer> observers_;
+    uint32_t cmdtype_ = 0;
+    uint32_t cmdctl_ = 0;
+    uint32_t cmdaddr_ = 0;
+    uint32_t cmdbyten_ = 0;
+    uint32_t data0_ = 0;
+    uint32_t data1_ = 0;
+    uint32_t weprota_ = 0;
+    uint32_t weprotb_ = 0;
+    uint32_t statcmd_ = 0;
+    uint32_t statcmd_before_ = 0;  // shown until kStatusLatency after a start
+    bool status_cleared_ = true;   // no erase or program since the last clear-status (or reset)
+    FlashCommand running_ = FlashCommand::kErase;
+    FlashOutcome outcome_{};
+    uint32_t failure_ = 0;  // the STATCMD failure bit the running command ends with, or 0
+    Cycles started_at_ = 0;
+    Cycles busy_until_ = kNever;
+    uint32_t commands_ = 0;
+    uint32_t refused_ = 0;
+};
+
+}  // namespace vboard

@@ -1,0 +1,243 @@
+#include "mcu/gpio_port.h"
+
+#include "mcu/cpuss.h"
+#include "mcu/unimplemented.h"
+#include "regs/gpio.h"
+#include "regs/iomux.h"
+#include "regs/memory_map.h"
+
+namespace vboard {
+
+using namespace mspm0::gpio;
+using mspm0::GPIOA_BASE;
+using mspm0::IOMUX_BASE;
+namespace iomux = mspm0::iomux;
+namespace gprcm = mspm0::gprcm;
+
+void GpioPort::reset(Cycles now) {
+    dout_ = doe_ = polarity15_0_ = polarity31_16_ = imask_ = ris_ = 0;
+    pincm_.fill(0);
+    decode_pincm();
+    update(now);
+}
+
+void GpioPort::decode_pincm() {
+    connected_ = pull_up_ = input_enabled_ = inverted_ = 0;
+    for (int pin = 0; pin < 32; ++pin) {
+        const uint32_t cm = pincm_[static_cast<size_t>(pin)];
+        const uint32_t bit = 1u << pin;
+        if ((cm & iomux::PINCM_PC) != 0 && (cm & iomux::PINCM_PF_MASK) == iomux::PINCM_PF_GPIO) {
+            connected_ |= bit;
+        }
+        pull_up_ |= (cm & iomux::PINCM_PIPU) != 0 ? bit : 0u;
+        input_enabled_ |= (cm & iomux::PINCM_INENA) != 0 ? bit : 0u;
+        inverted_ |= (cm & iomux::PINCM_INV) != 0 ? bit : 0u;
+    }
+}
+
+bool GpioPort::owns_iomux(uint32_t address) const {
+    return address >= IOMUX_BASE + iomux::PINCM_OFFSET && address < IOMUX_BASE + iomux::pincm_offset(iomux::PIN_COUNT);
+}
+
+uint32_t GpioPort::driven_pins() const { return connected_ & doe_; }
+
+uint32_t GpioPort::polarity(int pin) const {
+    const uint32_t reg = pin < 16 ? polarity15_0_ : polarity31_16_;
+    return (reg >> (2 * (pin % 16))) & 3u;
+}
+
+// A stuck pin is stuck; otherwise the MCU's own drive wins over the board's;
+// an undriven pin follows its pull resistor and reads low without one.
+uint32_t GpioPort::compute_levels() const {
+    const uint32_t driven = driven_pins();
+    const uint32_t undriven_level = external_high_ | (~external_any_ & pull_up_);
+    const uint32_t level = (driven & dout_) | (~driven & undriven_level);
+    return (stuck_any_ & stuck_high_) | (~stuck_any_ & level);
+}
+
+uint32_t GpioPort::input_levels(uint32_t levels) const { return (levels ^ inverted_) & input_enabled_; }
+
+// Recomputes the pins after any change, latches edges and drives the IRQ line.
+void GpioPort::update(Cycles now) {
+    const uint32_t old_levels = levels_;
+    const uint32_t old_ris = ris_;
+    levels_ = compute_levels();
+    const uint32_t new_din = input_levels(levels_);
+    const uint32_t rose = new_din & ~din_;
+    const uint32_t fell = din_ & ~new_din;
+    din_ = new_din;
+    for (uint32_t changed = rose | fell; changed != 0; changed &= changed - 1) {
+        const int pin = __builtin_ctz(changed);
+        const uint32_t pol = polarity(pin);
+        const bool edge =
+            (((rose >> pin) & 1u) && (pol & POLARITY_RISE)) || (((fell >> pin) & 1u) && (pol & POLARITY_FALL));
+        if (edge) {
+            ris_ |= 1u << pin;
+        }
+    }
+    update_interrupt_line();
+    if (levels_ != old_levels || ris_ != old_ris || rose != 0 || fell != 0) {
+        ++changes_;
+    }
+    if (levels_ != old_levels && listener_) {
+        listener_(now, old_levels, levels_);
+    }
+}
+
+void GpioPort::update_interrupt_line() {
+    if (group_ != nullptr) {
+        group_->port_a_pending(ris_ & imask_);
+    } else {
+        nvic_.set_line(kIrq, (ris_ & imask_) != 0);
+    }
+}
+
+uint32_t GpioPort::take_pending_index() {
+    const uint32_t mis = ris_ & imask_;
+    if (mis == 0) {
+        return 0;
+    }
+    const auto pin = static_cast<uint32_t>(__builtin_ctz(mis));  // the lowest pending pin
+    ris_ &= ~(1u << pin);
+    ++changes_;
+    return pin + 1u;
+}
+
+uint32_t GpioPort::read(uint32_t address) {
+    if (owns_iomux(address)) {
+        return pincm_[(address - IOMUX_BASE - iomux::PINCM_OFFSET) / 4u];
+    }
+    switch (address - GPIOA_BASE) {
+        case IIDX: {
+            // Only the interrupt status changes: the pins stay as they are.
+            const uint32_t index = take_pending_index();
+            update_interrupt_line();
+            return index;
+        }
+        case IMASK:
+            return imask_;
+        case RIS:
+            return ris_;
+        case MIS:
+            return ris_ & imask_;
+        case DOUT31_0:
+            return dout_;
+        case DOE31_0:
+            return doe_;
+        case DIN31_0:
+            return din_;
+        case POLARITY15_0:
+            return polarity15_0_;
+        case POLARITY31_16:
+            return polarity31_16_;
+        case gprcm::PWREN:
+            return 1u;
+        default:
+            report_unimplemented(address, false);
+            return 0;
+    }
+}
+
+void GpioPort::write_decoded(uint32_t address, uint32_t value, Cycles now) {
+    if (owns_iomux(address)) {
+        uint32_t &cell = pincm_[(address - IOMUX_BASE - iomux::PINCM_OFFSET) / 4u];
+        changes_ += cell != value ? 1u : 0u;
+        cell = value;
+        decode_pincm();
+        update(now);
+        return;
+    }
+    // Compared field by field: an array copy compared as a whole stalls on
+    // store forwarding at every port write.
+    const uint32_t dout = dout_, doe = doe_, polarity15_0 = polarity15_0_, polarity31_16 = polarity31_16_;
+    const uint32_t imask = imask_, ris = ris_;
+    switch (address - GPIOA_BASE) {
+        case gprcm::RSTCTL:
+            if ((value & gprcm::KEY_MASK) == gprcm::RSTCTL_KEY && (value & gprcm::RSTCTL_RESETASSERT) != 0) {
+                dout_ = doe_ = polarity15_0_ = polarity31_16_ = imask_ = ris_ = 0;
+            }
+            break;
+        case IMASK:
+            imask_ = value;
+            break;
+        case ISET:
+            ris_ |= value;
+            break;
+        case ICLR:
+            ris_ &= ~value;
+            break;
+        case DOUT31_0:
+            dout_ = value;
+            break;
+        case DOUTSET31_0:
+            dout_ |= value;
+            break;
+        case DOUTCLR31_0:
+            dout_ &= ~value;
+            break;
+        case DOUTTGL31_0:
+            dout_ ^= value;
+            break;
+        case DOE31_0:
+            doe_ = value;
+            break;
+        case DOESET31_0:
+            doe_ |= value;
+            break;
+        case DOECLR31_0:
+            doe_ &= ~value;
+            break;
+        case POLARITY15_0:
+            polarity15_0_ = value;
+            break;
+        case POLARITY31_16:
+            polarity31_16_ = value;
+            break;
+        case gprcm::PWREN:
+            break;  // always powered
+        default:
+            report_unimplemented(address, true, value);
+            break;
+    }
+    const bool changed = dout != dout_ || doe != doe_ || polarity15_0 != polarity15_0_ ||
+                         polarity31_16 != polarity31_16_ || imask != imask_ || ris != ris_;
+    // Every change of what the pins depend on goes through update(), so after
+    // a write that changes no register the pins, the edge flags and the lines
+    // it drives (the group's copy of MIS included) are as update() left them.
+    if (changed) {
+        ++changes_;
+        update(now);
+    }
+    const uint32_t offset = address - GPIOA_BASE;
+    if (observed_outputs_ != 0 &&
+        (offset == DOUT31_0 || offset == DOUTSET31_0 || offset == DOUTCLR31_0 || offset == DOUTTGL31_0)) {
+        const uint32_t pins = offset == DOUT31_0 ? ~0u : value;
+        if ((pins & observed_outputs_) == 0) {
+            return;  // the LEDs' stores, while an observer watches the data line
+        }
+        for (const WatchedOutputs &watched : output_observers_) {
+            if ((pins & watched.pins) != 0) {
+                watched.observer(now, pins);
+            }
+        }
+    }
+}
+
+void GpioPort::set_external(int pin, Drive drive, Cycles now) {
+    external_[static_cast<size_t>(pin)] = drive;
+    ++changes_;
+    const uint32_t bit = 1u << pin;
+    external_any_ = drive == Drive::kNone ? external_any_ & ~bit : external_any_ | bit;
+    external_high_ = drive == Drive::kHigh ? external_high_ | bit : external_high_ & ~bit;
+    update(now);
+}
+
+void GpioPort::set_stuck(int pin, Drive level, Cycles now) {
+    ++changes_;
+    const uint32_t bit = 1u << pin;
+    stuck_any_ = level == Drive::kNone ? stuck_any_ & ~bit : stuck_any_ | bit;
+    stuck_high_ = level == Drive::kHigh ? stuck_high_ | bit : stuck_high_ & ~bit;
+    update(now);
+}
+
+}  // namespace vboard

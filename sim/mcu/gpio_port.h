@@ -1,0 +1,126 @@
+// GPIO port A with its IOMUX pin-control cells: output latch and enables,
+// the pins' electrical levels (own drive, the board's drive, pull resistors),
+// input buffers, edge detection and the port's interrupt to the NVIC.
+#pragma once
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+#include "mcu/nvic.h"
+#include "mcu/sim_time.h"
+#include "regs/gpio.h"
+#include "regs/memory_map.h"
+
+namespace vboard {
+
+class Cpuss;
+
+// What the board does to a pin from outside.
+enum class Drive : uint8_t { kNone, kLow, kHigh };
+
+class GpioPort {
+public:
+    static constexpr int kIrq = 1;  // interrupt group 1
+    using LevelListener = std::function<void(Cycles now, uint32_t old_levels, uint32_t new_levels)>;
+
+    explicit GpioPort(Nvic &nvic) : nvic_(nvic) {}
+    void reset(Cycles now);
+
+    bool owns_port(uint32_t address) const {
+        return address >= mspm0::GPIOA_BASE && address < mspm0::GPIOA_BASE + 0x2000u;
+    }
+    bool owns_iomux(uint32_t address) const;
+    uint32_t read(uint32_t address);
+    void write(uint32_t address, uint32_t value, Cycles now) {
+        // A set or clear of latch bits already so, on pins no observer
+        // watches, changes nothing: the LEDs' stores while a loop polls.
+        const uint32_t offset = address - mspm0::GPIOA_BASE;
+        if ((offset == mspm0::gpio::DOUTSET31_0 && (dout_ | value) == dout_) ||
+            (offset == mspm0::gpio::DOUTCLR31_0 && (dout_ & ~value) == dout_)) {
+            if ((value & observed_outputs_) == 0) {
+                return;
+            }
+        }
+        write_decoded(address, value, now);
+    }
+
+    // The board's side of a pin.
+    void set_external(int pin, Drive drive, Cycles now);
+    Drive external(int pin) const { return external_[static_cast<size_t>(pin)]; }
+    // Forces a pin's level whatever drives it (a stuck-at fault); kNone lifts it.
+    void set_stuck(int pin, Drive level, Cycles now);
+
+    Drive stuck(int pin) const {
+        const uint32_t bit = 1u << pin;
+        return (stuck_any_ & bit) == 0 ? Drive::kNone : ((stuck_high_ & bit) != 0 ? Drive::kHigh : Drive::kLow);
+    }
+
+    uint32_t levels() const { return levels_; }
+    bool level(int pin) const { return (levels_ >> pin) & 1u; }
+    uint32_t output_latch() const { return dout_; }
+    uint32_t output_enable() const { return doe_; }
+    uint32_t driven_pins() const;  // pins whose level the MCU drives
+    uint32_t pincm(int pin) const { return pincm_[static_cast<size_t>(pin)]; }
+    uint32_t interrupt_status() const { return ris_; }
+    uint32_t interrupt_mask() const { return imask_; }
+    uint32_t polarity(int pin) const;
+
+    void set_listener(LevelListener listener) { listener_ = std::move(listener); }
+    // Every store to an output data register (DOUT, DOUTSET, DOUTCLR,
+    // DOUTTGL) that addresses one of `pins`, with the pins it addresses,
+    // whether or not a level changes: observers learn when the firmware served
+    // a pin, not only when it moved. (A store to DOUT addresses every pin.)
+    using OutputObserver = std::function<void(Cycles now, uint32_t pins)>;
+    void add_output_observer(uint32_t pins, OutputObserver observer) {
+        output_observers_.push_back({pins, std::move(observer)});
+        observed_outputs_ |= pins;
+    }
+    // Counts every change of the port's state (a register, a pin, an edge
+    // flag): equal counts at two moments mean nothing about the port changed.
+    uint64_t changes() const { return changes_; }
+    // The port's interrupt goes through interrupt group 1 of the CPUSS; without
+    // one it drives the NVIC line itself.
+    void set_group(Cpuss *group) { group_ = group; }
+
+private:
+    void write_decoded(uint32_t address, uint32_t value, Cycles now);
+    uint32_t compute_levels() const;
+    uint32_t input_levels(uint32_t levels) const;
+    void decode_pincm();
+    void update(Cycles now);
+    void update_interrupt_line();
+    uint32_t take_pending_index();
+
+    Nvic &nvic_;
+    Cpuss *group_ = nullptr;
+    LevelListener listener_;
+    struct WatchedOutputs {
+        uint32_t pins;
+        OutputObserver observer;
+    };
+    std::vector<WatchedOutputs> output_observers_;
+    uint32_t observed_outputs_ = 0;  // the pins of every observer
+    uint32_t dout_ = 0;
+    uint32_t doe_ = 0;
+    uint32_t polarity15_0_ = 0;
+    uint32_t polarity31_16_ = 0;
+    uint32_t imask_ = 0;
+    uint32_t ris_ = 0;
+    uint32_t levels_ = 0;
+    uint32_t din_ = 0;
+    std::array<uint32_t, 32> pincm_{};
+    std::array<Drive, 32> external_{};
+    // Bit masks over the 32 pins, kept in step with the arrays above.
+    uint32_t connected_ = 0;  // PINCM: GPIO function with the output path connected
+    uint32_t pull_up_ = 0;
+    uint32_t input_enabled_ = 0;
+    uint32_t inverted_ = 0;
+    uint32_t external_high_ = 0;
+    uint32_t external_any_ = 0;
+    uint32_t stuck_high_ = 0;
+    uint32_t stuck_any_ = 0;
+    uint64_t changes_ = 0;
+};
+
+}  // namespace vboard

@@ -1,0 +1,150 @@
+#include "mcu/nvic.h"
+
+#include <algorithm>
+
+#include "mcu/unimplemented.h"
+#include "regs/scs.h"
+
+namespace vboard {
+
+using namespace mspm0::scs;
+
+void Nvic::reset() { *this = Nvic{}; }
+
+bool Nvic::owns(uint32_t address) const {
+    return (address >= NVIC_ISER && address < NVIC_IPR0 + 32u) || address == SCB_SHPR2 || address == SCB_SHPR3 ||
+           address == SCB_ICSR || address == SCB_VTOR || address == SCB_AIRCR || address == SCB_SCR;
+}
+
+uint32_t Nvic::read(uint32_t address) const {
+    if (address == NVIC_ISER || address == NVIC_ICER) {
+        return enabled_;
+    }
+    if (address == NVIC_ISPR || address == NVIC_ICPR) {
+        return static_cast<uint32_t>(pending_ >> kFirstIrq);
+    }
+    if (address >= NVIC_IPR0 && address < NVIC_IPR0 + 32u) {
+        const uint32_t first = address - NVIC_IPR0;
+        uint32_t value = 0;
+        for (uint32_t b = 0; b < 4u; ++b) {
+            value |= static_cast<uint32_t>(irq_priority_[first + b]) << (8u * b);
+        }
+        return value;
+    }
+    if (address == SCB_SHPR2) {
+        return shpr2_;
+    }
+    if (address == SCB_SHPR3) {
+        return shpr3_;
+    }
+    if (address == SCB_ICSR) {
+        return static_cast<uint32_t>(active_exception());
+    }
+    report_unimplemented(address, false);  // VTOR, AIRCR, SCR
+    return 0;
+}
+
+void Nvic::write(uint32_t address, uint32_t value) {
+    if (address == NVIC_ISER) {
+        enabled_ |= value;
+    } else if (address == NVIC_ICER) {
+        enabled_ &= ~value;
+    } else if (address == NVIC_ISPR) {
+        pending_ |= static_cast<uint64_t>(value) << kFirstIrq;
+    } else if (address == NVIC_ICPR) {
+        for (int irq = 0; irq < 32; ++irq) {
+            if ((value >> irq) & 1u) {
+                pending_ &= ~(1ull << (kFirstIrq + irq));
+                repend_if_asserted(irq);
+            }
+        }
+    } else if (address >= NVIC_IPR0 && address < NVIC_IPR0 + 32u) {
+        const uint32_t first = address - NVIC_IPR0;
+        for (uint32_t b = 0; b < 4u; ++b) {
+            irq_priority_[first + b] = static_cast<uint8_t>((value >> (8u * b)) & 0xC0u);
+        }
+    } else if (address == SCB_SHPR2) {
+        shpr2_ = value & 0xC0000000u;
+    } else if (address == SCB_SHPR3) {
+        shpr3_ = value & 0xC0C00000u;
+    } else {
+        report_unimplemented(address, true, value);  // ICSR, VTOR, AIRCR, SCR
+    }
+}
+
+void Nvic::set_line(int irq, bool level) {
+    const uint32_t bit = 1u << irq;
+    const bool was = (lines_ & bit) != 0;
+    lines_ = level ? (lines_ | bit) : (lines_ & ~bit);
+    if (level && !was) {
+        pending_ |= 1ull << (kFirstIrq + irq);
+    }
+}
+
+void Nvic::pend(int exception) { pending_ |= 1ull << exception; }
+
+int Nvic::priority_of(int exception) const {
+    switch (exception) {
+        case kNmi:
+            return -2;
+        case kHardFault:
+            return -1;
+        case 11:
+            return static_cast<int>(shpr2_ >> 30);
+        case 14:
+            return static_cast<int>((shpr3_ >> 22) & 3u);
+        case kSysTick:
+            return static_cast<int>(shpr3_ >> 30);
+        default:
+            return irq_priority_[static_cast<size_t>(exception - kFirstIrq)] >> 6;
+    }
+}
+
+int Nvic::execution_priority(bool primask) const {
+    int priority = 4;  // thread mode: below every configurable level
+    for (int exception : active_) {
+        priority = std::min(priority, priority_of(exception));
+    }
+    return primask ? std::min(priority, 0) : priority;
+}
+
+int Nvic::most_urgent_taker(bool primask) const {
+    uint64_t candidates = pending_enabled();
+    const int current = execution_priority(primask);
+    int best = 0;
+    int best_priority = current;
+    for (; candidates != 0; candidates &= candidates - 1) {
+        const int exception = __builtin_ctzll(candidates);
+        // Strictly more urgent than the current level; ties go to the lower number.
+        const int priority = priority_of(exception);
+        if (priority < best_priority) {
+            best = exception;
+            best_priority = priority;
+        }
+    }
+    return best;
+}
+
+bool Nvic::any_pending_enabled() const { return pending_enabled() != 0; }
+
+void Nvic::activate(int exception) {
+    pending_ &= ~(1ull << exception);
+    active_.push_back(exception);
+}
+
+void Nvic::deactivate(int exception) {
+    if (!active_.empty() && active_.back() == exception) {
+        active_.pop_back();
+    }
+    if (exception >= kFirstIrq) {
+        repend_if_asserted(exception - kFirstIrq);
+    }
+}
+
+void Nvic::repend_if_asserted(int irq) {
+    if ((lines_ >> irq) & 1u) {
+        pending_ |= 1ull << (kFirstIrq + irq);
+    }
+}
+
+}  // namespace vboard

@@ -235,8 +235,6 @@ void Dma::write_control(unsigned n, uint32_t address, uint32_t value) {
         channel.src = channel.start_src;
         channel.dest = channel.start_dest;
         channel.size = channel.start_size;
-    }
-    if (enabling) {
         check_shared_trigger(address);
     }
     if ((value & DMACTL_DMAREQ) != 0 && (channel.ctl & DMACTL_DMAEN) != 0) {

@@ -23,9 +23,7 @@ protected:
     }
 };
 
-TEST_F(DmaImage, ABlockCopyMovesEveryWordOnOneRequest) {
-    EXPECT_EQ(words("copy_destination"), words("copy_source"));
-}
+TEST_F(DmaImage, ABlockCopyMovesEveryWordOnOneRequest) { EXPECT_EQ(words("copy_destination"), words("copy_source")); }
 
 TEST_F(DmaImage, FillModeWritesTheSourceRegistersValue) {
     EXPECT_EQ(words("fill_destination"), std::vector<uint32_t>(6, 0xF711BEEFu));

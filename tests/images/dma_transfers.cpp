@@ -54,8 +54,14 @@ constexpr uint32_t kFillPattern = 0xF711BEEFu;
 
 void configure(uint8_t channel, DL_DMA_TRANSFER_MODE mode, DL_DMA_EXTENDED_MODE extended, DL_DMA_WIDTH src_width,
                DL_DMA_WIDTH dst_width, DL_DMA_INCREMENT src_step, DL_DMA_INCREMENT dst_step) {
-    const DL_DMA_Config config = {0u /* software trigger */, DL_DMA_TRIGGER_TYPE_EXTERNAL, mode, extended,
-                                  src_width, dst_width, src_step, dst_step};
+    const DL_DMA_Config config = {0u /* software trigger */,
+                                  DL_DMA_TRIGGER_TYPE_EXTERNAL,
+                                  mode,
+                                  extended,
+                                  src_width,
+                                  dst_width,
+                                  src_step,
+                                  dst_step};
     DL_DMA_initChannel(DMA, channel, &config);
 }
 
@@ -110,10 +116,9 @@ int main(void) {
         interrupts_after_request[i] = interrupts[1];
     }
 
-    configure(2, DL_DMA_SINGLE_BLOCK_TRANSFER_MODE, DL_DMA_NORMAL_MODE, DL_DMA_WIDTH_HALF_WORD,
-              DL_DMA_WIDTH_HALF_WORD, DL_DMA_ADDR_DECREMENT, DL_DMA_ADDR_INCREMENT);
-    transfer(2, reinterpret_cast<uint32_t>(&backwards_source[3]), reinterpret_cast<uint32_t>(backwards_destination),
-             4);
+    configure(2, DL_DMA_SINGLE_BLOCK_TRANSFER_MODE, DL_DMA_NORMAL_MODE, DL_DMA_WIDTH_HALF_WORD, DL_DMA_WIDTH_HALF_WORD,
+              DL_DMA_ADDR_DECREMENT, DL_DMA_ADDR_INCREMENT);
+    transfer(2, reinterpret_cast<uint32_t>(&backwards_source[3]), reinterpret_cast<uint32_t>(backwards_destination), 4);
     DL_DMA_startTransfer(DMA, 2);
     wait_for(2, 1);
 

@@ -104,8 +104,9 @@ bool Mcu::conversions_change_no_memory() {
     }
     // Each transfer then moves the result register, the steady input's code.
     const std::optional<uint32_t> source = dma_.fixed_source(mspm0::dma::TRIGGER_ADC0);
-    const bool from_result = source && (*source == mspm0::ADC0_BASE + mspm0::adc12::MEMRES0 ||
-                                        *source == mspm0::ADC0_SVT_BASE + mspm0::adc12::SVT_MEMRES0);
+    const uint32_t memory = 4u * adc_.start_memory();
+    const bool from_result = source && (*source == mspm0::ADC0_BASE + mspm0::adc12::MEMRES0 + memory ||
+                                        *source == mspm0::ADC0_SVT_BASE + mspm0::adc12::SVT_MEMRES0 + memory);
     if (!analog_.steady() || !from_result) {
         return false;
     }

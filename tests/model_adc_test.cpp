@@ -71,9 +71,9 @@ struct ModeCase {
     uint32_t mode;
     uint32_t first;
     uint32_t last;
-    uint64_t conversions;                // of this start after ten periods
-    std::vector<uint32_t> results;       // MEMRES0..3 then
-    bool converting;                     // still running
+    uint64_t conversions;           // of this start after ten periods
+    std::vector<uint32_t> results;  // MEMRES0..3 then
+    bool converting;                // still running
 };
 
 const ModeCase kModes[] = {
@@ -114,6 +114,7 @@ TEST_F(AdcModel, AnUnmaskedResultRaisesTheLineWhenItsConversionCompletes) {
     write(cpu_int::IMASK, INT_MEMRESIFG0 << 3);
     const Cycles started = mcu.now();
     start(CTL1_CONSEQ_SEQUENCE, 2, 3);
+    EXPECT_LE(mcu.adc().next_event(), started + 2 * kPeriod) << "a sleeping core must be woken on time";
     mcu.advance_to(started + 2 * kPeriod - 1);
     EXPECT_EQ(read(cpu_int::RIS), INT_MEMRESIFG0 << 2) << "MEM2 done, MEM3 not yet";
     EXPECT_FALSE(mcu.nvic().is_pending(kAdcPending));

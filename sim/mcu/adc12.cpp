@@ -114,8 +114,7 @@ bool Adc12::dma_requests() const {
 
 // Some result may start a DMA transfer: every one must then be converted.
 bool Adc12::each_result_counts() const {
-    return (ctl2_ & CTL2_DMAEN) != 0 && (dma_imask_ & kResultSources) != 0 &&
-           dma_.serves(mspm0::dma::TRIGGER_ADC0);
+    return (ctl2_ & CTL2_DMAEN) != 0 && (dma_imask_ & kResultSources) != 0 && dma_.serves(mspm0::dma::TRIGGER_ADC0);
 }
 
 // The DMA's "done" for the ADC's block clears DMAEN: the later results of the
@@ -339,8 +338,9 @@ void Adc12::check_control(uint32_t address, uint32_t offset, uint32_t value) con
     } else if (offset == DMA_TRIG_IMASK) {
         followed = (value & ~kResultSources) == 0;
     } else {  // MEMCTLk: VDDA reference, SCOMP0 window, automatic next step, nothing extra
-        followed = (value & (MEMCTL_VRSEL_MASK | MEMCTL_STIME | MEMCTL_AVGEN | MEMCTL_BCSEN | MEMCTL_TRIG |
-                             MEMCTL_WINCOMP)) == 0;
+        followed =
+            (value & (MEMCTL_VRSEL_MASK | MEMCTL_STIME | MEMCTL_AVGEN | MEMCTL_BCSEN | MEMCTL_TRIG | MEMCTL_WINCOMP)) ==
+            0;
     }
     if (!followed) {
         report_unimplemented(address, true, value);

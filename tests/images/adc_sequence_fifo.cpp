@@ -70,14 +70,10 @@ void sequence_runs() {
 }
 
 void fifo_by_dma() {
-    const DL_DMA_Config words = {mspm0::dma::TRIGGER_ADC0,
-                                 DL_DMA_TRIGGER_TYPE_EXTERNAL,
-                                 DL_DMA_SINGLE_TRANSFER_MODE,
-                                 DL_DMA_NORMAL_MODE,
-                                 DL_DMA_WIDTH_WORD,
-                                 DL_DMA_WIDTH_WORD,
-                                 DL_DMA_ADDR_UNCHANGED,
-                                 DL_DMA_ADDR_INCREMENT};
+    const DL_DMA_Config words = {mspm0::dma::TRIGGER_ADC0,    DL_DMA_TRIGGER_TYPE_EXTERNAL,
+                                 DL_DMA_SINGLE_TRANSFER_MODE, DL_DMA_NORMAL_MODE,
+                                 DL_DMA_WIDTH_WORD,           DL_DMA_WIDTH_WORD,
+                                 DL_DMA_ADDR_UNCHANGED,       DL_DMA_ADDR_INCREMENT};
     DL_DMA_initChannel(DMA, 0, &words);
     DL_DMA_setSrcAddr(DMA, 0, DL_ADC12_getFIFOAddress(ADC0));
     DL_DMA_setDestAddr(DMA, 0, reinterpret_cast<uint32_t>(fifo_samples));

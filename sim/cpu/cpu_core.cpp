@@ -52,6 +52,8 @@ void CpuCore::start_running() {
     powered_ = true;
     halted_ = false;
     halt_reason_.clear();
+    still_at_ = kNever;
+    still_turns_ = 0;
     fault_cause_.clear();
     active_.clear();
 }
@@ -104,6 +106,16 @@ void CpuCore::raise_bus_fault(const std::string &where) {
 void CpuCore::halt(const std::string &reason) {
     halted_ = true;
     halt_reason_ = reason;
+}
+
+bool CpuCore::halt_on_stall() {
+    if (!mcu_.stall().empty()) {
+        halt("halted: " + mcu_.stall());
+    } else {
+        halt("halted: simulated time stopped at cycle " + std::to_string(still_at_) + ": the CPU turned " +
+             std::to_string(kMaxTurnsAtOneInstant) + " times without time passing");
+    }
+    return true;
 }
 
 void CpuCore::halt_in_handler(const std::string &handler) {

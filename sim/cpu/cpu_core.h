@@ -81,6 +81,19 @@ protected:
     // PRIMASK set it wakes without taking it.
     bool sleep_ends() const { return mcu_.nvic().any_pending_enabled(); }
 
+    // The net under every run: called at each turn of a front end's run loop
+    // with the CPU's time. A loop that turns kMaxTurnsAtOneInstant times
+    // without time moving, or a scheduler that stalled (Mcu::stall), would
+    // never move it again: the CPU halts with the reason and this returns true.
+    bool time_stands_still(Cycles now) {
+        if (now != still_at_) [[likely]] {
+            still_at_ = now;
+            still_turns_ = 0;
+            return mcu_.stall().empty() ? false : halt_on_stall();
+        }
+        return ++still_turns_ == kMaxTurnsAtOneInstant || !mcu_.stall().empty() ? halt_on_stall() : false;
+    }
+
     // Halts with `reason`. Builds the reason in place: a front end that never
     // unwinds the firmware's stack after a halt leaves no string on it.
     void halt(const std::string &reason);
@@ -98,8 +111,13 @@ private:
         Cycles nested = 0;  // time spent in handlers that preempted this one
     };
 
+    static constexpr uint32_t kMaxTurnsAtOneInstant = 100000;
+    bool halt_on_stall();
+
     bool powered_ = false;
     bool halted_ = false;
+    Cycles still_at_ = kNever;
+    uint32_t still_turns_ = 0;
     std::string halt_reason_;
     std::string fault_cause_;  // what raised the first HardFault since power-up
     std::vector<ActiveException> active_;

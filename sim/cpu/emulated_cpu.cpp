@@ -224,6 +224,10 @@ void EmulatedCpu::run_until(Cycles t) {
     forget_passes();  // the board may have changed anything since it last let the CPU run
     const Nvic &nvic = mcu_.nvic();
     while (powered() && !halted() && cpu_time_ < t) {
+        if (time_stands_still(cpu_time_)) [[unlikely]] {
+            note_stack();
+            break;
+        }
         if (debug_ != nullptr) {
             debug_->between_slices();
         }
@@ -248,7 +252,10 @@ void EmulatedCpu::run_until(Cycles t) {
                 sleeping_ = false;  // with PRIMASK set the core wakes without taking it
                 continue;
             }
-            cpu_time_ = std::min(mcu_.next_event(), t);
+            // To the next event, and through it: an event due at this very
+            // instant (a timer started just before the WFI) must run too.
+            mcu_.advance_to(std::max(std::min(mcu_.next_event(), t), cpu_time_));
+            cpu_time_ = mcu_.now();
             continue;
         }
         run_slice();

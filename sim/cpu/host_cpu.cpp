@@ -162,6 +162,9 @@ void HostCpu::run_until(Cycles t) {
 
 void HostCpu::stop_if_due() {
     abandon_if_unpowered();
+    if (time_stands_still(mcu_.now())) [[unlikely]] {
+        stay_halted();
+    }
     if (mcu_.now() >= stop_at_) {
         ++yields_;
         coroutine_.yield();
@@ -254,6 +257,9 @@ void HostCpu::wfi() {
     calls_awake_ = 0;
     begin_call();
     for (;;) {
+        if (time_stands_still(mcu_.now())) [[unlikely]] {
+            stay_halted();
+        }
         if (primask_ ? sleep_ends() : take_interrupts()) {
             break;
         }

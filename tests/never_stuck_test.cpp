@@ -11,48 +11,27 @@
 
 #include "board/board.h"
 #include "cpu/emulated_cpu.h"
-#include "regs/memory_map.h"
-#include "regs/scs.h"
-#include "regs/timer.h"
 #include "support/thumb_program.h"
+#include "support/timer_program.h"
 
 namespace {
 
 using vboard::Board;
 using vboard::BoardOptions;
 using vboard::Cycles;
+using vboard::testing::kTimerBase;
+using vboard::testing::kTimerIrqBit;
+using vboard::testing::kTimerPeriod;
+using vboard::testing::kTimerStart;
 using vboard::testing::ThumbProgram;
 namespace timer = mspm0::timer;
 namespace scs = mspm0::scs;
 
-constexpr uint32_t kTimer = mspm0::TIMG0_BASE;
-constexpr uint32_t kTimerIrqBit = 1u << 16;
-constexpr uint32_t kLoad = 999;  // a load event every 1000 cycles
 constexpr uint32_t kCounter = 0x20000000u;
 
 enum class FrontEnd { kHost, kImage };
 
 std::string name_of(FrontEnd front_end) { return front_end == FrontEnd::kHost ? "host" : "image"; }
-
-// The timer set up in periodic up-count mode, its load event enabled in the
-// NVIC with interrupts masked (so a wake takes no handler), in the order the
-// program stores them.
-struct Store {
-    uint32_t address;
-    uint32_t value;
-};
-const Store kTimerSetUp[] = {
-    {kTimer + mspm0::gprcm::PWREN, mspm0::gprcm::PWREN_KEY | mspm0::gprcm::PWREN_ENABLE},
-    {kTimer + timer::CLKSEL, timer::CLKSEL_BUSCLK_SEL},
-    {kTimer + timer::CCLKCTL, timer::CCLKCTL_CLKEN},
-    {kTimer + timer::LOAD, kLoad},
-    {kTimer + timer::IMASK, timer::INT_L},
-    {scs::NVIC_ISER, kTimerIrqBit},
-};
-// Enabling with CVAE = 0 starts the count at LOAD: the first load event is
-// due at the instant of this store, and the core sleeps right after it.
-constexpr Store kTimerStart = {kTimer + timer::CTRCTL,
-                               timer::CTRCTL_EN | 1u << timer::CTRCTL_REPEAT_SHIFT | timer::CTRCTL_CM_UP};
 
 // The image: the stores, then sleep; each wake acknowledges the event
 // (IIDX, then the NVIC's pending bit) and counts it in SRAM.
@@ -60,14 +39,10 @@ std::string timer_sleep_image() {
     ThumbProgram p;
     p.cpsid();
     p.movs(5, 0);
-    for (const Store &s : kTimerSetUp) {
-        p.load(1, s.address);
-        p.load(2, s.value);
-        p.str(2, 1, 0);
-    }
+    vboard::testing::emit_timer_set_up(p);
     p.load(1, kTimerStart.address);
     p.load(2, kTimerStart.value);
-    p.load(3, kTimer + timer::IIDX);
+    p.load(3, kTimerBase + timer::IIDX);
     p.load(4, scs::NVIC_ICPR);
     p.load(6, kCounter);
     p.load(7, kTimerIrqBit);
@@ -86,13 +61,10 @@ std::string timer_sleep_image() {
 std::function<void()> timer_sleep_body(vboard::HostCpu &cpu, uint32_t &wakes) {
     return [&cpu, &wakes] {
         cpu.set_primask(true);
-        for (const Store &s : kTimerSetUp) {
-            cpu.write32(s.address, s.value);
-        }
-        cpu.write32(kTimerStart.address, kTimerStart.value);
+        vboard::testing::start_timer_on(cpu);
         for (;;) {
             cpu.wfi();
-            (void)cpu.read32(kTimer + timer::IIDX);
+            (void)cpu.read32(kTimerBase + timer::IIDX);
             cpu.write32(scs::NVIC_ICPR, kTimerIrqBit);
             ++wakes;
         }
@@ -120,9 +92,9 @@ protected:
     }
 };
 
-#define SKIP_WITHOUT(board)                                                             \
-    if (!(board))                                                                       \
-    GTEST_SKIP() << "no image at " << vboard::EmulatedCpu::default_image_path()         \
+#define SKIP_WITHOUT(board)                                                     \
+    if (!(board))                                                               \
+    GTEST_SKIP() << "no image at " << vboard::EmulatedCpu::default_image_path() \
                  << "; build it first: cmake --preset target && cmake --build --preset target"
 
 class TimerStartedWhileAsleep : public FrontEnds {
@@ -157,13 +129,12 @@ TEST_P(TimerStartedWhileAsleep, WakesForTheEventDueAtTheStartAndEveryPeriodAfter
 
     board_->run_until(50'000);
     const uint32_t before = wakes();
-    board_->run_until(50'000 + 10 * (kLoad + 1));
+    board_->run_until(50'000 + 10 * kTimerPeriod);
     ASSERT_FALSE(board_->halted()) << board_->halt_reason();
     EXPECT_EQ(wakes() - before, 10u);
 }
 
-INSTANTIATE_TEST_SUITE_P(BothFrontEnds, TimerStartedWhileAsleep,
-                         ::testing::Values(FrontEnd::kHost, FrontEnd::kImage),
+INSTANTIATE_TEST_SUITE_P(BothFrontEnds, TimerStartedWhileAsleep, ::testing::Values(FrontEnd::kHost, FrontEnd::kImage),
                          [](const auto &info) { return name_of(info.param); });
 
 // A host frame whose first edge is due at once, with no pause, reaches the

@@ -132,7 +132,7 @@ private:
             const bool function = name.rfind("__", 0) != 0;
             put32(symtab, at + 4, function ? address | 1u : address);
             symtab[at + 12] = static_cast<uint8_t>(0x10u | (function ? 2u : 0u));  // global, FUNC or NOTYPE
-            put16(symtab, at + 14, 1);                                              // defined
+            put16(symtab, at + 14, 1);                                             // defined
             strings += name;
             strings.push_back('\0');
         }

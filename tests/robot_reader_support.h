@@ -38,8 +38,8 @@ inline gs_spi board_spi(BoardSpi &spi) {
     gs_spi s{};
     s.transfer = [](void *ctx) {
         auto &self = *static_cast<BoardSpi *>(ctx);
-        // The library made the pause already.
-        const uint8_t wire = self.board->read_byte({self.clock_hz, 8, 0});
+        // The library made the pause already: the frame starts a cycle on.
+        const uint8_t wire = self.board->read_byte({self.clock_hz, 8, 1});
         return self.msb_first ? gs_reverse_bits(wire) : wire;
     };
     s.wait_us = [](void *ctx, uint32_t n) {

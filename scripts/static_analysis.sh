@@ -13,7 +13,7 @@ jobs=${VBOARD_ANALYSIS_JOBS:-$(nproc)}
 # each function into the yaml-cpp, CLI11 and fmt templates it calls): a file
 # of tools/ takes 10-30 s, one of firmware/ a second or two. The slow files
 # come first so that no core waits on one at the end.
-sources=(tools/*.cpp sim/*/*.cpp platform/common/*.cpp platform/host/*.cpp firmware/*.cpp firmware/*/*.cpp)
+sources=(tools/*.cpp sim/*/*.cpp robot/src/*.cpp platform/common/*.cpp platform/host/*.cpp firmware/*.cpp firmware/*/*.cpp)
 
 # Left out, each for a reason:
 # - bugprone-easily-swappable-parameters: the C interfaces (DriverLib, the
@@ -36,7 +36,7 @@ db_dir=$(mktemp -d)
 trap 'rm -rf "$db_dir"' EXIT
 sed -E 's/ -fprofile-[^ "]*//g' "$build_dir/compile_commands.json" >"$db_dir/compile_commands.json"
 mkdir "$db_dir/out"
-export db_dir checks header_filter="$(pwd)/(firmware|platform|sim|tools)/.*"
+export db_dir checks header_filter="$(pwd)/(firmware|platform|sim|tools|robot)/.*"
 # Each file with findings leaves its output in a file of its own, printed
 # once all have run.
 if ! printf '%s\n' "${sources[@]}" | xargs -P "$jobs" -I{} sh -c '
@@ -76,5 +76,5 @@ cppcheck --enable=warning,style,performance,portability --std=c++20 --language=c
     --suppress=shadowFunction \
     --suppress=useStlAlgorithm \
     --suppress=knownConditionTrueFalse:sim/cpu/emulated_cpu.cpp \
-    firmware platform/common platform/host platform/include platform/target/include sim tools
+    firmware platform/common platform/host platform/include platform/target/include sim tools robot
 echo "static analysis: clean"

@@ -50,6 +50,7 @@ enum DL_ADC12_POWER_DOWN_MODE : uint32_t {
     DL_ADC12_POWER_DOWN_MODE_AUTO = 0u,
     DL_ADC12_POWER_DOWN_MODE_MANUAL = mspm0::adc12::CTL0_PWRDN,
 };
+// CPU interrupt sources (CPU_INT block).
 inline constexpr uint32_t DL_ADC12_INTERRUPT_MEM0_RESULT_LOADED = mspm0::adc12::INT_MEMRESIFG0;
 inline constexpr uint32_t DL_ADC12_INTERRUPT_MEM1_RESULT_LOADED = mspm0::adc12::INT_MEMRESIFG0 << 1;
 inline constexpr uint32_t DL_ADC12_INTERRUPT_MEM2_RESULT_LOADED = mspm0::adc12::INT_MEMRESIFG0 << 2;

@@ -8,7 +8,7 @@ PassDetector::PassDetector(PassState &state, uint32_t max_pass, bool keep_at_fir
     : state_(state), max_pass_(max_pass), keep_at_first_repeat_(keep_at_first_repeat), log_(2 * size_t{max_pass}) {}
 
 PassDetector::Repeat PassDetector::at_boundary(const Record &key, const Now &now, bool state_here) {
-    if (now.marks != base_ || (started_ && length_ == log_.size())) {
+    if (now.marks != base_) {
         forget();
         base_ = now.marks;
     }

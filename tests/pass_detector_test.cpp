@@ -44,7 +44,8 @@ std::vector<Record> poll_pass(uint32_t calls) {
 
 class Stream {
 public:
-    explicit Stream(bool keep_at_first_repeat, uint32_t max_pass = 16) : detector(state, max_pass, keep_at_first_repeat) {}
+    explicit Stream(bool keep_at_first_repeat, uint32_t max_pass = 16)
+        : detector(state, max_pass, keep_at_first_repeat) {}
 
     // Runs one call: its boundary, then its record. Returns the repetition found there.
     PassDetector::Repeat call(const Record &record) {
@@ -135,12 +136,12 @@ TEST_P(DetectorRefutes, APassThatDoesNotComeBackToItsState) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Disturbances, DetectorRefutes,
-    ::testing::Values(Refuted{"a_counter_in_memory", [](Stream &s, int) { ++s.state.memory; }},
-                      Refuted{"an_event_every_pass", [](Stream &s, int) { ++s.marks; }},
-                      Refuted{"a_pin_toggled_and_back", [](Stream &s, int) { s.port_changes += 2; }}),
-    [](const auto &info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Disturbances, DetectorRefutes,
+                         ::testing::Values(Refuted{"a_counter_in_memory", [](Stream &s, int) { ++s.state.memory; }},
+                                           Refuted{"an_event_every_pass", [](Stream &s, int) { ++s.marks; }},
+                                           Refuted{"a_pin_toggled_and_back",
+                                                   [](Stream &s, int) { s.port_changes += 2; }}),
+                         [](const auto &info) { return std::string(info.param.name); });
 
 TEST(DetectorRefutes, APassWhoseReadsAnswerDifferently) {
     for (const bool eager : {true, false}) {

@@ -99,7 +99,7 @@ void HostCpu::read_object(const char *name, void *out, size_t bytes) { std::memc
 bool HostCpu::fast_forward_available() { return state_on_stack(); }
 
 void HostCpu::start_watching() {
-    if (!fast_forward_available() || !fast_forward_) {
+    if (!fast_forward_ || !state_readable_) {
         calls_awake_ = 0;  // nothing to watch for: the plain path stays
         return;
     }

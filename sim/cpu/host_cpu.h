@@ -207,6 +207,7 @@ private:
 
     // Repeating-pass detection.
     bool fast_forward_ = true;
+    bool state_readable_ = fast_forward_available();
     const char *firmware_sp_ = nullptr;  // the firmware's stack, registers pushed, at this call
     PassDetector passes_{*this, kMaxPassCalls, true};
     size_t statics_bytes_ = 0;

@@ -77,8 +77,7 @@ __attribute__((visibility("default"))) uint32_t __StackTop[1];
 // The stack's slot and the reset handler; every other slot is empty (an
 // exception taken there halts the CPU).
 __attribute__((visibility("default"))) extern const uintptr_t __Vectors[48];
-const uintptr_t __Vectors[48] = {reinterpret_cast<uintptr_t>(__StackTop),
-                                                                       reinterpret_cast<uintptr_t>(&reset_handler)};
+const uintptr_t __Vectors[48] = {reinterpret_cast<uintptr_t>(__StackTop), reinterpret_cast<uintptr_t>(&reset_handler)};
 }
 
 namespace {

@@ -17,7 +17,7 @@ Mcu::Mcu(MainFlash &flash, AnalogInput &analog)
       systick_(nvic_),
       gpio_(nvic_),
       timer_(nvic_),
-      dma_(*this),
+      dma_(*this, nvic_),
       adc_(nvic_, dma_, analog),
       flash_(flash),
       analog_(analog) {
@@ -47,7 +47,9 @@ void Mcu::power_cut() {
 }
 
 void Mcu::run_events_to(Cycles t) {
-    for (;;) {
+    static constexpr const char *kSourceNames[] = {"SysTick", "TIMG0", "ADC0", "the flash controller",
+                                                   "the board's stimuli"};
+    while (stall_.empty()) {
         // Events due at the same time run peripherals first, then stimuli, in
         // this fixed order (the sources are called directly: this runs at
         // every platform call).
@@ -73,6 +75,14 @@ void Mcu::run_events_to(Cycles t) {
             next_due_ = at;
             break;
         }
+        if (at != instant_) {
+            instant_ = at;
+            events_at_instant_ = 0;
+        } else if (++events_at_instant_ == kMaxEventsAtOneInstant) {
+            stall_ = "simulated time stopped at cycle " + std::to_string(at) + ": " + kSourceNames[due] + " ran " +
+                     std::to_string(kMaxEventsAtOneInstant) + " events at that instant";
+            break;
+        }
         now_ = std::max(now_, at);
         adc_.sync(now_);
         ++events_run_;
@@ -94,6 +104,9 @@ void Mcu::run_events_to(Cycles t) {
                 break;
         }
     }
+    if (!stall_.empty()) {
+        next_due_ = kNever;  // time moves on, with no events
+    }
     now_ = std::max(now_, t);
     adc_.sync(now_);
 }
@@ -103,13 +116,13 @@ bool Mcu::conversions_change_no_memory() {
         return true;
     }
     // Each transfer then moves the result register, the steady input's code.
-    const std::optional<uint32_t> source = dma_.fixed_source();
+    const std::optional<uint32_t> source = dma_.fixed_source(mspm0::dma::TRIGGER_ADC0);
     const bool from_result = source && (*source == mspm0::ADC0_BASE + mspm0::adc12::MEMRES0 ||
                                         *source == mspm0::ADC0_SVT_BASE + mspm0::adc12::SVT_MEMRES0);
     if (!analog_.steady() || !from_result) {
         return false;
     }
-    return dma_.block_holds(analog_.convert(adc_.channel(), adc_.conversions()) & 0xFFFu);
+    return dma_.block_holds(mspm0::dma::TRIGGER_ADC0, analog_.convert(adc_.channel(), adc_.conversions()) & 0xFFFu);
 }
 
 bool Mcu::is_ram(uint32_t address) const {
@@ -223,7 +236,9 @@ uint32_t Mcu::bus_read(uint32_t address, unsigned bytes) {
     if (adc_.owns(address)) {
         return adc_.dma_read(address, bytes);
     }
-    return read32(address & ~3u);
+    // Flash or a register: the bytes of the word that lie at `address`.
+    const uint32_t word = read32(address & ~3u) >> (8u * (address & 3u));
+    return bytes >= 4 ? word : word & ((1u << (8u * bytes)) - 1u);
 }
 
 uint8_t *Mcu::bus_span(uint32_t address, uint32_t bytes) {

@@ -11,7 +11,7 @@
 #include "BSP/flash.h"
 #include "Driver/No_Mcu_Vexa_Grayscale_Sensor.h"
 #include "board/board.h"
-#include "firmware_objects.h"
+#include "firmware_view/firmware_objects.h"
 #include "host_build_only.h"
 #include "regs/adc12.h"
 #include "regs/dma.h"
@@ -217,7 +217,7 @@ TEST(Acquisition, MeanTruncatesAndCountsUntouchedEntriesAsZero) {
 // the converter started. Called from a body on the firmware's stack.
 void start_converter(Board &board) {
     HostCpu &mcu = *board.host_cpu();
-    const uint32_t ring = mcu.bus_address(board.fw_address("ADC_VALUE"));
+    const uint32_t ring = mcu.bus_address(&firmware::adc_value(board));
     mcu.write32(mspm0::DMA_BASE + mspm0::dma::DMASA0, mspm0::ADC0_SVT_BASE + mspm0::adc12::SVT_MEMRES0);
     mcu.write32(mspm0::DMA_BASE + mspm0::dma::DMADA0, ring);
     mcu.write32(mspm0::DMA_BASE + mspm0::dma::DMACTL0,

@@ -11,7 +11,7 @@
 
 #include "BSP/flash.h"
 #include "calibration_fixture.h"
-#include "firmware_objects.h"
+#include "firmware_view/firmware_objects.h"
 #include "ti_msp_dl_config.h"
 
 namespace {

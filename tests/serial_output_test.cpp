@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "board/board.h"
-#include "firmware_objects.h"
+#include "firmware_view/firmware_objects.h"
 #include "regs/gpio.h"
 #include "regs/memory_map.h"
 #include "regs/timer.h"

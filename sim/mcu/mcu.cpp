@@ -17,7 +17,7 @@ Mcu::Mcu(MainFlash &flash, AnalogInput &analog)
       systick_(nvic_),
       gpio_(nvic_),
       timer_(nvic_),
-      dma_(*this),
+      dma_(*this, nvic_),
       adc_(nvic_, dma_, analog),
       flash_(flash),
       analog_(analog) {
@@ -103,13 +103,13 @@ bool Mcu::conversions_change_no_memory() {
         return true;
     }
     // Each transfer then moves the result register, the steady input's code.
-    const std::optional<uint32_t> source = dma_.fixed_source();
+    const std::optional<uint32_t> source = dma_.fixed_source(mspm0::dma::TRIGGER_ADC0);
     const bool from_result = source && (*source == mspm0::ADC0_BASE + mspm0::adc12::MEMRES0 ||
                                         *source == mspm0::ADC0_SVT_BASE + mspm0::adc12::SVT_MEMRES0);
     if (!analog_.steady() || !from_result) {
         return false;
     }
-    return dma_.block_holds(analog_.convert(adc_.channel(), adc_.conversions()) & 0xFFFu);
+    return dma_.block_holds(mspm0::dma::TRIGGER_ADC0, analog_.convert(adc_.channel(), adc_.conversions()) & 0xFFFu);
 }
 
 bool Mcu::is_ram(uint32_t address) const {
@@ -223,7 +223,9 @@ uint32_t Mcu::bus_read(uint32_t address, unsigned bytes) {
     if (adc_.owns(address)) {
         return adc_.dma_read(address, bytes);
     }
-    return read32(address & ~3u);
+    // Flash or a register: the bytes of the word that lie at `address`.
+    const uint32_t word = read32(address & ~3u) >> (8u * (address & 3u));
+    return bytes >= 4 ? word : word & ((1u << (8u * bytes)) - 1u);
 }
 
 uint8_t *Mcu::bus_span(uint32_t address, uint32_t bytes) {

@@ -25,7 +25,17 @@ namespace {
 
 using namespace vboard;
 
-constexpr uint32_t kOutputs = 0x7FFD0;
+constexpr uint32_t bit(int pin) { return 1u << pin; }
+// The pins the board's circuit drives from the MCU: the channel LEDs, the key
+// and error LEDs, the serial data line and the sensor's address lines.
+constexpr uint32_t kOutputs = [] {
+    uint32_t pins = bit(pins::DATA_OUT) | bit(pins::LED_ERR) | bit(pins::LED_KEY) | bit(pins::ADDR0) |
+                    bit(pins::ADDR1) | bit(pins::ADDR2);
+    for (int led : pins::LED) pins |= bit(led);
+    return pins;
+}();
+// The inputs whose edges the firmware serves: the host's clock and the key.
+constexpr uint32_t kInterruptPins = bit(pins::CLK_IN) | bit(pins::KEY);
 
 // Runs `body` on the firmware's stack after the board configuration.
 void run_configured(Board &board, const std::function<void()> &body, Cycles limit = ms(500)) {
@@ -46,7 +56,7 @@ TEST(BoardConfiguration, LeavesPinsEdgesPrioritiesAndPeripheralsReadyButStopped)
     EXPECT_TRUE(board.pin(pins::KEY)) << "KEY reads high through its pull-up";
     EXPECT_EQ(gpio.polarity(pins::CLK_IN), mspm0::gpio::POLARITY_RISE);
     EXPECT_EQ(gpio.polarity(pins::KEY), mspm0::gpio::POLARITY_FALL);
-    EXPECT_EQ(gpio.interrupt_mask(), 0x400008u);
+    EXPECT_EQ(gpio.interrupt_mask(), kInterruptPins);
     EXPECT_EQ(gpio.interrupt_status(), 0u);
 
     Nvic &nvic = board.mcu().nvic();

@@ -51,8 +51,11 @@ struct FirmwareObject {
     size_t size;
     const volatile void *(*address)(Board &);  // through the accessor
 };
-#define VBOARD_FIRMWARE_ROW(accessor, symbol, type) \
-    FirmwareObject{symbol, sizeof(type), [](Board &b) -> const volatile void * { return &accessor(b); }},
+template <auto accessor>
+const volatile void *address_through(Board &b) {
+    return &accessor(b);
+}
+#define VBOARD_FIRMWARE_ROW(accessor, symbol, type) FirmwareObject{symbol, sizeof(type), address_through<accessor>},
 inline const FirmwareObject kFirmwareObjects[] = {VBOARD_FIRMWARE_OBJECTS(VBOARD_FIRMWARE_ROW)};
 #undef VBOARD_FIRMWARE_ROW
 

@@ -65,6 +65,13 @@ protected:
     // charged platform calls (docs/serial-output.md).
     uint32_t fastestClockHz() const { return board.emulated() ? 115'000u : 200'000u; }
     volatile int8_t &index() { return firmware::index(board); }
+    // Keeps in `restarted` when the firmware last restarted the time-out (a store to TIMG0's counter).
+    void watch_timeout_restarts(Cycles &restarted) {
+        constexpr uint32_t kCtr = mspm0::TIMG0_BASE + mspm0::timer::CTR;
+        board.mcu().subscribe(kCtr, kCtr + 4u, [&restarted](const Mcu::Access &access) {
+            if (access.is_write) restarted = access.now;
+        });
+    }
 
     Board board;
     AcquisitionCounter acquisitions{board};
@@ -115,10 +122,10 @@ TEST_F(SerialOutput, AByteChangedBetweenTheFourthAndFifthEdgeTakesEffectMidFrame
 
 TEST_F(SerialOutput, AClockRunningSinceBeforeStartUpGetsALeadingZeroThenTheByteOverAndOver) {
     std::vector<int> sent;  // DATA_OUT per served edge, from the clock branch's port writes
-    board.mcu().set_access_listener([&](Cycles, uint32_t address, uint32_t value, bool is_write) {
-        if (is_write && value == (1u << pins::DATA_OUT)) {
-            if (address == mspm0::GPIOA_BASE + mspm0::gpio::DOUTSET31_0) sent.push_back(1);
-            if (address == mspm0::GPIOA_BASE + mspm0::gpio::DOUTCLR31_0) sent.push_back(0);
+    board.mcu().subscribe(mspm0::GPIOA_BASE, mspm0::GPIOA_BASE + 0x2000u, [&](const Mcu::Access &access) {
+        if (access.is_write && access.value == (1u << pins::DATA_OUT)) {
+            if (access.address == mspm0::GPIOA_BASE + mspm0::gpio::DOUTSET31_0) sent.push_back(1);
+            if (access.address == mspm0::GPIOA_BASE + mspm0::gpio::DOUTCLR31_0) sent.push_back(0);
         }
     });
     std::ranges::fill(record_sector(board.flash()),
@@ -155,8 +162,8 @@ TEST_F(SerialOutput, ATimeOutWhileIdleLeavesDataOutAndRestartsAtBitZeroOncePerMi
     const ReadResult result = board.read_frame(frame(8));  // bit 7 of 0xB4 leaves DATA_OUT high
     ASSERT_TRUE(board.pin(pins::DATA_OUT));
     std::vector<Cycles> timeouts;
-    board.mcu().set_access_listener([&](Cycles t, uint32_t address, uint32_t, bool is_write) {
-        if (!is_write && address == kTimerIidx) timeouts.push_back(t);
+    board.mcu().subscribe(kTimerIidx, kTimerIidx + 4u, [&](const Mcu::Access &access) {
+        if (!access.is_write) timeouts.push_back(access.now);
     });
     index() = 5;
     const auto ticks = firmware::reg_tick(board);
@@ -176,8 +183,8 @@ TEST_F(SerialOutput, AnInterruptOfAnotherPinChangesNothing) {
     board.read_frame(frame(3));  // DATA_OUT shows bit 2 (1); bit 3 is next
     const bool data_out = board.pin(pins::DATA_OUT);
     std::vector<uint32_t> pending;
-    board.mcu().set_access_listener([&](Cycles, uint32_t address, uint32_t value, bool is_write) {
-        if (!is_write && address == kPortIidx) pending.push_back(value);
+    board.mcu().subscribe(kPortIidx, kPortIidx + 4u, [&](const Mcu::Access &access) {
+        if (!access.is_write) pending.push_back(access.value);
     });
 
     constexpr uint32_t kErrIn = 1u << pins::ERR_IN;
@@ -220,9 +227,7 @@ TEST_F(SerialOutput, EveryPublishedByteReadsCorrectlyFromTenKilohertzToTheFastes
 TEST_F(SerialOutput, AFirstEdgeJustAfterATimeOutStillReadsCorrectlyAtTheFastestClock) {
     show(0x55);  // every bit differs from the one before
     Cycles restarted = 0;
-    board.mcu().set_access_listener([&](Cycles t, uint32_t address, uint32_t, bool is_write) {
-        if (is_write && address == mspm0::TIMG0_BASE + mspm0::timer::CTR) restarted = t;
-    });
+    watch_timeout_restarts(restarted);
     board.power_on();
     ASSERT_TRUE(acquisitions.run_to_pass(2));
     const uint32_t hz = std::min(fastestClockHz(), 180'000u);
@@ -246,9 +251,7 @@ TEST_F(SerialOutput, AFirstEdgeJustAfterATimeOutStillReadsCorrectlyAtTheFastestC
 TEST_F(SerialOutput, AFirstEdgeAtAnyCycleAroundATimeOutStartsTheFrameAtBitZeroOnce) {
     show(0x55);  // bit 0 twice reads 0xAB
     Cycles restarted = 0;
-    board.mcu().set_access_listener([&](Cycles t, uint32_t address, uint32_t, bool is_write) {
-        if (is_write && address == mspm0::TIMG0_BASE + mspm0::timer::CTR) restarted = t;
-    });
+    watch_timeout_restarts(restarted);
     board.power_on();
     ASSERT_TRUE(acquisitions.run_to_pass(2));
     constexpr Cycles kPeriod = kCpuHz / 100'000;

@@ -105,19 +105,24 @@ void UpdateRegister(DigitalRegister *target, unsigned char new_value) {
     }
 }
 
-// One pending pin interrupt per entry; the port raises the interrupt again
-// while others remain pending. The group's own flag is read off first: on a
-// chip that latches it until then, the handler would otherwise be entered
-// again without end.
-// The clock is tested first: it is the edge whose latency bounds the host's
-// clock rate, and the key branch, called last, needs no saved registers here.
+// Serves every pending pin before it returns. The group's own flag is read
+// off first: on a chip that latches it until then, a handler that left it set
+// would be entered again without end. And on such a chip that latch is the
+// only thing that brings the handler back: a pin left pending in the port
+// would wait for the next edge, and with the clock (PA3) always reported
+// before the key (PA22), a key edge beside a clock edge would wait as long as
+// the host keeps clocking. The port reports its lowest pending pin first, so
+// the clock, the edge whose latency bounds the host's clock rate, is still
+// served first.
 void GROUP1_IRQHandler(void) {
     (void)DL_Interrupt_getPendingGroup(DL_INTERRUPT_GROUP_1);
-    const DL_GPIO_IIDX pending = DL_GPIO_getPendingInterrupt(GPIOA);
-    if (pending == DL_GPIO_IIDX_DIO3) {
-        shiftOutNextBit();
-    } else if (pending == DL_GPIO_IIDX_DIO22) {
-        Key_HandleEdge();
+    DL_GPIO_IIDX pending;
+    while ((pending = DL_GPIO_getPendingInterrupt(GPIOA)) != DL_GPIO_IIDX_NO_INT) {
+        if (pending == DL_GPIO_IIDX_DIO3) {
+            shiftOutNextBit();
+        } else if (pending == DL_GPIO_IIDX_DIO22) {
+            Key_HandleEdge();
+        }
     }
 }
 

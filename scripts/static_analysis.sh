@@ -52,8 +52,6 @@ echo "== cppcheck"
 # - knownConditionTrueFalse in emulated_cpu.cpp: a board stimulus run inside
 #   mcu_.advance_to() may cut the power; cppcheck cannot see that call change
 #   powered_.
-# - unusedStructMember in tools/runner.cpp: the power-cut members are read
-#   through a std::optional, which cppcheck does not follow.
 cppcheck --enable=warning,style,performance,portability --std=c++20 --language=c++ \
     --error-exitcode=1 --quiet --inline-suppr \
     -I firmware -I platform/include -I platform/host/include -I sim -I tools \
@@ -65,6 +63,5 @@ cppcheck --enable=warning,style,performance,portability --std=c++20 --language=c
     --suppress=shadowFunction \
     --suppress=useStlAlgorithm \
     --suppress=knownConditionTrueFalse:sim/cpu/emulated_cpu.cpp \
-    --suppress=unusedStructMember:tools/runner.cpp \
     firmware platform/common platform/host platform/include platform/target/include sim tools
 echo "static analysis: clean"

@@ -2,12 +2,15 @@
 // calibration procedure consumes.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
+#include <vector>
 
 #include "Driver/key.h"
 #include "board/board.h"
 #include "firmware_objects.h"
 #include "host_build_only.h"
+#include "sensor_surface.h"
 
 namespace {
 
@@ -163,5 +166,69 @@ TEST_F(KeyPress, AKeyHeldFromPowerUpGivesNoPressUntilPressedAgain) {
     EXPECT_EQ(key_pressed(), 1u);
     EXPECT_EQ(last_key_time(), again);
 }
+
+// A key edge that becomes pending beside a clock edge, while a host reads
+// frame after frame: on either reading of the GPIO group's flag and on both
+// front ends the press is taken and no frame loses a bit. (On a chip whose
+// group flag is an event latch, a handler serving one pin per entry would
+// leave the key pending for as long as clock edges keep coming first.)
+struct TogetherCase {
+    bool image;
+    GroupLine reading;
+};
+
+class KeyBesideClock : public ::testing::TestWithParam<TogetherCase> {};
+
+TEST_P(KeyBesideClock, AKeyEdgePendingWithAClockEdgeIsTakenAndEveryByteStaysRight) {
+    BoardOptions options;
+    options.group_line = GetParam().reading;
+    if (GetParam().image) {
+        options.image_path = EmulatedCpu::default_image_path();
+        if (!std::filesystem::exists(options.image_path)) {
+            GTEST_SKIP() << "no image at " << options.image_path
+                         << "; build it first: cmake --preset target && cmake --build --preset target";
+        }
+    }
+    Board board(options);
+    vboard::testing::storeCalibration(board, vboard::testing::all(200), vboard::testing::all(10));
+    constexpr uint8_t kShown = 0xB4;
+    for (int k = 0; k < 8; ++k) {
+        board.set_sensor(k, ((kShown >> k) & 1u) ? 4095 : 10);
+    }
+    board.power_on();
+    board.run_for(ms(400));
+    ASSERT_EQ(firmware::key_pressed(board), 0u);
+
+    const ReadOptions frame;  // 100 kHz, 2 ms pause
+    const Cycles period = kCpuHz / frame.clock_hz;
+    for (int rising = 0; rising < 8; ++rising) {
+        // The key goes down on rising edge `rising` of the first frame, and
+        // comes up a frame later; the host reads on.
+        const Cycles edge_at = board.now() + frame.pause + static_cast<Cycles>(rising) * period;
+        board.schedule(edge_at, [&board](Cycles) { board.key_down(); });
+        std::vector<uint8_t> bytes;
+        for (int n = 0; n < 4; ++n) {
+            bytes.push_back(board.read_byte(frame));
+            if (n == 1) {
+                board.key_up();
+            }
+        }
+        EXPECT_EQ(bytes, std::vector<uint8_t>(4, kShown)) << "key down on rising edge " << rising;
+        EXPECT_EQ(firmware::key_pressed(board), 1u) << "key down on rising edge " << rising;
+        EXPECT_EQ(firmware::last_key_time(board), firmware::long_pressed_key_time(board));
+        firmware::key_pressed(board) = 0u;  // as if the procedure had consumed it
+        board.run_for(ms(30));              // past the debounce window
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(BothReadingsBothFrontEnds, KeyBesideClock,
+                         ::testing::Values(TogetherCase{false, GroupLine::kEventLatch},
+                                           TogetherCase{false, GroupLine::kPortLevel},
+                                           TogetherCase{true, GroupLine::kEventLatch},
+                                           TogetherCase{true, GroupLine::kPortLevel}),
+                         [](const auto &info) {
+                             return std::string(info.param.image ? "image_" : "host_") +
+                                    (info.param.reading == GroupLine::kEventLatch ? "latch" : "level");
+                         });
 
 }  // namespace

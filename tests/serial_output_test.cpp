@@ -192,7 +192,8 @@ TEST_F(SerialOutput, AnInterruptOfAnotherPinChangesNothing) {
     board.mcu().write32(mspm0::GPIOA_BASE + mspm0::gpio::ISET, kErrIn);
     board.run_for(us(50));
 
-    EXPECT_EQ(pending, (std::vector<uint32_t>{pins::ERR_IN + 1u}));  // served once
+    // Taken once; the handler then finds nothing else pending and returns.
+    EXPECT_EQ(pending, (std::vector<uint32_t>{pins::ERR_IN + 1u, 0u}));
     EXPECT_EQ(index(), 3);
     EXPECT_EQ(board.pin(pins::DATA_OUT), data_out);
     EXPECT_EQ(reg(), 0xB4);

@@ -368,12 +368,23 @@ TEST_F(FlashController, ACommandOutsideMainFlashFailsWithAnIllegalAddressAndChan
 
 // --- CPUSS interrupt group 1.
 
-class Group1 : public VendorBehaviour {
+struct GroupCase {
+    const char *name;
+    GroupLine reading;
+    std::vector<int> edges;        // pins that rise before the handler runs
+    std::vector<bool> port_reads;  // the handler's reads in order: true = port IIDX, false = group IIDX
+    bool entered_again;            // the interrupt is pending again when the handler returns
+};
+
+std::ostream &operator<<(std::ostream &out, const GroupCase &c) { return out << c.name; }
+
+class Group1Port : public VendorBehaviour {
 protected:
     static constexpr uint32_t kGroupIidx = mspm0::CPUSS_BASE + mspm0::cpuss::INT_GROUP1_IIDX;
     static constexpr uint32_t kPortIidx = mspm0::GPIOA_BASE + mspm0::gpio::IIDX;
-    void SetUp() override {
+    void set_up(GroupLine reading) {
         using namespace mspm0::iomux;
+        mcu.cpuss().set_group_line(reading);
         for (uint32_t pin : {3u, 22u}) {
             write(mspm0::IOMUX_BASE + pincm_offset(pin), PINCM_PC | PINCM_INENA | PINCM_PF_GPIO);
         }
@@ -383,40 +394,83 @@ protected:
         write(mspm0::scs::NVIC_ISER, 1u << 1);
     }
     void edge(int pin) { mcu.gpio().set_external(pin, Drive::kHigh, mcu.now()); }
-    // The NVIC takes interrupt 1 and the handler `body` runs; true when the
-    // interrupt is pending again on return.
-    bool handler_leaves_pending(const std::vector<uint32_t> &reads) {
+    // The NVIC takes interrupt 1 and the handler makes `port_reads`; true
+    // when the interrupt is pending again on return.
+    bool handler_leaves_pending(const std::vector<bool> &port_reads) {
         Nvic &nvic = mcu.nvic();
         EXPECT_EQ(nvic.next_to_take(false), Nvic::kFirstIrq + 1);
         nvic.activate(Nvic::kFirstIrq + 1);
-        for (uint32_t address : reads) {
-            read(address);
+        for (bool port : port_reads) {
+            read(port ? kPortIidx : kGroupIidx);
         }
         nvic.deactivate(Nvic::kFirstIrq + 1);
         return nvic.is_pending(Nvic::kFirstIrq + 1);
     }
 };
 
-TEST_F(Group1, AHandlerReadingOnlyThePortIsEnteredAgain) {
-    edge(3);
-    EXPECT_TRUE(handler_leaves_pending({kPortIidx}));
-    EXPECT_TRUE(mcu.cpuss().group1_latched());
-    EXPECT_EQ(read(kGroupIidx), mspm0::cpuss::GROUP1_IIDX_GPIOA);
-    EXPECT_FALSE(mcu.cpuss().group1_latched());
+class Group1 : public Group1Port, public ::testing::WithParamInterface<GroupCase> {
+protected:
+    void SetUp() override { set_up(GetParam().reading); }
+};
+
+class Group1Reading : public Group1Port, public ::testing::WithParamInterface<GroupLine> {
+protected:
+    void SetUp() override { set_up(GetParam()); }
+};
+
+TEST_P(Group1, TheLineAfterAHandlerFollowsTheChipsReadingOfThePortsFlag) {
+    for (int pin : GetParam().edges) {
+        edge(pin);
+    }
+    EXPECT_EQ(handler_leaves_pending(GetParam().port_reads), GetParam().entered_again);
 }
 
-TEST_F(Group1, ReadingTheGroupThenThePortLetsTheLineDrop) {
+// One handler and its edges on both readings: where they part is what a
+// handler has to be right on.
+const GroupCase kGroupCases[] = {
+    {"latch_port_only", GroupLine::kEventLatch, {3}, {true}, true},
+    {"level_port_only", GroupLine::kPortLevel, {3}, {true}, false},
+    {"latch_group_only", GroupLine::kEventLatch, {3}, {false}, false},
+    {"level_group_only", GroupLine::kPortLevel, {3}, {false}, true},
+    {"latch_group_then_port", GroupLine::kEventLatch, {3}, {false, true}, false},
+    {"level_group_then_port", GroupLine::kPortLevel, {3}, {false, true}, false},
+    {"latch_second_pin_left", GroupLine::kEventLatch, {3, 22}, {false, true}, false},
+    {"level_second_pin_left", GroupLine::kPortLevel, {3, 22}, {false, true}, true},
+    {"latch_both_pins_served", GroupLine::kEventLatch, {3, 22}, {false, true, true}, false},
+    {"level_both_pins_served", GroupLine::kPortLevel, {3, 22}, {false, true, true}, false},
+};
+INSTANTIATE_TEST_SUITE_P(BothReadings, Group1, ::testing::ValuesIn(kGroupCases),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+// The group's IIDX names port A while its flag is up; on the latch reading
+// the read takes the flag down although the pin is still pending in the port.
+TEST_P(Group1Reading, TheGroupIidxNamesPortAAndOnTheLatchReadingClearsItsFlag) {
     edge(3);
-    EXPECT_FALSE(handler_leaves_pending({kGroupIidx, kPortIidx}));
+    EXPECT_TRUE(mcu.cpuss().group1_flag());
+    EXPECT_EQ(read(kGroupIidx), mspm0::cpuss::GROUP1_IIDX_GPIOA);
+    EXPECT_EQ(mcu.cpuss().group1_flag(), GetParam() == GroupLine::kPortLevel);
+    EXPECT_EQ(mcu.gpio().interrupt_status(), 1u << 3);
+    EXPECT_EQ(read(kPortIidx), 4u);
     EXPECT_EQ(read(kGroupIidx), 0u) << "nothing left pending";
 }
 
-TEST_F(Group1, TheLineStaysUpWhileAnotherPinIsPending) {
+// A pin that becomes pending after the group's IIDX was read sets the latch
+// again: the handler is entered once more to serve it.
+TEST_P(Group1Reading, AnEdgeAfterTheGroupReadBringsTheHandlerBack) {
     edge(3);
+    Nvic &nvic = mcu.nvic();
+    nvic.activate(Nvic::kFirstIrq + 1);
+    read(kGroupIidx);
     edge(22);
-    EXPECT_TRUE(handler_leaves_pending({kGroupIidx, kPortIidx})) << "PA22 still pending";
-    EXPECT_FALSE(handler_leaves_pending({kGroupIidx, kPortIidx}));
+    read(kPortIidx);
+    nvic.deactivate(Nvic::kFirstIrq + 1);
+    EXPECT_TRUE(nvic.is_pending(Nvic::kFirstIrq + 1));
 }
+
+INSTANTIATE_TEST_SUITE_P(BothReadings, Group1Reading, ::testing::Values(GroupLine::kEventLatch, GroupLine::kPortLevel),
+                         [](const auto &info) {
+                             return std::string(info.param == GroupLine::kEventLatch ? "latch" : "level");
+                         });
 
 // --- Registers no model implements.
 

@@ -2,7 +2,8 @@
 // board step by step; the BoardObserver (board_observer.h) reports what the
 // board did on the timeline and answers the scenario's expectations.
 //
-// Only one run may be in progress in a process (it owns the one Board).
+// Only one run on the host build may be in progress in a process (the firmware
+// module's statics are one set); runs of the image carry their own memory.
 #pragma once
 #include <cstdint>
 #include <functional>

@@ -18,10 +18,24 @@ std::string image_from_environment() {
     const char *path = std::getenv("VBOARD_RUN_IMAGE");
     return path != nullptr ? path : "";
 }
+
+GroupLine group_line_from_environment() {
+    const char *name = std::getenv("VBOARD_GROUP_LINE");
+    if (name == nullptr || *name == '\0' || std::strcmp(name, "latch") == 0) {
+        return GroupLine::kEventLatch;
+    }
+    if (std::strcmp(name, "level") == 0) {
+        return GroupLine::kPortLevel;
+    }
+    throw std::invalid_argument("VBOARD_GROUP_LINE must be latch or level, not " + std::string(name));
+}
 }  // namespace
 
 Board::Board(const CostModel &costs)
-    : Board(BoardOptions{.image_path = image_from_environment(), .costs = costs, .emulated_costs = {}}) {}
+    : Board(BoardOptions{.image_path = image_from_environment(),
+                         .costs = costs,
+                         .emulated_costs = {},
+                         .group_line = group_line_from_environment()}) {}
 
 Board::Board(const BoardOptions &options) : mcu_(flash_, sensor_), reader_(mcu_.stimuli(), mcu_.gpio()) {
     if (!options.image_path.empty()) {
@@ -33,6 +47,7 @@ Board::Board(const BoardOptions &options) : mcu_(flash_, sensor_), reader_(mcu_.
         host_cpu_ = cpu.get();
         cpu_ = std::move(cpu);
     }
+    mcu_.cpuss().set_group_line(options.group_line);
     sensor_.bind(mcu_.gpio());
     mcu_.flash().add_observer([this](const FlashEvent &event) { flash_event(event); });
     mcu_.gpio().set_listener(

@@ -15,6 +15,11 @@ void Cpuss::reset() {
     update_line();
 }
 
+void Cpuss::set_group_line(GroupLine reading) {
+    reading_ = reading;
+    update_line();
+}
+
 bool Cpuss::owns(uint32_t address) const { return address >= CPUSS_BASE && address < CPUSS_BASE + 0x2000u; }
 
 void Cpuss::port_a_pending(uint32_t mis) {
@@ -25,11 +30,11 @@ void Cpuss::port_a_pending(uint32_t mis) {
     update_line();
 }
 
-void Cpuss::update_line() { nvic_.set_line(kGroup1Irq, latch_ || port_mis_ != 0); }
+void Cpuss::update_line() { nvic_.set_line(kGroup1Irq, group1_flag()); }
 
 uint32_t Cpuss::read(uint32_t address) {
     if (address - CPUSS_BASE == INT_GROUP1_IIDX) {
-        const bool pending = latch_ || port_mis_ != 0;
+        const bool pending = group1_flag();
         latch_ = false;
         update_line();
         return pending ? GROUP1_IIDX_GPIOA : 0u;

@@ -1,14 +1,21 @@
-// CPUSS interrupt group 1 (IRQ 1) as far as port A uses it. Port A's pending
-// flag in the group is a latch: a newly pending port interrupt sets it, and
-// only a read of the group's IIDX clears it. The group's line to the NVIC is
-// up while the latch is set or the port still has a pending interrupt, so a
-// handler that never reads the group's IIDX is entered again without end.
+// CPUSS interrupt group 1 (IRQ 1) as far as port A uses it. The vendor
+// material leaves open what port A's flag in the group is, so both readings
+// are modelled and the firmware has to be right on either:
+// - an event latch: a newly pending port interrupt sets it, only a read of the
+//   group's IIDX clears it, and the group's line follows it alone. A pin still
+//   pending in the port after that read raises the line no more: a handler
+//   that serves one pin per entry leaves the others waiting for the next edge.
+// - a level: the flag and the line follow port A's masked status (MIS != 0),
+//   and the group's IIDX read clears nothing. A handler that never
+//   acknowledges the port is entered again without end.
 #pragma once
 #include <cstdint>
 
 #include "mcu/nvic.h"
 
 namespace vboard {
+
+enum class GroupLine : uint8_t { kEventLatch, kPortLevel };
 
 class Cpuss {
 public:
@@ -17,18 +24,24 @@ public:
     explicit Cpuss(Nvic &nvic) : nvic_(nvic) {}
     void reset();
 
+    // Kept over resets: a property of the chip, not of its registers.
+    void set_group_line(GroupLine reading);
+    GroupLine group_line() const { return reading_; }
+
     bool owns(uint32_t address) const;
     uint32_t read(uint32_t address);
     void write(uint32_t address, uint32_t value);
 
     // Port A's masked interrupt status (its MIS) after any change.
     void port_a_pending(uint32_t mis);
-    bool group1_latched() const { return latch_; }
+    // Port A's flag in the group, as the group's IIDX would report it now.
+    bool group1_flag() const { return reading_ == GroupLine::kEventLatch ? latch_ : port_mis_ != 0; }
 
 private:
     void update_line();
 
     Nvic &nvic_;
+    GroupLine reading_ = GroupLine::kEventLatch;
     bool latch_ = false;
     uint32_t port_mis_ = 0;
 };

@@ -3,8 +3,8 @@
 // index 3). Reading a group's IIDX returns its highest pending source and
 // clears that source's group flag.
 // UNCONFIRMED on silicon: whether the group flag of port A is a latch that
-// only this read clears (the models take it so, the stricter reading) or
-// follows the port's own interrupt line. The handler reads it first either way.
+// only this read clears or follows the port's own interrupt line. The models
+// offer both; the handler reads it first and drains the port, right on either.
 #pragma once
 #include <cstdint>
 

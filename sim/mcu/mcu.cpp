@@ -34,12 +34,13 @@ struct NoEvents {};
 // move (`events(mcu)` is that source). A row runs its source's events when
 // the source is its own; the DMA's row names the ADC, whose block end
 // follows the channel, and leaves the running to the ADC's row.
-template <typename Read, typename Write, typename Events, bool kOwnEvents>
+template <typename Read, typename Write, typename Events, typename Reset, bool kOwnEvents>
 struct Row {
     Windows windows;
     Read read;
     Write write;
     Events events;
+    Reset reset;  // power-on reset
     static constexpr bool kMovesEvents = !std::is_same_v<Events, NoEvents>;
     static constexpr bool kRunsEvents = kMovesEvents && kOwnEvents;
     constexpr bool answers(uint32_t address) const {
@@ -47,13 +48,14 @@ struct Row {
     }
 };
 
-template <bool kOwnEvents = true, typename Read, typename Write, typename Events>
-constexpr auto row(Windows windows, Read read, Write write, Events events) {
-    return Row<Read, Write, Events, kOwnEvents>{windows, read, write, events};
+template <bool kOwnEvents = true, typename Read, typename Write, typename Events, typename Reset>
+constexpr auto row(Windows windows, Read read, Write write, Events events, Reset reset) {
+    return Row<Read, Write, Events, Reset, kOwnEvents>{windows, read, write, events, reset};
 }
 
 constexpr auto kNoRead = [](Mcu &, uint32_t) { return 0u; };
 constexpr auto kNoWrite = [](Mcu &, uint32_t, uint32_t) {};
+constexpr auto kNoReset = [](Mcu &) {};
 
 bool is_ram(uint32_t address) { return address - mspm0::SRAM_BASE < mspm0::SRAM_SIZE; }
 
@@ -74,28 +76,30 @@ struct ModelTable {
                         Window{IOMUX_BASE + iomux::PINCM_OFFSET,
                                iomux::pincm_offset(iomux::PIN_COUNT) - iomux::PINCM_OFFSET}},
                 [](Mcu &m, uint32_t a) { return m.gpio_.read(a); },
-                [](Mcu &m, uint32_t a, uint32_t v) { m.gpio_.write(a, v, m.now_); }, NoEvents{}),
+                [](Mcu &m, uint32_t a, uint32_t v) { m.gpio_.write(a, v, m.now_); }, NoEvents{},
+                [](Mcu &m) { m.gpio_.reset(m.now_); }),
             row(Windows{Window{scs::SYST_CSR, scs::SYST_CVR + 4u - scs::SYST_CSR}},
                 [](Mcu &m, uint32_t a) { return m.systick_.read(a, m.now_); },
                 [](Mcu &m, uint32_t a, uint32_t v) { m.systick_.write(a, v, m.now_); },
-                [](auto &m) -> auto & { return m.systick_; }),
+                [](auto &m) -> auto & { return m.systick_; }, [](Mcu &m) { m.systick_.reset(); }),
             row(Windows{Window{TIMG0_BASE, 0x2000u}}, [](Mcu &m, uint32_t a) { return m.timer_.read(a, m.now_); },
                 [](Mcu &m, uint32_t a, uint32_t v) { m.timer_.write(a, v, m.now_); },
-                [](auto &m) -> auto & { return m.timer_; }),
+                [](auto &m) -> auto & { return m.timer_; }, [](Mcu &m) { m.timer_.reset(); }),
             row(Windows{Window{ADC0_BASE, 0x2000u}, Window{ADC0_SVT_BASE, 0x1000u}},
                 [](Mcu &m, uint32_t a) { return m.adc_.read(a, m.now_); },
                 [](Mcu &m, uint32_t a, uint32_t v) { m.adc_.write(a, v, m.now_); },
-                [](auto &m) -> auto & { return m.adc_; }),
+                [](auto &m) -> auto & { return m.adc_; }, [](Mcu &m) { m.adc_.reset(); }),
             row(Windows{Window{FLASHCTL_BASE, 0x2000u}, Window{FLASH_BASE, MainFlash::kSize},
                         Window{FLASH_ALIAS_BASE, MainFlash::kSize}},
                 [](Mcu &m, uint32_t a) { return m.flash_.read(a, m.now_); },
                 [](Mcu &m, uint32_t a, uint32_t v) { m.flash_.write(a, v, m.now_); },
-                [](auto &m) -> auto & { return m.flash_; }),
-            // The board's stimuli: no registers, events after every model's.
-            row(Windows{}, kNoRead, kNoWrite, [](auto &m) -> auto & { return m.stimuli_; }),
+                [](auto &m) -> auto & { return m.flash_; }, [](Mcu &m) { m.flash_.reset(); }),
+            // The board's stimuli: no registers, events after every model's,
+            // and kept over a reset (the board's plan outlives the MCU's).
+            row(Windows{}, kNoRead, kNoWrite, [](auto &m) -> auto & { return m.stimuli_; }, kNoReset),
             row<false>(Windows{Window{DMA_BASE, 0x2000u}}, [](Mcu &m, uint32_t a) { return m.dma_.read(a); },
                        [](Mcu &m, uint32_t a, uint32_t v) { m.dma_.write(a, v); },
-                       [](auto &m) -> auto & { return m.adc_; }),
+                       [](auto &m) -> auto & { return m.adc_; }, [](Mcu &m) { m.dma_.reset(); }),
             row(Windows{Window{SCS_BASE, 0x1000u}},
                 [](Mcu &m, uint32_t a) { return m.nvic_.owns(a) ? m.nvic_.read(a) : m.bus_fault_at(a); },
                 [](Mcu &m, uint32_t a, uint32_t v) {
@@ -105,9 +109,10 @@ struct ModelTable {
                         m.bus_fault_at(a);
                     }
                 },
-                NoEvents{}),
+                NoEvents{}, [](Mcu &m) { m.nvic_.reset(); }),
             row(Windows{Window{CPUSS_BASE, 0x2000u}}, [](Mcu &m, uint32_t a) { return m.cpuss_.read(a); },
-                [](Mcu &m, uint32_t a, uint32_t v) { m.cpuss_.write(a, v); }, NoEvents{}),
+                [](Mcu &m, uint32_t a, uint32_t v) { m.cpuss_.write(a, v); }, NoEvents{},
+                [](Mcu &m) { m.cpuss_.reset(); }),
             row(
                 Windows{Window{kSysctlPage, 0x1000u}},
                 [](Mcu &m, uint32_t a) {
@@ -119,7 +124,7 @@ struct ModelTable {
                         *reg = v;
                     }
                 },
-                NoEvents{}));
+                NoEvents{}, [](Mcu &m) { m.sysctl_.fill(0); }));
     }
 
 };
@@ -150,30 +155,14 @@ void Mcu::after_access(const R &r) {
     }
 }
 
-Mcu::Mcu(MainFlash &flash, AnalogInput &analog)
-    : cpuss_(nvic_),
-      systick_(nvic_),
-      gpio_(nvic_),
-      timer_(nvic_),
-      dma_(*this),
-      adc_(nvic_, dma_, analog),
-      flash_(flash),
-      analog_(analog) {
+Mcu::Mcu(MainFlash &flash, AnalogInput &analog) : analog_(analog), flash_(flash) {
     gpio_.set_group(&cpuss_);
     stimuli_.lower_on_schedule(&next_due_);
     reset();
 }
 
 void Mcu::reset() {
-    nvic_.reset();
-    cpuss_.reset();
-    systick_.reset();
-    gpio_.reset(now_);
-    timer_.reset();
-    dma_.reset();
-    adc_.reset();
-    flash_.reset();
-    sysctl_.fill(0);
+    for_each_row([this](const auto &r) { r.reset(*this); });
     bus_fault_ = false;
     next_due_ = 0;
 }

@@ -174,17 +174,18 @@ private:
     }
     uint32_t *sysctl_register(uint32_t address, bool is_write, uint32_t value);
 
+    // The models; each has its row in the model table (mcu.cpp).
+    AnalogInput &analog_;
     Nvic nvic_;
-    Cpuss cpuss_;
-    SysTick systick_;
-    GpioPort gpio_;
-    TimerG timer_;
-    Dma dma_;
-    Adc12 adc_;
+    Cpuss cpuss_{nvic_};
+    SysTick systick_{nvic_};
+    GpioPort gpio_{nvic_};
+    TimerG timer_{nvic_};
+    Dma dma_{*this};
+    Adc12 adc_{nvic_, dma_, analog_};
     FlashCtl flash_;
     EventQueue stimuli_;
     std::array<uint32_t, 0x400> sysctl_{};  // SYSCTL SOCLOCK page, as plain storage
-    AnalogInput &analog_;
     RamPort *ram_ = nullptr;
     std::vector<Subscription> subscriptions_;
     int next_key_ = 0;

@@ -155,7 +155,7 @@ int main(void) {
     NVIC_EnableIRQ(TIMG0_INT_IRQn);
     readWhiteFromFlash();
     readBlackFromFlash();
-    record_damaged = recordPartlyWritten() ? 1u : 0u;
+    Key_CheckLoadedRecord();
     No_MCU_Vexa_Sensor_Init(&sensor, white, black);
     Tick_delay(STARTUP_SETTLE_MS);
     state.value = KEY_IDLE;

@@ -6,7 +6,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 build_dir="${1:-build/host}"
 
-sources=(firmware/*.cpp firmware/*/*.cpp platform/common/*.cpp platform/host/*.cpp sim/*/*.cpp tools/*.cpp)
+sources=(firmware/*.cpp firmware/*/*.cpp platform/common/*.cpp platform/host/*.cpp sim/*/*.cpp tools/*.cpp robot/src/*.cpp)
 
 # Left out, each for a reason:
 # - bugprone-easily-swappable-parameters: the C interfaces (DriverLib, the
@@ -30,7 +30,7 @@ trap 'rm -rf "$db_dir"' EXIT
 sed -E 's/ -fprofile-[^ "]*//g' "$build_dir/compile_commands.json" >"$db_dir/compile_commands.json"
 if ! output=$(clang-tidy -p "$db_dir" --quiet --checks="$checks" --warnings-as-errors="*" \
     --extra-arg=-Wno-ignored-optimization-argument \
-    --header-filter="$(pwd)/(firmware|platform|sim|tools)/.*" "${sources[@]}" 2>&1); then
+    --header-filter="$(pwd)/(firmware|platform|sim|tools|robot)/.*" "${sources[@]}" 2>&1); then
     echo "$output"
     exit 1
 fi
@@ -63,5 +63,5 @@ cppcheck --enable=warning,style,performance,portability --std=c++20 --language=c
     --suppress=shadowFunction \
     --suppress=useStlAlgorithm \
     --suppress=knownConditionTrueFalse:sim/cpu/emulated_cpu.cpp \
-    firmware platform/common platform/host platform/include platform/target/include sim tools
+    firmware platform/common platform/host platform/include platform/target/include sim tools robot
 echo "static analysis: clean"

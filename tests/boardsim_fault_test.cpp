@@ -44,7 +44,8 @@ int lines_containing(const std::string &text, const std::string &needle) {
 
 // The board holds an older record (2800 white, 500 black) when the firmware
 // saves a new one (3000 white, 300 black). Programming over an unerased word
-// leaves the AND of both: 2800 & 3000 = 2736, 500 & 300 = 292.
+// would leave the AND of both (2736 and 292), so a failed erase must keep the
+// old record whole.
 const std::string kBoard = R"(version: 1
 board:
   sensor: [3000, 3000, 3000, 300, 300, 3000, 3000, 3000]
@@ -91,14 +92,12 @@ const FaultCase kFaults[] = {
     {"fail_erase_once_is_retried_and_saved",
      "  - fault: {flash: fail-erase, count: 1}\n" + kCalibrate + kSaved,
      {{"flash erase sector 0xF000 FAILED", 1}, {"flash erase sector 0xF000 passed", 1}, {"FAILED", 1}}},
-    {"fail_erase_always_locks_over_the_unerased_record",
+    {"fail_erase_always_locks_and_keeps_the_unerased_record",
      "  - fault: {flash: fail-erase, count: all}\n" + kCalibrate +
          "  - wait: 1100ms\n"
-         "  - expect:\n"
-         "      state: KEY_LOCKED_ERROR\n"
-         "      flash: {white: [2736, 2736, 2736, 2736, 2736, 2736, 2736, 2736], "
-         "black: [292, 292, 292, 292, 292, 292, 292, 292]}\n",
-     {{"flash erase sector 0xF000 FAILED", 2}, {"flash erase sector 0xF000 passed", 0}, {"FAILED", 2}}},
+         "  - expect: {state: KEY_LOCKED_ERROR}\n" +
+         kOldRecord,
+     {{"flash erase sector 0xF000 FAILED", 2}, {"flash program", 0}, {"FAILED", 2}}},
     {"fail_program_after_two_good_fails_the_third_word",
      "  - fault: {flash: fail-program, after: 2, count: 1}\n" + kCalibrate + kSaved,
      {{"flash program 0xF010 FAILED", 1}, {"flash erase sector 0xF000 passed", 2}, {"FAILED", 1}}},

@@ -5,9 +5,11 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstring>
 #include <streambuf>
 
 #include "boardsim_support.h"
+#include "cpu/emulated_cpu.h"
 #include "scenario.h"
 #include "timeline.h"
 
@@ -116,6 +118,66 @@ const RefusedRun kRefused[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Inputs, Refused, ::testing::ValuesIn(kRefused),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+// The image users flash, damaged as a file can be: each is refused before the
+// run with what is wrong, never run into a lockup or called a foreign format.
+struct CorruptImage {
+    const char *name;
+    // Damages the image's bytes; the 32-bit header fields are read little-endian.
+    void (*damage)(std::string &bytes);
+    const char *message;
+};
+
+void PrintTo(const CorruptImage &c, std::ostream *os) { *os << c.name; }
+
+uint32_t header_u32(const std::string &bytes, size_t offset) {
+    uint32_t value = 0;
+    std::memcpy(&value, bytes.data() + offset, 4);
+    return value;
+}
+uint16_t header_u16(const std::string &bytes, size_t offset) {
+    return static_cast<uint16_t>(static_cast<uint8_t>(bytes[offset]) | static_cast<uint8_t>(bytes[offset + 1]) << 8);
+}
+
+class CorruptImageRefused : public ::testing::TestWithParam<CorruptImage> {};
+
+TEST_P(CorruptImageRefused, EndsWithStatusTwoNamingTheDamage) {
+    const std::string image = vboard::EmulatedCpu::default_image_path();
+    if (!fs::exists(image)) GTEST_SKIP() << "no target image at " << image << " (cmake --build --preset target)";
+    std::string bytes = read_file(image);
+    GetParam().damage(bytes);
+    const std::string damaged = write_temp(std::string(GetParam().name) + ".elf", bytes);
+    const std::string scenario = write_temp(std::string(GetParam().name) + ".yaml", "steps:\n  - wait: 1ms\n");
+    const CliRun run = boardsim_cli({scenario, "--image", damaged});
+    EXPECT_EQ(run.status, 2) << run.out << run.err;
+    EXPECT_NE(run.err.find(GetParam().message), std::string::npos) << run.err;
+    EXPECT_EQ(run.out, "");
+}
+
+const CorruptImage kCorruptImages[] = {
+    {"program_headers_zeroed",
+     [](std::string &bytes) {
+         const size_t table = header_u32(bytes, 28);
+         std::fill_n(bytes.begin() + static_cast<std::ptrdiff_t>(table), header_u16(bytes, 42) * header_u16(bytes, 44),
+                     '\0');
+     },
+     "nothing is loaded at the vector table (address 0x00000000)"},
+    {"segments_moved_off_address_0",
+     [](std::string &bytes) {
+         for (size_t i = 0; i < header_u16(bytes, 44); ++i) {
+             const size_t paddr = header_u32(bytes, 28) + i * header_u16(bytes, 42) + 12;
+             const uint32_t moved = header_u32(bytes, paddr) + 0x100u;
+             std::memcpy(bytes.data() + paddr, &moved, 4);
+         }
+     },
+     "nothing is loaded at the vector table"},
+    {"truncated_to_half", [](std::string &bytes) { bytes.resize(bytes.size() / 2); }, "file truncated at byte "},
+    {"truncated_inside_the_header", [](std::string &bytes) { bytes.resize(40); },
+     "not a 32-bit little-endian ARM ELF file"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Images, CorruptImageRefused, ::testing::ValuesIn(kCorruptImages),
                          [](const auto &info) { return std::string(info.param.name); });
 
 TEST(Limits, ARaisedLimitLetsTheScenarioRun) {

@@ -244,23 +244,23 @@ INSTANTIATE_TEST_SUITE_P(Pairs, ContrastCheck,
                                            ContrastCase{"FiveDeadChannels", kFiveDead, kPaper, 0, false}),
                          [](const auto &info) { return std::string(info.param.name); });
 
-// A record that a power cut left half written: the error LED is on steadily
-// from power-up, the sensor runs and the key starts a calibration at once.
-// Only a saved calibration puts the LED out; a refused one blinks it, and the
-// next power-up finds the same half record again.
-struct HalfRecordCase {
+// A damaged record: the error LED is on steadily from power-up, the sensor
+// runs and the key starts a calibration at once. Only a saved calibration puts
+// the LED out; a refused one blinks it, and the next power-up finds the same
+// record again.
+struct DamagedRecordCase {
     const char *name;
+    std::vector<uint8_t> record;
     Channels second;  // the second surface: kSecondSurface is saved, kFirstSurface refused
     bool saved;
 };
 
-void PrintTo(const HalfRecordCase &c, std::ostream *out) { *out << c.name; }
+void PrintTo(const DamagedRecordCase &c, std::ostream *out) { *out << c.name; }
 
-class HalfWrittenRecord : public Calibration, public ::testing::WithParamInterface<HalfRecordCase> {};
+class DamagedRecord : public Calibration, public ::testing::WithParamInterface<DamagedRecordCase> {};
 
-TEST_P(HalfWrittenRecord, LightsTheErrorLedSteadilyUntilACalibrationIsSaved) {
-    store_record(board.flash(), kNewWhite, kOldBlack);
-    std::fill_n(record_sector(board.flash()).begin() + 24, 8, 0xFF);  // black[4..7] erased
+TEST_P(DamagedRecord, LightsTheErrorLedSteadilyUntilACalibrationIsSaved) {
+    std::ranges::copy(GetParam().record, record_sector(board.flash()).begin());
     board.power_cycle();
     run(ms(400));
     const Cycles booted = board.now();
@@ -268,7 +268,7 @@ TEST_P(HalfWrittenRecord, LightsTheErrorLedSteadilyUntilACalibrationIsSaved) {
     EXPECT_TRUE(board.err_led());
     EXPECT_EQ(edges(pins::LED_ERR, booted, board.now()), 0u) << "steady, not blinking";
     EXPECT_EQ(state(), KEY_IDLE);
-    EXPECT_NE(board.read_byte(), 0u) << "the sensor runs on the half record";
+    EXPECT_NE(board.read_byte(), 0u) << "the sensor runs on the record it found";
 
     capture_both(kFirstSurface, GetParam().second);
     const Cycles second_press = board.now();
@@ -292,10 +292,100 @@ TEST_P(HalfWrittenRecord, LightsTheErrorLedSteadilyUntilACalibrationIsSaved) {
     EXPECT_EQ(edges(pins::LED_ERR, restarted, board.now()), 0u);
 }
 
-INSTANTIATE_TEST_SUITE_P(Calibrations, HalfWrittenRecord,
-                         ::testing::Values(HalfRecordCase{"Saved", kSecondSurface, true},
-                                           HalfRecordCase{"RefusedForWantOfContrast", kFirstSurface, false}),
+// What a power cut during a save leaves: the new white, the old black's first
+// half, its second half still erased.
+std::vector<uint8_t> half_written_record() {
+    std::vector<uint8_t> bytes = record_bytes(kNewWhite, kOldBlack);
+    std::fill_n(bytes.begin() + 24, 8, 0xFF);  // black[4..7] erased
+    return bytes;
+}
+
+// Programs over a sector that was not erased: the old record (300 white, 3000
+// black, exchanged) AND the new (3500, 200) is 300 and 136, which is neither.
+const Channels kAndWhite = {300, 300, 300, 300, 300, 300, 300, 300};
+const Channels kAndBlack = {136, 136, 136, 136, 136, 136, 136, 136};
+
+INSTANTIATE_TEST_SUITE_P(
+    Records, DamagedRecord,
+    ::testing::Values(
+        DamagedRecordCase{"HalfWrittenThenSaved", half_written_record(), kSecondSurface, true},
+        DamagedRecordCase{"HalfWrittenThenRefusedForWantOfContrast", half_written_record(), kFirstSurface, false},
+        DamagedRecordCase{"AndOfTwoRecordsThenSaved", record_bytes(kAndWhite, kAndBlack), kSecondSurface, true},
+        DamagedRecordCase{"AndOfTwoRecordsThenRefused", record_bytes(kAndWhite, kAndBlack), kFirstSurface, false}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+// At power-up a written record is judged by the rule every capture is held
+// to: at least half the channels KEY_MIN_CONTRAST apart, whichever of the two
+// values is the larger. A record that passes is used without a word.
+struct LoadedRecordCase {
+    const char *name;
+    Channels white;
+    Channels black;
+    bool damaged;
+};
+
+void PrintTo(const LoadedRecordCase &c, std::ostream *out) { *out << c.name; }
+
+class LoadedRecord : public Calibration, public ::testing::WithParamInterface<LoadedRecordCase> {};
+
+TEST_P(LoadedRecord, IsShownDamagedOnlyWhenItLacksTheContrastOfACapture) {
+    const LoadedRecordCase &c = GetParam();
+    store_record(board.flash(), c.white, c.black);
+    board.power_cycle();
+    run(ms(600));
+    EXPECT_EQ(board.err_led(), c.damaged);
+    EXPECT_EQ(board.fw<uint8_t>("record_damaged"), c.damaged ? 1u : 0u);
+    EXPECT_EQ(state(), KEY_IDLE);
+    EXPECT_EQ(flash_record(), record_bytes(c.white, c.black)) << "the record is left as it lies";
+    // The board runs on it, each channel's larger value as white.
+    for (size_t k = 0; k < 8; ++k) {
+        EXPECT_EQ(fw_codes("white")[k], std::max(c.white[k], c.black[k])) << "channel " << k;
+        EXPECT_EQ(fw_codes("black")[k], std::min(c.white[k], c.black[k])) << "channel " << k;
+    }
+}
+
+constexpr uint16_t kApart = KEY_MIN_CONTRAST;
+
+INSTANTIATE_TEST_SUITE_P(Records, LoadedRecord,
+                         ::testing::Values(LoadedRecordCase{"AsSaved", kOldWhite, kOldBlack, false},
+                                           LoadedRecordCase{"Exchanged", kOldBlack, kOldWhite, false},
+                                           LoadedRecordCase{"HalfTheChannelsJustApart",
+                                                            {1000 + kApart, 1000 + kApart, 1000, 1000 + kApart, 1000,
+                                                             1000, 1000 + kApart, 1000},
+                                                            {1000, 1000, 1000, 1000, 1000, 1000, 1000, 1000},
+                                                            false},
+                                           LoadedRecordCase{"ExchangedOnSomeChannels",
+                                                            {3000, 1000, 3000, 1000, 3000, 3000, 3000, 3000},
+                                                            {1000, 3000, 1000, 3000, 1000, 1000, 1000, 1000},
+                                                            false},
+                                           LoadedRecordCase{"HalfTheChannelsOneCodeShort",
+                                                            {1000 + kApart, 1000 + kApart, 1000, 1000 + kApart, 1000,
+                                                             1000, 1000 + kApart - 1, 1000},
+                                                            {1000, 1000, 1000, 1000, 1000, 1000, 1000, 1000},
+                                                            true},
+                                           LoadedRecordCase{"AndOfTwoRecords", kAndWhite, kAndBlack, true},
+                                           LoadedRecordCase{"OneSurfaceTwice", kOldWhite, kOldWhite, true}),
                          [](const auto &info) { return std::string(info.param.name); });
+
+// An erase that never passes: programs over the unerased sector would leave
+// the AND of both records, so none is issued, the sector keeps the old record
+// and the next power-up runs on it as before.
+TEST_F(Calibration, AnEraseThatNeverPassesIssuesNoProgramAndKeepsTheRecord) {
+    board.inject_flash_fault({.kind = FlashFault::Kind::kFailErase, .after = 0, .count = -1});
+    capture_both(kFirstSurface, kSecondSurface);
+    run_to_state(KEY_LOCKED_ERROR, ms(400));
+    EXPECT_EQ(board.mcu().flash().commands_started(), 2u) << "the erase and its retry, no program";
+    EXPECT_EQ(flash_record(), record_bytes(kOldWhite, kOldBlack));
+    EXPECT_TRUE(board.err_led());
+
+    board.clear_flash_faults();
+    board.power_cycle();
+    board.set_sensor(kIdleSurface);
+    run(ms(600));
+    EXPECT_EQ(board.read_byte(), kIdleByte);
+    EXPECT_FALSE(board.err_led());
+    EXPECT_EQ(state(), KEY_IDLE);
+}
 
 TEST_F(Calibration, AWhollyErasedRecordIsABoardNeverCalibratedAndShowsNoError) {
     std::ranges::fill(record_sector(board.flash()), 0xFF);

@@ -96,6 +96,12 @@ TEST_P(FlashFaultDuringSave, EndsLockedWhenTheRecordCannotBeSavedAndNeverReports
     if (reported_saved) {
         EXPECT_EQ(stored_record(board), kNew) << describe(stored_record(board));
     }
+    // No program goes over a sector whose erase failed: it would leave the AND
+    // of both records.
+    const bool never_erased = c.outlasts_retry && c.fault.kind == Kind::kFailErase;
+    if (never_erased) {
+        EXPECT_EQ(stored_record(board), kOld) << describe(stored_record(board));
+    }
     EXPECT_EQ(record_sector(board.flash())[32], 0xFF) << "the rest of the sector stays erased";
 
     // What the next power-up finds is what the board said: saved, or not.
@@ -108,6 +114,9 @@ TEST_P(FlashFaultDuringSave, EndsLockedWhenTheRecordCannotBeSavedAndNeverReports
         EXPECT_EQ(stored_record(board), kNew);
     } else {
         EXPECT_NE(stored_record(board), kNew);
+    }
+    if (never_erased) {
+        EXPECT_FALSE(board.err_led()) << "the old record is whole";
     }
 }
 

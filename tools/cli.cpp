@@ -93,8 +93,8 @@ std::optional<std::string> image_problem(const std::string &path) {
     try {
         const vboard::ElfFile elf(path);
         if (!elf.find("__StackTop")) return "is an ARM ELF file without the firmware's symbols (__StackTop)";
-    } catch (const std::runtime_error &) {
-        return "is not a 32-bit little-endian ARM ELF file (build/target/firmware.elf is one)";
+    } catch (const vboard::ElfError &e) {
+        return e.reason() + " (build/target/firmware.elf is an image)";
     }
     return std::nullopt;
 }

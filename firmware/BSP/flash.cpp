@@ -40,17 +40,22 @@ bool programWord(uint32_t address, uint32_t unprotect_address, const unsigned sh
 
 // The record's write: erase the sector, then the four words in order, each
 // command after its own clear-status and unprotect. Interrupts are masked
-// throughout.
+// throughout. A program can only clear bits: over a sector whose erase did not
+// pass, each word would end as the AND of the old and the new record, which is
+// neither. So a failed erase issues no program and the sector keeps what it
+// held.
 bool writeRecord(void) {
     __disable_irq();
     DL_FlashCTL_executeClearStatus(FLASHCTL);
     DL_FlashCTL_unprotectSector(FLASHCTL, CALIBRATION_RECORD_ADDRESS, DL_FLASHCTL_REGION_SELECT_MAIN);
     bool passed = DL_FlashCTL_eraseMemoryFromRAM(FLASHCTL, CALIBRATION_RECORD_ADDRESS,
                                                  DL_FLASHCTL_COMMAND_SIZE_SECTOR) == DL_FLASHCTL_COMMAND_STATUS_PASSED;
-    passed = programWord(WHITE_WORD0, WHITE_WORD0, &white[0]) && passed;
-    passed = programWord(WHITE_WORD1, WHITE_WORD0, &white[4]) && passed;
-    passed = programWord(BLACK_WORD0, BLACK_WORD0, &black[0]) && passed;
-    passed = programWord(BLACK_WORD1, BLACK_WORD0, &black[4]) && passed;
+    if (passed) {
+        passed = programWord(WHITE_WORD0, WHITE_WORD0, &white[0]) && passed;
+        passed = programWord(WHITE_WORD1, WHITE_WORD0, &white[4]) && passed;
+        passed = programWord(BLACK_WORD0, BLACK_WORD0, &black[0]) && passed;
+        passed = programWord(BLACK_WORD1, BLACK_WORD0, &black[4]) && passed;
+    }
     __enable_irq();
     return passed;
 }
@@ -80,13 +85,13 @@ void readWhiteFromFlash(void) { readHalf(CALIBRATION_RECORD_READ_VIEW, white); }
 
 void readBlackFromFlash(void) { readHalf(CALIBRATION_RECORD_READ_VIEW + CALIBRATION_RECORD_BLACK_OFFSET, black); }
 
-bool recordPartlyWritten(void) {
-    constexpr unsigned short ERASED = 0xFFFFu;
+unsigned recordErasedValues(void) {
     unsigned erased = 0u;
     for (unsigned i = 0; i < SENSOR_CHANNELS; ++i) {
-        erased += (white[i] == ERASED ? 1u : 0u) + (black[i] == ERASED ? 1u : 0u);
+        erased += (white[i] == CALIBRATION_RECORD_ERASED_VALUE ? 1u : 0u) +
+                  (black[i] == CALIBRATION_RECORD_ERASED_VALUE ? 1u : 0u);
     }
-    return erased != 0u && erased != 2u * SENSOR_CHANNELS;
+    return erased;
 }
 
 bool writeToFlash(void) {

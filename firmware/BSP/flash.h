@@ -18,8 +18,8 @@ void readBlackFromFlash(void);
 // Replaces the record with the current white and black and reads it back.
 // Returns true when the record holds them; a failed write is tried once more.
 bool writeToFlash(void);
-// True when white and black, as loaded, mix erased values (0xFFFF, which no
-// 12-bit ADC code gives) with written ones: a save that power loss cut short.
-// An all-erased record is a board never calibrated.
-bool recordPartlyWritten(void);
+// How many of the sixteen values of white and black, as loaded, read erased
+// (0xFFFF, which no 12-bit ADC code gives): all of them on a board never
+// calibrated, some of them after a save that power loss cut short.
+unsigned recordErasedValues(void);
 }

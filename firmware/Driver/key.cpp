@@ -121,6 +121,21 @@ void adjust_white_black(unsigned short *white_values, unsigned short *black_valu
     }
 }
 
+// A record passes if a save could have written it: every save passed the
+// contrast rule first, and the rule compares the two captures whichever way
+// round they lie, so a record with white and black exchanged is used as ever.
+// Anything else, such as the AND of two records that a program over an
+// unerased sector leaves, would run the sensor on thresholds no surface gave;
+// it is shown as a save cut short is, while the board runs on it and the key
+// can replace it. A record that passes is trusted: the rule is the one the
+// firmware holds its own captures to, and nothing more is known of a record.
+void Key_CheckLoadedRecord(void) {
+    const unsigned erased = recordErasedValues();
+    const bool never_calibrated = erased == 2u * SENSOR_CHANNELS;
+    const bool damaged = !never_calibrated && (erased != 0u || !pairHasContrast(white, black));
+    record_damaged = damaged ? 1u : 0u;
+}
+
 void Key_Process(void) {
     // Tick of the last stamped transition: into KEY_LONG_HELD, KEY_BLACK_DONE
     // or KEY_WHITE_DONE. The timed tests of those states measure from it.

@@ -27,8 +27,8 @@ struct Key_State {
 
 extern Key_State state;
 extern uint8_t long_err_flag;  // set on the way into KEY_LOCKED_ERROR, never cleared
-// Set at power-up when the calibration record was found half written (a power
-// cut during a save); cleared by the next calibration that is saved.
+// Set at power-up when the calibration record was found damaged (see
+// Key_CheckLoadedRecord); cleared by the next calibration that is saved.
 extern uint8_t record_damaged;
 
 // Press events, written by the key branch of the GPIO interrupt.
@@ -42,6 +42,11 @@ void Key_HandleEdge(void);
 void Key_Process(void);
 // Per channel, puts the larger value into white.
 void adjust_white_black(unsigned short *white, unsigned short *black);
+// At power-up, with white and black just loaded from flash: sets
+// record_damaged when the record is neither erased (a board never calibrated)
+// nor one a save can have left, i.e. when it mixes erased values with written
+// ones or its pair lacks the contrast a capture must have.
+void Key_CheckLoadedRecord(void);
 
 }  // extern "C"
 

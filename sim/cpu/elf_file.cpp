@@ -18,6 +18,7 @@ constexpr uint32_t kShtSymtab = 2;
 constexpr uint8_t kSttFunc = 2;
 constexpr uint8_t kStbWeak = 2;
 constexpr uint16_t kEmArm = 40;
+constexpr uint32_t kVectorTableHead = 8;  // the initial stack pointer and the reset vector
 
 class Reader {
 public:
@@ -49,9 +50,13 @@ public:
         }
         return text;
     }
+    // A header that points past the end is a file cut short (or a header
+    // overwritten): say where the file ends and how far the header reaches.
     void check(size_t offset, size_t n) const {
         if (offset + n > bytes_.size() || offset + n < offset) {
-            throw std::runtime_error(path_ + ": truncated ELF file");
+            throw ElfError(path_, "file truncated at byte " + std::to_string(bytes_.size()) +
+                                      ": its headers describe bytes up to " +
+                                      std::to_string(static_cast<uint64_t>(offset) + n));
         }
     }
 
@@ -73,16 +78,15 @@ struct Tables {
 std::vector<uint8_t> read_file(const std::string &path) {
     std::ifstream in(path, std::ios::binary);
     if (!in) {
-        throw std::runtime_error("cannot open image " + path);
+        throw ElfError(path, "cannot open the image");
     }
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
 // Checks the identification and returns the header's table positions.
-Tables read_header(const Reader &r, const std::string &path) {
-    r.check(0, kEhdrSize);
-    if (r.u32(0) != kElfMagic || r.u8(4) != 1 || r.u8(5) != 1 || r.u16(18) != kEmArm) {
-        throw std::runtime_error(path + ": not a 32-bit little-endian ARM ELF file");
+Tables read_header(const Reader &r, const std::string &path, size_t file_size) {
+    if (file_size < kEhdrSize || r.u32(0) != kElfMagic || r.u8(4) != 1 || r.u8(5) != 1 || r.u16(18) != kEmArm) {
+        throw ElfError(path, "not a 32-bit little-endian ARM ELF file");
     }
     return Tables{r.u32(28), r.u32(32), r.u16(42), r.u16(44), r.u16(46), r.u16(48)};
 }
@@ -137,12 +141,38 @@ std::vector<ElfSymbol> read_symbols(const Reader &r, const Tables &t) {
 ElfFile::ElfFile(const std::string &path) : path_(path) {
     const std::vector<uint8_t> file = read_file(path_);
     const Reader reader(file, path_);
-    const Tables tables = read_header(reader, path_);
+    const Tables tables = read_header(reader, path_, file.size());
     segments_ = read_segments(reader, tables);
+    // Out of reset the core reads its stack pointer and first instruction's
+    // address from here: an image without them would run whatever flash held.
+    if (!loads(0, kVectorTableHead)) {
+        throw ElfError(
+            path_, "nothing is loaded at the vector table (address 0x00000000): " + std::to_string(segments_.size()) +
+                       " loadable segment(s) with file bytes, none of them there");
+    }
     symbols_ = read_symbols(reader, tables);
     for (size_t i = 0; i < symbols_.size(); ++i) {
         by_name_.emplace(symbols_[i].name, i);  // the first of each name stays
     }
+}
+
+bool ElfFile::loads(uint32_t address, uint32_t size) const {
+    // Segments may abut, so walk the range forward through whichever covers it.
+    uint64_t next = address;
+    const uint64_t end = static_cast<uint64_t>(address) + size;
+    bool advanced = true;
+    while (next < end && advanced) {
+        advanced = false;
+        for (const ElfSegment &segment : segments_) {
+            const uint64_t first = segment.load_address;
+            const uint64_t past = first + segment.bytes.size();
+            if (first <= next && next < past) {
+                next = past;
+                advanced = true;
+            }
+        }
+    }
+    return next >= end;
 }
 
 std::optional<ElfSymbol> ElfFile::find(const std::string &name) const {

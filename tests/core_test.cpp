@@ -156,14 +156,16 @@ TEST(Acquisition, StepsTheAddressLinesFromSevenToZeroLineByLine) {
     std::vector<std::pair<uint32_t, uint32_t>> writes;  // (register, mask)
     board.power_on();
     board.run_for(ms(400));
-    const int watch = board.mcu().subscribe(mspm0::GPIOA_BASE, mspm0::GPIOA_BASE + 0x2000u, [&](const Mcu::Access &access) {
-        const uint32_t reg = access.address - mspm0::GPIOA_BASE;
-        const uint32_t value = access.value;
-        const bool address_line = value == PIN_ADDR0 || value == PIN_ADDR1 || value == PIN_ADDR2;
-        if (access.is_write && address_line && (reg == mspm0::gpio::DOUTSET31_0 || reg == mspm0::gpio::DOUTCLR31_0)) {
-            writes.emplace_back(reg, value);
-        }
-    });
+    const int watch =
+        board.mcu().subscribe(mspm0::GPIOA_BASE, mspm0::GPIOA_BASE + 0x2000u, [&](const Mcu::Access &access) {
+            const uint32_t reg = access.address - mspm0::GPIOA_BASE;
+            const uint32_t value = access.value;
+            const bool address_line = value == PIN_ADDR0 || value == PIN_ADDR1 || value == PIN_ADDR2;
+            if (access.is_write && address_line &&
+                (reg == mspm0::gpio::DOUTSET31_0 || reg == mspm0::gpio::DOUTCLR31_0)) {
+                writes.emplace_back(reg, value);
+            }
+        });
     // Run until one whole acquisition (24 writes) has been seen from its start.
     board.run_until([&] { return writes.size() >= 48; }, ms(200));
     board.mcu().unsubscribe(watch);

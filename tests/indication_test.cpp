@@ -261,7 +261,8 @@ TEST(PortOutputs, NoCodePathRewritesTheWholeOutputLatch) {
     Board board;
     int latch_writes = 0;
     constexpr uint32_t kDout = mspm0::GPIOA_BASE + mspm0::gpio::DOUT31_0;
-    board.mcu().subscribe(kDout, kDout + 4u, [&](const Mcu::Access &access) { latch_writes += access.is_write ? 1 : 0; });
+    board.mcu().subscribe(kDout, kDout + 4u,
+                          [&](const Mcu::Access &access) { latch_writes += access.is_write ? 1 : 0; });
     board.set_fixture(true);  // the quality check's pattern
     board.power_on();
     board.run_for(ms(1500));

@@ -90,10 +90,10 @@ void set_up_dma(Mcu &mcu, bool enable) {
     mcu.write32(mspm0::DMA_BASE + DMASZ0, 4);
     mcu.write32(mspm0::DMA_BASE + DMASA0, mspm0::ADC0_SVT_BASE + mspm0::adc12::SVT_MEMRES0);
     mcu.write32(mspm0::DMA_BASE + DMADA0, mspm0::SRAM_BASE);
-    mcu.write32(mspm0::DMA_BASE + DMACTL0, (TM_RPTSNGL << DMACTL_DMATM_SHIFT) | (WIDTH_HALF << DMACTL_DMASRCWDTH_SHIFT) |
-                                               (WIDTH_HALF << DMACTL_DMADSTWDTH_SHIFT) |
-                                               (INCR_INCREMENT << DMACTL_DMADSTINCR_SHIFT) |
-                                               (enable ? DMACTL_DMAEN : 0u));
+    mcu.write32(mspm0::DMA_BASE + DMACTL0,
+                (TM_RPTSNGL << DMACTL_DMATM_SHIFT) | (WIDTH_HALF << DMACTL_DMASRCWDTH_SHIFT) |
+                    (WIDTH_HALF << DMACTL_DMADSTWDTH_SHIFT) | (INCR_INCREMENT << DMACTL_DMADSTINCR_SHIFT) |
+                    (enable ? DMACTL_DMAEN : 0u));
 }
 bool adc_line_pending(Mcu &mcu) { return mcu.nvic().is_pending(Nvic::kFirstIrq + Adc12::kIrq); }
 
@@ -157,14 +157,13 @@ TEST_P(StoreAfterTheSchedulerLooked, BoundsTheSchedulerAndRunsTheEventOnTime) {
     EXPECT_TRUE(c.happened(mcu));
 }
 
-INSTANTIATE_TEST_SUITE_P(Models, StoreAfterTheSchedulerLooked, ::testing::ValuesIn(kTimedStores),
-                         [](const auto &info) {
-                             std::string name;
-                             for (const char *p = info.param.name; *p != '\0'; ++p) {
-                                 if (std::isalnum(static_cast<unsigned char>(*p))) name += *p;
-                             }
-                             return name;
-                         });
+INSTANTIATE_TEST_SUITE_P(Models, StoreAfterTheSchedulerLooked, ::testing::ValuesIn(kTimedStores), [](const auto &info) {
+    std::string name;
+    for (const char *p = info.param.name; *p != '\0'; ++p) {
+        if (std::isalnum(static_cast<unsigned char>(*p))) name += *p;
+    }
+    return name;
+});
 
 // An input that converts to the port's output latch: what the ADC sees
 // changes with every port store, as the board's multiplexer address does.
@@ -221,7 +220,8 @@ TEST_P(ConversionsAroundAPortStore, SeeTheLatchOfTheirOwnMoment) {
 
 INSTANTIATE_TEST_SUITE_P(Paths, ConversionsAroundAPortStore,
                          ::testing::Values(PortStore{"BetweenTwoAdvances", PortStore::kBetweenTwoAdvances},
-                                           PortStore{"AfterAnAdvanceThatRanAnEvent", PortStore::kAfterAnAdvanceThatRanAnEvent},
+                                           PortStore{"AfterAnAdvanceThatRanAnEvent",
+                                                     PortStore::kAfterAnAdvanceThatRanAnEvent},
                                            PortStore{"ByAStimulus", PortStore::kByAStimulus}),
                          [](const auto &info) { return std::string(info.param.name); });
 

@@ -175,7 +175,8 @@ WriteTrace trace_save() {
     Trial trial;
     WriteTrace trace;
     trial.board().mcu().subscribe(0, ~0u, [&](const Mcu::Access &access) {
-        if (access.now >= trial.times().second_press && (is_flashctl(access.address) || is_record_view(access.address))) {
+        if (access.now >= trial.times().second_press &&
+            (is_flashctl(access.address) || is_record_view(access.address))) {
             trace.accesses.push_back(Access{trial.watch().accesses(), access.address, access.value, access.is_write});
         }
     });

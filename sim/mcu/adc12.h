@@ -14,9 +14,9 @@
 // due since the last call, in order. The MCU calls it wherever time moves
 // (Mcu::advance_to, before each event), so whatever changes at the MCU's
 // present (a register, a pin, an analog input) changes after every
-// conversion due by then: each conversion sees the input of its own moment. Conversions no DMA transfer sees are skipped, all but the last
-// (MEMRES0 holds it); conversion indices keep counting, so seeded noise does
-// not depend on how often sync runs.
+// conversion due by then: each conversion sees the input of its own moment. Conversions no DMA transfer sees are
+// skipped, all but the last (MEMRES0 holds it); conversion indices keep counting, so seeded noise does not depend on
+// how often sync runs.
 #pragma once
 #include <cstdint>
 

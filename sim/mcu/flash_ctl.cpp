@@ -137,7 +137,8 @@ void FlashCtl::start(Cycles now) {
         statcmd_ = STATCMD_CMDDONE | STATCMD_FAILMISC;
         protect_all();
         notify(FlashEvent{.phase = FlashEvent::Phase::kStarted, .command = running_, .address = cmdaddr_, .time = now});
-        notify(FlashEvent{.phase = FlashEvent::Phase::kFinished, .command = running_, .address = cmdaddr_, .time = now});
+        notify(
+            FlashEvent{.phase = FlashEvent::Phase::kFinished, .command = running_, .address = cmdaddr_, .time = now});
         return;
     }
     status_cleared_ = false;

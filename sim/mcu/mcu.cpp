@@ -72,35 +72,43 @@ struct ModelTable {
         using namespace mspm0;
         return std::make_tuple(
             // Timeless, and first: the firmware reads the port most.
-            row(Windows{Window{GPIOA_BASE, 0x2000u},
+            row(
+                Windows{Window{GPIOA_BASE, 0x2000u},
                         Window{IOMUX_BASE + iomux::PINCM_OFFSET,
                                iomux::pincm_offset(iomux::PIN_COUNT) - iomux::PINCM_OFFSET}},
                 [](Mcu &m, uint32_t a) { return m.gpio_.read(a); },
                 [](Mcu &m, uint32_t a, uint32_t v) { m.gpio_.write(a, v, m.now_); }, NoEvents{},
                 [](Mcu &m) { m.gpio_.reset(m.now_); }),
-            row(Windows{Window{scs::SYST_CSR, scs::SYST_CVR + 4u - scs::SYST_CSR}},
+            row(
+                Windows{Window{scs::SYST_CSR, scs::SYST_CVR + 4u - scs::SYST_CSR}},
                 [](Mcu &m, uint32_t a) { return m.systick_.read(a, m.now_); },
                 [](Mcu &m, uint32_t a, uint32_t v) { m.systick_.write(a, v, m.now_); },
                 [](auto &m) -> auto & { return m.systick_; }, [](Mcu &m) { m.systick_.reset(); }),
-            row(Windows{Window{TIMG0_BASE, 0x2000u}}, [](Mcu &m, uint32_t a) { return m.timer_.read(a, m.now_); },
+            row(
+                Windows{Window{TIMG0_BASE, 0x2000u}}, [](Mcu &m, uint32_t a) { return m.timer_.read(a, m.now_); },
                 [](Mcu &m, uint32_t a, uint32_t v) { m.timer_.write(a, v, m.now_); },
                 [](auto &m) -> auto & { return m.timer_; }, [](Mcu &m) { m.timer_.reset(); }),
-            row(Windows{Window{ADC0_BASE, 0x2000u}, Window{ADC0_SVT_BASE, 0x1000u}},
+            row(
+                Windows{Window{ADC0_BASE, 0x2000u}, Window{ADC0_SVT_BASE, 0x1000u}},
                 [](Mcu &m, uint32_t a) { return m.adc_.read(a, m.now_); },
                 [](Mcu &m, uint32_t a, uint32_t v) { m.adc_.write(a, v, m.now_); },
                 [](auto &m) -> auto & { return m.adc_; }, [](Mcu &m) { m.adc_.reset(); }),
-            row(Windows{Window{FLASHCTL_BASE, 0x2000u}, Window{FLASH_BASE, MainFlash::kSize},
+            row(
+                Windows{Window{FLASHCTL_BASE, 0x2000u}, Window{FLASH_BASE, MainFlash::kSize},
                         Window{FLASH_ALIAS_BASE, MainFlash::kSize}},
                 [](Mcu &m, uint32_t a) { return m.flash_.read(a, m.now_); },
                 [](Mcu &m, uint32_t a, uint32_t v) { m.flash_.write(a, v, m.now_); },
                 [](auto &m) -> auto & { return m.flash_; }, [](Mcu &m) { m.flash_.reset(); }),
             // The board's stimuli: no registers, events after every model's,
             // and kept over a reset (the board's plan outlives the MCU's).
-            row(Windows{}, kNoRead, kNoWrite, [](auto &m) -> auto & { return m.stimuli_; }, kNoReset),
-            row<false>(Windows{Window{DMA_BASE, 0x2000u}}, [](Mcu &m, uint32_t a) { return m.dma_.read(a); },
-                       [](Mcu &m, uint32_t a, uint32_t v) { m.dma_.write(a, v); },
-                       [](auto &m) -> auto & { return m.adc_; }, [](Mcu &m) { m.dma_.reset(); }),
-            row(Windows{Window{SCS_BASE, 0x1000u}},
+            row(
+                Windows{}, kNoRead, kNoWrite, [](auto &m) -> auto & { return m.stimuli_; }, kNoReset),
+            row<false>(
+                Windows{Window{DMA_BASE, 0x2000u}}, [](Mcu &m, uint32_t a) { return m.dma_.read(a); },
+                [](Mcu &m, uint32_t a, uint32_t v) { m.dma_.write(a, v); }, [](auto &m) -> auto & { return m.adc_; },
+                [](Mcu &m) { m.dma_.reset(); }),
+            row(
+                Windows{Window{SCS_BASE, 0x1000u}},
                 [](Mcu &m, uint32_t a) { return m.nvic_.owns(a) ? m.nvic_.read(a) : m.bus_fault_at(a); },
                 [](Mcu &m, uint32_t a, uint32_t v) {
                     if (m.nvic_.owns(a)) {
@@ -110,7 +118,8 @@ struct ModelTable {
                     }
                 },
                 NoEvents{}, [](Mcu &m) { m.nvic_.reset(); }),
-            row(Windows{Window{CPUSS_BASE, 0x2000u}}, [](Mcu &m, uint32_t a) { return m.cpuss_.read(a); },
+            row(
+                Windows{Window{CPUSS_BASE, 0x2000u}}, [](Mcu &m, uint32_t a) { return m.cpuss_.read(a); },
                 [](Mcu &m, uint32_t a, uint32_t v) { m.cpuss_.write(a, v); }, NoEvents{},
                 [](Mcu &m) { m.cpuss_.reset(); }),
             row(
@@ -126,7 +135,6 @@ struct ModelTable {
                 },
                 NoEvents{}, [](Mcu &m) { m.sysctl_.fill(0); }));
     }
-
 };
 
 namespace {

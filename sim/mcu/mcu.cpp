@@ -30,10 +30,10 @@ using Windows = std::array<Window, 3>;  // unused ones are empty
 struct NoEvents {};
 
 // A model as the bus and the scheduler see it: the windows it answers, how
-// its registers are read and written, and the events an access to them can
-// move (`events(mcu)` is that source). A row runs its source's events when
-// the source is its own; the DMA's row names the ADC, whose block end
-// follows the channel, and leaves the running to the ADC's row.
+// its registers are read and written, its reset, and the event source an
+// access to them can move (the member that is that source). A row runs its
+// source's events when the source is its own; the DMA's row names the ADC,
+// whose block end follows the channel, and leaves the running to the ADC's row.
 template <typename Read, typename Write, typename Events, typename Reset, bool kOwnEvents>
 struct Row {
     Windows windows;
@@ -82,31 +82,29 @@ struct ModelTable {
             row(
                 Windows{Window{scs::SYST_CSR, scs::SYST_CVR + 4u - scs::SYST_CSR}},
                 [](Mcu &m, uint32_t a) { return m.systick_.read(a, m.now_); },
-                [](Mcu &m, uint32_t a, uint32_t v) { m.systick_.write(a, v, m.now_); },
-                [](auto &m) -> auto & { return m.systick_; }, [](Mcu &m) { m.systick_.reset(); }),
+                [](Mcu &m, uint32_t a, uint32_t v) { m.systick_.write(a, v, m.now_); }, &Mcu::systick_,
+                [](Mcu &m) { m.systick_.reset(); }),
             row(
                 Windows{Window{TIMG0_BASE, 0x2000u}}, [](Mcu &m, uint32_t a) { return m.timer_.read(a, m.now_); },
-                [](Mcu &m, uint32_t a, uint32_t v) { m.timer_.write(a, v, m.now_); },
-                [](auto &m) -> auto & { return m.timer_; }, [](Mcu &m) { m.timer_.reset(); }),
+                [](Mcu &m, uint32_t a, uint32_t v) { m.timer_.write(a, v, m.now_); }, &Mcu::timer_,
+                [](Mcu &m) { m.timer_.reset(); }),
             row(
                 Windows{Window{ADC0_BASE, 0x2000u}, Window{ADC0_SVT_BASE, 0x1000u}},
                 [](Mcu &m, uint32_t a) { return m.adc_.read(a, m.now_); },
-                [](Mcu &m, uint32_t a, uint32_t v) { m.adc_.write(a, v, m.now_); },
-                [](auto &m) -> auto & { return m.adc_; }, [](Mcu &m) { m.adc_.reset(); }),
+                [](Mcu &m, uint32_t a, uint32_t v) { m.adc_.write(a, v, m.now_); }, &Mcu::adc_,
+                [](Mcu &m) { m.adc_.reset(); }),
             row(
                 Windows{Window{FLASHCTL_BASE, 0x2000u}, Window{FLASH_BASE, MainFlash::kSize},
                         Window{FLASH_ALIAS_BASE, MainFlash::kSize}},
                 [](Mcu &m, uint32_t a) { return m.flash_.read(a, m.now_); },
-                [](Mcu &m, uint32_t a, uint32_t v) { m.flash_.write(a, v, m.now_); },
-                [](auto &m) -> auto & { return m.flash_; }, [](Mcu &m) { m.flash_.reset(); }),
+                [](Mcu &m, uint32_t a, uint32_t v) { m.flash_.write(a, v, m.now_); }, &Mcu::flash_,
+                [](Mcu &m) { m.flash_.reset(); }),
             // The board's stimuli: no registers, events after every model's,
             // and kept over a reset (the board's plan outlives the MCU's).
-            row(
-                Windows{}, kNoRead, kNoWrite, [](auto &m) -> auto & { return m.stimuli_; }, kNoReset),
+            row(Windows{}, kNoRead, kNoWrite, &Mcu::stimuli_, kNoReset),
             row<false>(
                 Windows{Window{DMA_BASE, 0x2000u}}, [](Mcu &m, uint32_t a) { return m.dma_.read(a); },
-                [](Mcu &m, uint32_t a, uint32_t v) { m.dma_.write(a, v); }, [](auto &m) -> auto & { return m.adc_; },
-                [](Mcu &m) { m.dma_.reset(); }),
+                [](Mcu &m, uint32_t a, uint32_t v) { m.dma_.write(a, v); }, &Mcu::adc_, [](Mcu &m) { m.dma_.reset(); }),
             row(
                 Windows{Window{SCS_BASE, 0x1000u}},
                 [](Mcu &m, uint32_t a) { return m.nvic_.owns(a) ? m.nvic_.read(a) : m.bus_fault_at(a); },
@@ -149,7 +147,15 @@ void for_each_row(F &&f) {
 // Calls `f` with the row that answers `address`; false when none does.
 template <typename F>
 bool with_row(uint32_t address, F &&f) {
-    return std::apply([&](const auto &...r) { return ((r.answers(address) && (f(r), true)) || ...); }, kRows);
+    bool found = false;
+    const auto visit = [&](const auto &r) {
+        if (!found && r.answers(address)) {
+            f(r);
+            found = true;
+        }
+    };
+    std::apply([&visit](const auto &...r) { (visit(r), ...); }, kRows);
+    return found;
 }
 
 }  // namespace
@@ -159,7 +165,7 @@ bool with_row(uint32_t address, F &&f) {
 template <typename R>
 void Mcu::after_access(const R &r) {
     if constexpr (R::kMovesEvents) {
-        next_due_ = std::min(next_due_, r.events(*this).next_event());
+        next_due_ = std::min(next_due_, (this->*r.events).next_event());
     }
 }
 
@@ -184,7 +190,7 @@ Cycles Mcu::next_event() const {
     Cycles at = kNever;
     for_each_row([this, &at](const auto &r) {
         if constexpr (std::decay_t<decltype(r)>::kRunsEvents) {
-            at = std::min(at, r.events(*this).next_event());
+            at = std::min(at, (this->*r.events).next_event());
         }
     });
     return at;
@@ -198,7 +204,7 @@ void Mcu::run_events_to(Cycles t) {
         int index = 0;
         for_each_row([&](const auto &r) {
             if constexpr (std::decay_t<decltype(r)>::kRunsEvents) {
-                if (const Cycles next = r.events(*this).next_event(); next < at) {
+                if (const Cycles next = (this->*r.events).next_event(); next < at) {
                     at = next;
                     due = index;
                 }
@@ -216,7 +222,7 @@ void Mcu::run_events_to(Cycles t) {
         for_each_row([&](const auto &r) {
             if constexpr (std::decay_t<decltype(r)>::kRunsEvents) {
                 if (index == due) {
-                    r.events(*this).on_event(now_);
+                    (this->*r.events).on_event(now_);
                 }
             }
             ++index;

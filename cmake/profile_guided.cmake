@@ -12,8 +12,8 @@
 # statics and the fast-forward of repeating passes compares them, which
 # counters inside it would disturb.
 #
-# -DVBOARD_PGO=OFF builds without (one compile of each file, not two: the
-# quicker edit-build cycle).
+# Only the `release` preset turns it on (-DVBOARD_PGO=ON): the everyday
+# `host` build compiles each file once, not twice.
 
 # Set by the main build for its sub-build only.
 set(VBOARD_PGO_STAGE "" CACHE STRING "'train' in the instrumented sub-build")
@@ -51,6 +51,8 @@ function(vboard_profile_guided)
                    -DCMAKE_CXX_COMPILER=${CMAKE_CXX_COMPILER}
                    -DCMAKE_C_FLAGS=${CMAKE_C_FLAGS}
                    -DCMAKE_CXX_FLAGS=${CMAKE_CXX_FLAGS}
+                   -DVBOARD_PGO=ON
+                   -DVBOARD_LTO=${VBOARD_LTO}
                    -DVBOARD_PGO_STAGE=train
                    -DVBOARD_PGO_PROFILE_DIR=${profile_dir}
         BUILD_COMMAND ${CMAKE_COMMAND} --build ${train_dir} --target boardsim

@@ -35,3 +35,17 @@ add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/report.txt
     DEPENDS firmware ${PROJECT_SOURCE_DIR}/scripts/target_report.py
     VERBATIM)
 add_custom_target(target_report ALL DEPENDS ${CMAKE_BINARY_DIR}/report.txt)
+
+# The project's own small test programs (tests/images/*.cpp, one image each):
+# the firmware's start-up, runtime entry and linker script around a main of
+# their own, built into images/ for the emulator tests (tests/test_image.h).
+file(GLOB TEST_IMAGE_SOURCES CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/tests/images/*.cpp)
+foreach(source ${TEST_IMAGE_SOURCES})
+    get_filename_component(name ${source} NAME_WE)
+    add_executable(image_${name} ${source} firmware/startup_mspm0l130x_uvision.cpp platform/target/runtime_target.cpp)
+    set_target_properties(image_${name} PROPERTIES OUTPUT_NAME ${name} SUFFIX ".elf"
+                          RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/images LINK_DEPENDS ${TARGET_LINKER_SCRIPT})
+    target_include_directories(image_${name} PRIVATE platform/include platform/target/include)
+    target_compile_options(image_${name} PRIVATE ${FIRMWARE_FLAGS} -g)
+    target_link_options(image_${name} PRIVATE -T${TARGET_LINKER_SCRIPT} -Wl,--no-warn-rwx-segments)
+endforeach()

@@ -8,11 +8,12 @@ set -euo pipefail
 sim_packages=(
     cmake ninja-build g++ pkgconf
     libyaml-cpp-dev libcli11-dev libfmt-dev
-    libunicorn-dev libmimalloc-dev
+    libunicorn-dev
 )
+# mimalloc is optional: found, boardsim and speed_bench link it (faster --image runs).
 test_packages=(
     "${sim_packages[@]}"
-    make
+    libmimalloc-dev make
     libgtest-dev libgmock-dev libbenchmark-dev
     gdb-multiarch sigrok-cli
     gcc-arm-none-eabi libnewlib-arm-none-eabi libstdc++-arm-none-eabi-newlib binutils-arm-none-eabi
@@ -52,5 +53,6 @@ if ((${#missing[@]})); then
         sudo_cmd=(sudo)
     fi
     "${sudo_cmd[@]}" apt-get update -qq
-    DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y -qq "${missing[@]}"
+    # Recommended packages are not needed (they once brought a Pascal compiler).
+    DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
 fi

@@ -1,12 +1,19 @@
 #!/usr/bin/env bash
 # Static analysis of the firmware, its platform layer, the simulator and the
 # tools with clang-tidy and cppcheck; any finding fails. Uses the compile commands of a host build
-# (default build/host; pass another build directory as $1).
+# (default build/host; pass another build directory as $1). Every file is
+# analysed on every run; the files run side by side, VBOARD_ANALYSIS_JOBS at
+# a time (default: one per core).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build_dir="${1:-build/host}"
+jobs=${VBOARD_ANALYSIS_JOBS:-$(nproc)}
 
-sources=(firmware/*.cpp firmware/*/*.cpp platform/common/*.cpp platform/host/*.cpp sim/*/*.cpp tools/*.cpp robot/src/*.cpp)
+# clang-tidy's time is nearly all clang-analyzer-* (path-sensitive, it follows
+# each function into the yaml-cpp, CLI11 and fmt templates it calls): a file
+# of tools/ takes 10-30 s, one of firmware/ a second or two. The slow files
+# come first so that no core waits on one at the end.
+sources=(tools/*.cpp sim/*/*.cpp robot/src/*.cpp platform/common/*.cpp platform/host/*.cpp firmware/*.cpp firmware/*/*.cpp)
 
 # Left out, each for a reason:
 # - bugprone-easily-swappable-parameters: the C interfaces (DriverLib, the
@@ -28,10 +35,16 @@ echo "== clang-tidy"
 db_dir=$(mktemp -d)
 trap 'rm -rf "$db_dir"' EXIT
 sed -E 's/ -fprofile-[^ "]*//g' "$build_dir/compile_commands.json" >"$db_dir/compile_commands.json"
-if ! output=$(clang-tidy -p "$db_dir" --quiet --checks="$checks" --warnings-as-errors="*" \
-    --extra-arg=-Wno-ignored-optimization-argument \
-    --header-filter="$(pwd)/(firmware|platform|sim|tools|robot)/.*" "${sources[@]}" 2>&1); then
-    echo "$output"
+mkdir "$db_dir/out"
+export db_dir checks header_filter="$(pwd)/(firmware|platform|sim|tools|robot)/.*"
+# Each file with findings leaves its output in a file of its own, printed
+# once all have run.
+if ! printf '%s\n' "${sources[@]}" | xargs -P "$jobs" -I{} sh -c '
+    out="$db_dir/out/$(echo "$1" | tr / _).txt"
+    clang-tidy -p "$db_dir" --quiet --checks="$checks" --warnings-as-errors="*" \
+        --extra-arg=-Wno-ignored-optimization-argument --header-filter="$header_filter" "$1" >"$out" 2>&1 ||
+        { mv "$out" "$out.failed"; exit 1; }' _ {}; then
+    cat "$db_dir"/out/*.failed
     exit 1
 fi
 
@@ -53,7 +66,7 @@ echo "== cppcheck"
 #   mcu_.advance_to() may cut the power; cppcheck cannot see that call change
 #   powered_.
 cppcheck --enable=warning,style,performance,portability --std=c++20 --language=c++ \
-    --error-exitcode=1 --quiet --inline-suppr \
+    --error-exitcode=1 --quiet --inline-suppr -j "$jobs" --cppcheck-build-dir="$db_dir" \
     -I firmware -I platform/include -I platform/host/include -I sim -I tools \
     --suppress=badBitmaskCheck:platform/include/dl_flashctl.h \
     --suppress=badBitmaskCheck:platform/include/dl_timer.h \

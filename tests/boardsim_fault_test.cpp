@@ -4,34 +4,13 @@
 // does and in the flash commands the timeline reports.
 #include <gtest/gtest.h>
 
-#include <filesystem>
-#include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
 
-#include "cli.h"
+#include "boardsim_support.h"
 
 namespace {
-
-namespace fs = std::filesystem;
-
-struct CliRun {
-    int status;
-    std::string out;
-    std::string err;
-};
-
-CliRun boardsim_on(const std::string &name, const std::string &scenario) {
-    const fs::path path = fs::path(::testing::TempDir()) / (name + ".yaml");
-    std::ofstream(path) << scenario;
-    const std::string file = path.string();
-    const char *argv[] = {"boardsim", file.c_str()};
-    std::ostringstream out;
-    std::ostringstream err;
-    const int status = boardsim::run_cli(2, argv, out, err);
-    return {status, out.str(), err.str()};
-}
 
 int lines_containing(const std::string &text, const std::string &needle) {
     int count = 0;
@@ -151,7 +130,8 @@ class FaultScenario : public ::testing::TestWithParam<FaultCase> {};
 
 TEST_P(FaultScenario, ReachesTheBoardAsItsKind) {
     const FaultCase &c = GetParam();
-    const CliRun run = boardsim_on(c.name, kBoard + c.steps);
+    const boardsim_test::CliRun run =
+        boardsim_test::boardsim_cli({boardsim_test::write_temp(std::string(c.name) + ".yaml", kBoard + c.steps)});
     EXPECT_EQ(run.status, 0) << run.out << run.err;
     for (const LineCount &line : c.lines) {
         EXPECT_EQ(lines_containing(run.out, line.text), line.count) << "lines with '" << line.text << "'\n" << run.out;

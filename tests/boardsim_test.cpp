@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "board/board.h"
+#include "boardsim_support.h"
 #include "cli.h"
 #include "runner.h"
 #include "scenario.h"
@@ -22,41 +23,11 @@
 namespace {
 
 namespace fs = std::filesystem;
-using boardsim::run_cli;
+using boardsim_test::CliRun;
+using boardsim_test::lines_of;
+using boardsim_test::write_temp;
 
 const fs::path kExamples = BOARDSIM_EXAMPLES_DIR;
-
-struct CliRun {
-    int status;
-    std::string out;
-    std::string err;
-};
-
-CliRun boardsim(std::vector<std::string> args) {
-    args.insert(args.begin(), "boardsim");
-    std::vector<const char *> argv;
-    for (const std::string &a : args) argv.push_back(a.c_str());
-    std::ostringstream out;
-    std::ostringstream err;
-    const int status = run_cli(static_cast<int>(argv.size()), argv.data(), out, err);
-    return {status, out.str(), err.str()};
-}
-
-std::string write_temp(const std::string &name, const std::string &text) {
-    // One folder per process: ctest runs the cases of a suite side by side.
-    const fs::path dir = fs::path(::testing::TempDir()) / ("boardsim-test-" + std::to_string(::getpid()));
-    fs::create_directories(dir);
-    const fs::path path = dir / name;
-    std::ofstream(path) << text;
-    return path.string();
-}
-
-std::vector<std::string> lines_of(const std::string &text) {
-    std::vector<std::string> lines;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);) lines.push_back(line);
-    return lines;
-}
 
 // --- The shipped scenarios.
 
@@ -77,7 +48,7 @@ const std::vector<std::string> kExampleFiles = {
 class ExampleScenario : public ::testing::TestWithParam<std::string> {};
 
 TEST_P(ExampleScenario, RunsWithEveryExpectationHeld) {
-    const CliRun run = boardsim({(kExamples / GetParam()).string(), "--quiet"});
+    const CliRun run = boardsim_test::boardsim_cli({(kExamples / GetParam()).string(), "--quiet"});
     EXPECT_EQ(run.status, 0) << run.out << run.err;
     EXPECT_NE(run.out.find("PASS"), std::string::npos) << run.out;
 }
@@ -101,7 +72,7 @@ TEST(Demo, BuiltInDemoIsTheShippedDemoFile) {
 }
 
 TEST(Demo, RunsWithoutArgumentsAndPassesItsOwnExpectations) {
-    const CliRun run = boardsim({});
+    const CliRun run = boardsim_test::boardsim_cli({});
     EXPECT_EQ(run.status, 0) << run.out << run.err;
     EXPECT_NE(run.out.find("power on, calibration record erased"), std::string::npos);
     EXPECT_NE(run.out.find("state KEY_WAIT_WHITE -> KEY_WHITE_DONE"), std::string::npos);
@@ -150,7 +121,7 @@ class RefusedScenario : public ::testing::TestWithParam<BadScenario> {};
 TEST_P(RefusedScenario, EndsWithStatusTwoAndThePosition) {
     const BadScenario &bad = GetParam();
     const std::string path = write_temp("bad.yaml", bad.text);
-    const CliRun run = boardsim({path});
+    const CliRun run = boardsim_test::boardsim_cli({path});
     EXPECT_EQ(run.status, 2) << run.out;
     EXPECT_NE(run.err.find(path + ":" + std::to_string(bad.line) + ":" + std::to_string(bad.column) + ": "),
               std::string::npos)
@@ -166,12 +137,81 @@ INSTANTIATE_TEST_SUITE_P(BadSnippets, RefusedScenario, ::testing::ValuesIn(kBadS
     return name;
 });
 
+// The message a scenario is refused with, for a scenario that must be refused.
+std::string refusal(const std::string &text) {
+    try {
+        boardsim::parse_scenario(text, "s.yaml");
+    } catch (const boardsim::ScenarioError &e) {
+        return e.what();
+    }
+    ADD_FAILURE() << "accepted:\n" << text;
+    return "";
+}
+
+// The words a message lists after `intro`: "a, b or c" and "a, b, c" alike.
+std::vector<std::string> listed_after(const std::string &message, const std::string &intro) {
+    const size_t start = message.find(intro);
+    if (start == std::string::npos) return {};
+    std::string list = message.substr(start + intro.size());
+    list = list.substr(0, list.find_first_of(")("));
+    list = std::regex_replace(list, std::regex(" or "), ", ");
+    static const std::regex word("[A-Za-z_-]+");
+    std::vector<std::string> words;
+    for (std::sregex_iterator it(list.begin(), list.end(), word), end; it != end; ++it) {
+        words.push_back(it->str());
+    }
+    return words;
+}
+
+// The messages that list the step kinds and fault kinds name exactly the ones
+// the parser takes: each listed key is taken, and a key the lists leave out is not.
+TEST(StepKinds, EveryKindTheMessagesListIsOneTheParserTakes) {
+    const std::vector<std::string> actions =
+        listed_after(refusal("steps:\n  - name: nothing\n"), "a step needs one action: ");
+    ASSERT_GE(actions.size(), 10u);
+    const std::vector<std::string> step_keys = listed_after(refusal("steps:\n  - wiat: 1ms\n"), "(expected one of: ");
+    std::vector<std::string> with_name = actions;
+    with_name.push_back("name");
+    EXPECT_EQ(step_keys, with_name);
+    for (const std::string &key : actions) {
+        // Every value here is wrong for some kind, so only the kind's own error may come back.
+        const std::string message = refusal("steps:\n  - " + key + ": [[]]\n");
+        EXPECT_EQ(message.find("unknown key"), std::string::npos) << key << ": " << message;
+        EXPECT_EQ(message.find("needs one action"), std::string::npos) << key << ": " << message;
+    }
+    const std::vector<std::string> faults =
+        listed_after(refusal("steps:\n  - fault: {stuck: low}\n"), "fault needs one of: ");
+    EXPECT_EQ(faults, (std::vector<std::string>{"flash", "pin", "power-cut-at-flash-command"}));
+    const std::vector<std::string> flash_faults =
+        listed_after(refusal("steps:\n  - fault: {flash: melt}\n"), "must be one of: ");
+    ASSERT_FALSE(flash_faults.empty());
+    EXPECT_EQ(flash_faults.front(), "none");
+    for (const std::string &name : flash_faults) {
+        const std::string text = "steps:\n  - fault: {flash: " + name +
+                                 (name == "unprogrammed-bits" ? ", bits: 1}" : "}") + "\n  - wait: 1ms\n";
+        EXPECT_NO_THROW(boardsim::parse_scenario(text, "s.yaml")) << name;
+    }
+}
+
 TEST(Options, UnknownOptionsAndMissingFilesEndWithStatusTwo) {
-    EXPECT_EQ(boardsim({"--bogus"}).status, 2);
-    EXPECT_EQ(boardsim({"--seed", "many"}).status, 2);
-    const CliRun missing = boardsim({"/nonexistent/scenario.yaml"});
+    EXPECT_EQ(boardsim_test::boardsim_cli({"--bogus"}).status, 2);
+    EXPECT_EQ(boardsim_test::boardsim_cli({"--seed", "many"}).status, 2);
+    const CliRun missing = boardsim_test::boardsim_cli({"/nonexistent/scenario.yaml"});
     EXPECT_EQ(missing.status, 2);
     EXPECT_NE(missing.err.find("/nonexistent/scenario.yaml: cannot read"), std::string::npos) << missing.err;
+}
+
+// GDB debugs the Cortex-M0+ image; the host build is native code it cannot
+// attach to through this server. Without --image, the run is refused at once,
+// before a port is opened or anything waits for a debugger.
+TEST(Options, GdbWithoutAnImageIsRefusedBeforeAnyPortOpens) {
+    const std::string path = write_temp("gdb.yaml", "steps:\n  - wait: 1ms\n");
+    const CliRun run = boardsim_test::boardsim_cli({path, "--gdb", "0"});
+    EXPECT_EQ(run.status, 2);
+    EXPECT_NE(run.err.find("--gdb"), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("give it with --image"), std::string::npos) << run.err;
+    EXPECT_EQ(run.err.find("waiting for GDB"), std::string::npos) << run.err;
+    EXPECT_EQ(run.out, "");
 }
 
 // --- Failures and output formats.
@@ -186,7 +226,7 @@ const char *kFailingScenario =
 
 TEST(Expectations, AFailedOneEndsWithStatusOneNamingStepTimeExpectedAndActual) {
     const std::string path = write_temp("failing.yaml", kFailingScenario);
-    const CliRun run = boardsim({path, "--quiet"});
+    const CliRun run = boardsim_test::boardsim_cli({path, "--quiet"});
     EXPECT_EQ(run.status, 1);
     const auto lines = lines_of(run.out);
     ASSERT_EQ(lines.size(), 2u) << run.out;  // quiet: the failure and the summary
@@ -200,7 +240,7 @@ TEST(Expectations, AFailedOneEndsWithStatusOneNamingStepTimeExpectedAndActual) {
 
 TEST(Output, JsonLinesCarryTimeEventAndFields) {
     const std::string path = write_temp("failing.yaml", kFailingScenario);
-    const CliRun run = boardsim({path, "--json"});
+    const CliRun run = boardsim_test::boardsim_cli({path, "--json"});
     const std::regex object(R"(^\{"t":\d+\.\d{9},"event":"[a-z_]+".*\}$)");
     bool saw_read = false;
     for (const std::string &line : lines_of(run.out)) {
@@ -216,7 +256,7 @@ TEST(Output, JsonLinesCarryTimeEventAndFields) {
 
 TEST(Output, StatsReportSimulatedTimeWallAndCpuTimeAndRatios) {
     const std::string path = write_temp("short.yaml", "steps:\n  - wait: 50ms\n");
-    const CliRun run = boardsim({path, "--quiet", "--stats"});
+    const CliRun run = boardsim_test::boardsim_cli({path, "--quiet", "--stats"});
     EXPECT_EQ(run.status, 0);
     const std::regex stats(
         R"(stats: simulated 0\.050 s, wall \d+\.\d{3} s, CPU \d+\.\d{3} s, simulated/wall \d+x, simulated/CPU \d+x)");
@@ -301,7 +341,7 @@ std::vector<int> decode_spi_mode1(const Trace &trace) {
 
 TEST(Vcd, DemoTraceDecodesAsSpiMode1ToTheBytesTheTimelineReports) {
     const std::string vcd = (fs::path(::testing::TempDir()) / "demo.vcd").string();
-    const CliRun run = boardsim({"--json", "--vcd", vcd});
+    const CliRun run = boardsim_test::boardsim_cli({"--json", "--vcd", vcd});
     ASSERT_EQ(run.status, 0) << run.err;
     std::vector<int> reported;
     const std::regex read(R"("event":"read","byte":(\d+))");

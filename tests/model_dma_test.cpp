@@ -8,9 +8,12 @@
 #include <cstring>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "mcu/bus.h"
 #include "mcu/dma.h"
+#include "mcu/nvic.h"
+#include "mcu/unimplemented.h"
 #include "regs/dma.h"
 #include "regs/memory_map.h"
 
@@ -19,6 +22,7 @@ namespace {
 using namespace mspm0::dma;
 using mspm0::DMA_BASE;
 using vboard::Dma;
+namespace cpu_int = mspm0::cpu_int;
 
 // Byte-addressed little-endian memory; unwritten bytes read 0.
 class Memory final : public vboard::Bus {
@@ -64,6 +68,8 @@ constexpr uint32_t ctl(uint32_t mode, uint32_t src_width, uint32_t dst_width, ui
 class DmaModel : public ::testing::Test {
 protected:
     DmaModel() {
+        previous_ = vboard::set_unimplemented_handler(
+            [this](const vboard::UnimplementedAccess &access) { reports.push_back(access); });
         dma.reset();
         for (uint32_t i = 0; i < 64u; ++i) {
             memory.bus_write(kSrc - 32u + i, 0xA0u + i, 1);  // bytes around the source differ
@@ -81,8 +87,18 @@ protected:
         wr(DMACTL0, control | DMACTL_DMAEN);
     }
 
+    ~DmaModel() override { vboard::set_unimplemented_handler(previous_); }
+    // A test that provokes reports says how many it expects.
+    void TearDown() override { EXPECT_EQ(reports.size(), expected_reports) << "reports of unimplemented settings"; }
+
     Memory memory;
-    Dma dma{memory};
+    vboard::Nvic nvic;
+    Dma dma{memory, nvic};
+    std::vector<vboard::UnimplementedAccess> reports;
+    size_t expected_reports = 0;
+
+private:
+    vboard::UnimplementedHandler previous_;
 };
 
 TEST_F(DmaModel, ResetLeavesTheChannelDisabledWithEveryRegisterZero) {
@@ -109,19 +125,21 @@ struct TriggerCase {
     bool enable;
     uint32_t raised;
     bool moves;
+    size_t reports = 0;  // channel chaining is reported where it is selected
 };
 
 const TriggerCase kTriggers[] = {
     {"selected_trigger_moves", kTrigger, true, kTrigger, true},
     {"another_trigger_is_ignored", kTrigger, true, kTrigger + 1u, false},
     {"disabled_channel_ignores_it", kTrigger, false, kTrigger, false},
-    {"internal_trigger_ignores_peripherals", kTrigger | DMATCTL_DMATINT, true, kTrigger, false},
+    {"internal_trigger_ignores_peripherals", kTrigger | DMATCTL_DMATINT, true, kTrigger, false, 1},
 };
 
 class DmaTrigger : public DmaModel, public ::testing::WithParamInterface<TriggerCase> {};
 
 TEST_P(DmaTrigger, MovesOnlyOnTheSelectedTrigger) {
     const TriggerCase &c = GetParam();
+    expected_reports = c.reports;
     setup(ctl(TM_SINGLE, WIDTH_WORD, WIDTH_WORD, INCR_INCREMENT, INCR_INCREMENT), 4);
     wr(DMATCTL0, c.tctl);
     if (!c.enable) {
@@ -238,8 +256,8 @@ TEST_F(DmaModel, SkippingMatchesTransferring) {
     for (uint32_t n : {0u, 1u, 4u, 5u, 12u, 41u}) {
         SCOPED_TRACE(n);
         Memory other;
-        Dma moved{other};
-        Dma skipped{memory};
+        Dma moved{other, nvic};
+        Dma skipped{memory, nvic};
         for (Dma *d : {&moved, &skipped}) {
             d->write(DMA_BASE + DMATCTL0, kTrigger);
             d->write(DMA_BASE + DMASA0, kSrc);
@@ -251,7 +269,7 @@ TEST_F(DmaModel, SkippingMatchesTransferring) {
         moved.trigger(kTrigger, 2 + n);
         skipped.trigger(kTrigger, 2);  // from inside the block
         const int writes = memory.writes;
-        skipped.skip(n);
+        skipped.skip(kTrigger, n);
         EXPECT_EQ(memory.writes, writes);
         for (uint32_t offset : {DMASA0, DMADA0, DMASZ0}) {
             EXPECT_EQ(skipped.read(DMA_BASE + offset), moved.read(DMA_BASE + offset)) << std::hex << offset;
@@ -304,7 +322,8 @@ TEST(DmaFill, AFixedSourceRunFillsExactlyItsElementsAndNothingAround) {
         for (uint32_t count = 1; count <= 9; ++count) {
             SpanMemory memory;
             memory.bus_write(kSrc, 0x44332211u, 4);
-            Dma dma{memory};
+            vboard::Nvic nvic;
+            Dma dma{memory, nvic};
             dma.reset();
             dma.write(DMA_BASE + DMATCTL0, kTrigger);
             dma.write(DMA_BASE + DMASA0, kSrc);
@@ -325,6 +344,245 @@ TEST(DmaFill, AFixedSourceRunFillsExactlyItsElementsAndNothingAround) {
             EXPECT_EQ(dma.read(DMA_BASE + DMADA0), kDst + count * width.bytes);
         }
     }
+}
+
+// --- Software requests, every channel, the fill and table modes, the
+// interrupt.
+
+constexpr uint32_t chan(unsigned n, uint32_t reg0) {
+    return reg0 == DMATCTL0 ? DMATCTL0 + 4u * n : reg0 + CHANNEL_STRIDE * n;
+}
+constexpr uint32_t ctl_em(uint32_t mode, uint32_t em, uint32_t src_width, uint32_t dst_width, uint32_t src_incr,
+                          uint32_t dst_incr) {
+    return ctl(mode, src_width, dst_width, src_incr, dst_incr) | (em << DMACTL_DMAEM_SHIFT);
+}
+constexpr uint32_t kWords = ctl(TM_SINGLE, WIDTH_WORD, WIDTH_WORD, INCR_INCREMENT, INCR_INCREMENT);
+constexpr int kDmaPending = vboard::Nvic::kFirstIrq + Dma::kIrq;
+
+class DmaChannels : public DmaModel {
+protected:
+    void setup_channel(unsigned n, uint32_t control, uint32_t size, uint32_t src, uint32_t dst,
+                       uint32_t trigger = TRIGGER_SOFTWARE) {
+        wr(chan(n, DMATCTL0), trigger);
+        wr(chan(n, DMASA0), src);
+        wr(chan(n, DMADA0), dst);
+        wr(chan(n, DMASZ0), size);
+        wr(chan(n, DMACTL0), control | DMACTL_DMAEN);
+    }
+    void request(unsigned n) { wr(chan(n, DMACTL0), rd(chan(n, DMACTL0)) | DMACTL_DMAREQ); }
+};
+
+// DMAREQ starts a channel as a trigger would: an element in the single
+// modes, the whole rest of the block in the block modes.
+struct RequestCase {
+    const char *name;
+    uint32_t mode;
+    unsigned requests;
+    int writes;
+    uint32_t size_after;
+    bool enabled_after;
+};
+
+const RequestCase kRequests[] = {
+    {"single_moves_an_element_per_request", TM_SINGLE, 2, 2, 2, true},
+    {"single_stops_at_the_end_of_the_block", TM_SINGLE, 6, 4, 0, false},
+    {"block_moves_the_block_on_one_request", TM_BLOCK, 1, 4, 0, false},
+    {"a_stopped_block_channel_ignores_requests", TM_BLOCK, 3, 4, 0, false},
+    {"repeated_block_restarts_and_stays_enabled", TM_RPTBLCK, 2, 8, 4, true},
+};
+
+class DmaRequest : public DmaChannels, public ::testing::WithParamInterface<RequestCase> {};
+
+TEST_P(DmaRequest, SoftwareRequestMovesAsTheModeSays) {
+    const RequestCase &c = GetParam();
+    setup_channel(0, ctl(c.mode, WIDTH_WORD, WIDTH_WORD, INCR_INCREMENT, INCR_INCREMENT), 4, kSrc, kDst);
+    for (unsigned i = 0; i < c.requests; ++i) {
+        request(0);
+    }
+    EXPECT_EQ(memory.writes, c.writes);
+    EXPECT_EQ(rd(DMASZ0), c.size_after);
+    EXPECT_EQ(dma.enabled(0), c.enabled_after);
+    EXPECT_EQ(memory.peek(kDst + 4u, 4), memory.peek(kSrc + 4u, 4));
+    EXPECT_EQ(rd(DMACTL0) & DMACTL_DMAREQ, 0u) << "the request bit clears itself";
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, DmaRequest, ::testing::ValuesIn(kRequests),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+TEST_F(DmaChannels, ARequestOnADisabledChannelMovesNothingAndOneWithTheEnableStartsIt) {
+    setup_channel(0, kWords, 2, kSrc, kDst);
+    wr(DMACTL0, kWords | DMACTL_DMAREQ);  // DMAEN clear
+    EXPECT_EQ(memory.writes, 0);
+    wr(DMACTL0, kWords | DMACTL_DMAEN | DMACTL_DMAREQ);
+    EXPECT_EQ(memory.writes, 1);
+}
+
+// Each channel has its own registers, its own trigger and its own bit in
+// the interrupt status.
+TEST_F(DmaChannels, EveryChannelTransfersOnItsOwn) {
+    for (unsigned n = 0; n < Dma::kChannels; ++n) {
+        setup_channel(n, ctl(TM_BLOCK, WIDTH_BYTE, WIDTH_BYTE, INCR_INCREMENT, INCR_INCREMENT), 2 + n, kSrc + 8u * n,
+                      kDst + 8u * n);
+    }
+    request(1);
+    EXPECT_EQ(rd(cpu_int::RIS), 1u << 1);
+    EXPECT_EQ(memory.writes, 3);
+    EXPECT_EQ(memory.peek(kDst + 8u, 3), memory.peek(kSrc + 8u, 3));
+    EXPECT_EQ(memory.peek(kDst, 4), 0u) << "channel 0 did not move";
+    EXPECT_TRUE(dma.enabled(0));
+    EXPECT_FALSE(dma.enabled(1));
+    request(2);
+    request(0);
+    EXPECT_EQ(rd(cpu_int::RIS), 7u);
+    EXPECT_EQ(memory.peek(kDst + 16u, 4), memory.peek(kSrc + 16u, 4));
+    EXPECT_EQ(rd(chan(2, DMASA0)), kSrc + 16u + 4u);
+}
+
+TEST_F(DmaChannels, APeripheralTriggerReachesTheChannelThatSelectsIt) {
+    setup_channel(0, kWords, 4, kSrc, kDst, TRIGGER_SOFTWARE);
+    setup_channel(2, kWords, 4, kSrc, kDst + 0x40u, kTrigger);
+    EXPECT_EQ(dma.block_remaining(kTrigger), 4u);
+    dma.trigger(kTrigger);
+    EXPECT_EQ(rd(chan(2, DMASZ0)), 3u);
+    EXPECT_EQ(rd(chan(0, DMASZ0)), 4u);
+    EXPECT_EQ(memory.peek(kDst + 0x40u, 4), memory.peek(kSrc, 4));
+}
+
+// Fill: DMASA holds the value itself; table: the source holds (address,
+// value) pairs and each element stores a value at its address.
+TEST_F(DmaChannels, FillModeWritesTheSourceRegistersValueToEveryElement) {
+    constexpr uint32_t kPattern = 0xF711BEEFu;
+    setup_channel(0, ctl_em(TM_BLOCK, EM_FILL, WIDTH_WORD, WIDTH_WORD, INCR_UNCHANGED, INCR_INCREMENT), 5, kPattern,
+                  kDst);
+    request(0);
+    for (uint32_t i = 0; i < 5; ++i) {
+        EXPECT_EQ(memory.peek(kDst + 4u * i, 4), kPattern) << i;
+    }
+    EXPECT_EQ(memory.peek(kDst + 20u, 4), 0u);
+    EXPECT_EQ(rd(DMASA0), kPattern);
+    EXPECT_EQ(rd(DMADA0), kDst + 20u);
+}
+
+TEST_F(DmaChannels, FillModeTakesTheDestinationWidth) {
+    setup_channel(0, ctl_em(TM_SINGLE, EM_FILL, WIDTH_WORD, WIDTH_HALF, INCR_UNCHANGED, INCR_INCREMENT), 3, 0xAABBCCDDu,
+                  kDst);
+    request(0);
+    request(0);
+    EXPECT_EQ(memory.peek(kDst, 4), 0xCCDDCCDDu);
+    EXPECT_EQ(memory.peek(kDst + 4u, 4), 0u);
+}
+
+TEST_F(DmaChannels, TableModeStoresEachValueAtItsAddress) {
+    constexpr uint32_t kTable = kSrc;
+    const uint32_t targets[] = {kDst + 0x10u, kDst, kDst + 0x24u};
+    for (uint32_t i = 0; i < 3; ++i) {
+        memory.bus_write(kTable + 8u * i, targets[i], 4);
+        memory.bus_write(kTable + 8u * i + 4u, 0x10101010u * (i + 1), 4);
+    }
+    memory.writes = 0;
+    setup_channel(0, ctl_em(TM_BLOCK, EM_TABLE, WIDTH_LONG, WIDTH_WORD, INCR_INCREMENT, INCR_INCREMENT), 3, kTable,
+                  kTable);
+    request(0);
+    for (uint32_t i = 0; i < 3; ++i) {
+        EXPECT_EQ(memory.peek(targets[i], 4), 0x10101010u * (i + 1)) << i;
+    }
+    EXPECT_EQ(memory.writes, 3) << "nothing written but the table's targets";
+    EXPECT_EQ(rd(DMASA0), kTable + 24u);
+    EXPECT_EQ(rd(cpu_int::RIS), 1u);
+}
+
+TEST_F(DmaChannels, AStrideSkipsElementsBetweenTransfers) {
+    setup_channel(0, ctl(TM_BLOCK, WIDTH_HALF, WIDTH_HALF, INCR_INCREMENT, INCR_STRIDE_2 + 1), 3, kSrc, kDst);
+    request(0);
+    EXPECT_EQ(memory.peek(kDst, 2), memory.peek(kSrc, 2));
+    EXPECT_EQ(memory.peek(kDst + 6u, 2), memory.peek(kSrc + 2u, 2));
+    EXPECT_EQ(memory.peek(kDst + 12u, 2), memory.peek(kSrc + 4u, 2));
+    EXPECT_EQ(memory.peek(kDst + 2u, 4), 0u);
+    EXPECT_EQ(rd(DMADA0), kDst + 18u);
+}
+
+// The CPU interrupt: a bit per channel, the DMA line while MIS is non-zero,
+// IIDX giving the lowest pending channel and taking it off.
+TEST_F(DmaChannels, TheEndOfABlockRaisesTheLineOfAnUnmaskedChannel) {
+    setup_channel(1, ctl(TM_BLOCK, WIDTH_BYTE, WIDTH_BYTE, INCR_INCREMENT, INCR_INCREMENT), 2, kSrc, kDst);
+    setup_channel(2, ctl(TM_BLOCK, WIDTH_BYTE, WIDTH_BYTE, INCR_INCREMENT, INCR_INCREMENT), 2, kSrc, kDst + 8u);
+    wr(cpu_int::IMASK, 1u << 2);
+    request(1);
+    EXPECT_EQ(rd(cpu_int::RIS), 1u << 1);
+    EXPECT_EQ(rd(cpu_int::MIS), 0u);
+    EXPECT_FALSE(nvic.is_pending(kDmaPending)) << "channel 1 is masked";
+    request(2);
+    EXPECT_EQ(rd(cpu_int::MIS), 1u << 2);
+    EXPECT_TRUE(nvic.is_pending(kDmaPending));
+    wr(cpu_int::IMASK, 6u);
+    EXPECT_EQ(rd(cpu_int::IIDX), IIDX_DMACH0 + 1u);
+    EXPECT_EQ(rd(cpu_int::IIDX), IIDX_DMACH0 + 2u);
+    EXPECT_EQ(rd(cpu_int::IIDX), 0u);
+    EXPECT_EQ(rd(cpu_int::RIS), 0u);
+}
+
+TEST_F(DmaChannels, IclrClearsBySetBitsAndReadsZeroForDriverLibsReadModifyWrite) {
+    wr(cpu_int::IMASK, 7u);
+    wr(cpu_int::ISET, 5u);
+    EXPECT_EQ(rd(cpu_int::RIS), 5u);
+    EXPECT_EQ(rd(cpu_int::ICLR), 0u);
+    wr(cpu_int::ICLR, rd(cpu_int::ICLR) | 4u);
+    EXPECT_EQ(rd(cpu_int::RIS), 1u);
+    EXPECT_EQ(rd(cpu_int::ISET), 0u);
+}
+
+// Settings the model does not follow: each is reported where it is written.
+struct RefusalCase {
+    const char *name;
+    uint32_t offset;
+    uint32_t value;
+};
+
+const RefusalCase kRefusals[] = {
+    {"gather_mode", DMACTL0, ctl_em(TM_BLOCK, EM_GATHER, WIDTH_WORD, WIDTH_WORD, INCR_INCREMENT, INCR_INCREMENT)},
+    {"table_mode_without_pairs", DMACTL0,
+     ctl_em(TM_BLOCK, EM_TABLE, WIDTH_WORD, WIDTH_WORD, INCR_INCREMENT, INCR_INCREMENT)},
+    {"fill_mode_with_a_moving_source", DMACTL0,
+     ctl_em(TM_BLOCK, EM_FILL, WIDTH_WORD, WIDTH_WORD, INCR_INCREMENT, INCR_INCREMENT)},
+    {"long_elements_outside_the_table_mode", DMACTL0,
+     ctl(TM_BLOCK, WIDTH_LONG, WIDTH_LONG, INCR_INCREMENT, INCR_INCREMENT)},
+    {"reserved_step", DMACTL0, ctl(TM_BLOCK, WIDTH_WORD, WIDTH_WORD, 4u, INCR_INCREMENT)},
+    {"early_interrupt", DMACTL0, kWords | (1u << 4)},
+    {"automatic_enable", DMACTL0, kWords | (1u << 2)},
+    {"repeat_mode_on_a_basic_channel", chan(1, DMACTL0),
+     ctl(TM_RPTSNGL, WIDTH_WORD, WIDTH_WORD, INCR_INCREMENT, INCR_INCREMENT)},
+    {"fill_mode_on_a_basic_channel", chan(2, DMACTL0),
+     ctl_em(TM_BLOCK, EM_FILL, WIDTH_WORD, WIDTH_WORD, INCR_UNCHANGED, INCR_INCREMENT)},
+    {"internal_trigger", DMATCTL0, DMATCTL_DMATINT | 1u},
+    {"round_robin_priority", DMAPRIO, 1u},
+    {"early_interrupt_mask", cpu_int::IMASK, INT_PREIRQCH0},
+    {"address_error_interrupt", cpu_int::IMASK, INT_ADDRERR},
+    {"a_fourth_channel", chan(3, DMACTL0), kWords},
+    {"the_event_publisher", 0x444u, 1u},
+};
+
+class DmaRefusal : public DmaChannels, public ::testing::WithParamInterface<RefusalCase> {};
+
+TEST_P(DmaRefusal, IsReportedWithItsAddressAndValue) {
+    const RefusalCase &c = GetParam();
+    expected_reports = 1;
+    wr(c.offset, c.value);
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_EQ(reports[0].address, DMA_BASE + c.offset);
+    EXPECT_EQ(reports[0].value, c.value);
+    EXPECT_TRUE(reports[0].is_write);
+}
+
+INSTANTIATE_TEST_SUITE_P(Settings, DmaRefusal, ::testing::ValuesIn(kRefusals),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+TEST_F(DmaChannels, TwoEnabledChannelsOnOnePeripheralTriggerAreReported) {
+    setup_channel(0, kWords, 4, kSrc, kDst, kTrigger);
+    EXPECT_TRUE(reports.empty());
+    setup_channel(1, kWords, 4, kSrc, kDst + 0x40u, kTrigger);
+    expected_reports = 1;
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_EQ(reports[0].address, DMA_BASE + chan(1, DMACTL0));
 }
 
 }  // namespace

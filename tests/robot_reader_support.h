@@ -38,7 +38,7 @@ inline gs_spi board_spi(BoardSpi &spi) {
     gs_spi s{};
     s.transfer = [](void *ctx) {
         auto &self = *static_cast<BoardSpi *>(ctx);
-        // The library made the pause already; the frame's own starts one cycle on.
+        // The library made the pause already: the frame starts a cycle on.
         const uint8_t wire = self.board->read_byte({self.clock_hz, 8, 1});
         return self.msb_first ? gs_reverse_bits(wire) : wire;
     };

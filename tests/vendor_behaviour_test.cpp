@@ -498,7 +498,8 @@ TEST_F(Unimplemented, EveryModelReportsReadsAndWritesWithTheAddress) {
         {"ADC DMA trigger RIS", mspm0::ADC0_BASE + mspm0::adc12::DMA_TRIG_RIS},
         {"ADC MEMRES1", mspm0::ADC0_BASE + mspm0::adc12::MEMRES0 + 4},
         {"ADC SVT FIFODATA", mspm0::ADC0_SVT_BASE + 0x160},
-        {"DMA channel 1 DMACTL", mspm0::DMA_BASE + mspm0::dma::DMACTL0 + mspm0::dma::CHANNEL_STRIDE},
+        {"DMA channel 3 DMACTL (the part has three)",
+         mspm0::DMA_BASE + mspm0::dma::DMACTL0 + 3 * mspm0::dma::CHANNEL_STRIDE},
         {"FLASHCTL, no register there", mspm0::FLASHCTL_BASE + 0x1200},
         {"CPUSS group 0 IIDX", mspm0::CPUSS_BASE + mspm0::cpuss::INT_GROUP0_IIDX},
         {"SYSCTL, unused register", mspm0::SYSCTL_BASE + 0x1200},
@@ -533,7 +534,7 @@ TEST_F(Unimplemented, SetUpsNoModelFollowsAreReported) {
     } cases[] = {
         {"DMA source width 3", dmactl, half_to_ring | (3u << DMACTL_DMASRCWDTH_SHIFT)},
         {"DMA destination width 3", dmactl, half_to_ring | (3u << DMACTL_DMADSTWDTH_SHIFT)},
-        {"DMA source stride", dmactl, half_to_ring | (8u << DMACTL_DMASRCINCR_SHIFT)},
+        {"DMA source step 4 (reserved)", dmactl, half_to_ring | (4u << DMACTL_DMASRCINCR_SHIFT)},
         {"DMA destination step 1", dmactl, (half_to_ring & ~(0xFu << DMACTL_DMADSTINCR_SHIFT)) | (1u << 20)},
         {"DMA extended mode", dmactl, half_to_ring | (1u << DMACTL_DMAEM_SHIFT)},
         {"ADC MEMRES0 loaded as a CPU interrupt", mspm0::ADC0_BASE + mspm0::cpu_int::IMASK,

@@ -118,12 +118,8 @@ std::optional<std::string> board_monitor(vboard::Board &board, const std::string
     return std::nullopt;
 }
 
-}  // namespace
-
-int run_cli(int argc, const char *const *argv, std::ostream &out, std::ostream &err) {
-    CLI::App app{"Runs the sensor board's firmware on the virtual board, driven by a scenario (none: the demo).",
-                 "boardsim"};
-    Options o;
+// The options, with their checks and help texts.
+void add_options(CLI::App &app, Options &o) {
     app.add_option("scenario", o.scenario, "scenario file (YAML); without one the built-in demo runs");
     app.add_option("--vcd", o.vcd, "write a value-change dump of the board's signals to FILE");
     app.add_flag("--json", o.json, "print the timeline as JSON Lines");
@@ -155,6 +151,188 @@ int run_cli(int argc, const char *const *argv, std::ostream &out, std::ostream &
                    "serve GDB's remote protocol on 127.0.0.1:PORT (0: any free port) and wait for GDB before "
                    "the first instruction; needs --image")
         ->check(CLI::Range(0, 65535));
+}
+
+Limits limits_of(const Options &o) {
+    Limits limits;
+    limits.file_bytes = o.max_file_size;
+    limits.steps = o.max_steps;
+    limits.depth = o.max_depth;
+    limits.time = static_cast<Cycles>(o.max_time_s * static_cast<double>(vboard::kCpuHz));
+    limits.trace_bytes = o.max_trace_size;
+    return limits;
+}
+
+// What is wrong with the options taken together, before anything runs; the
+// seed they give is left in `seed`.
+std::optional<std::string> option_problem(const Options &o, std::optional<uint64_t> &seed) {
+    if (o.seed) {
+        seed = parse_seed(*o.seed);
+        if (!seed) {
+            return "--seed must be an integer from 0 to 2^64-1 (decimal or 0x hex), not '" + *o.seed + "'";
+        }
+    }
+    if (o.vcd) {
+        if (o.vcd->empty()) return "--vcd needs a file name";
+        for (const std::string *input : {&o.scenario, o.image ? &*o.image : nullptr}) {
+            if (input != nullptr && !input->empty() && same_file(*o.vcd, *input)) {
+                return "--vcd " + *o.vcd + " is an input of this run; the trace would overwrite it";
+            }
+        }
+    }
+    if (o.image) {
+        if (const auto problem = image_problem(*o.image)) return "--image " + *o.image + ": " + *problem;
+    }
+    if (o.gdb_port && !o.image) return "--gdb debugs the Cortex-M0+ image: give it with --image";
+    return std::nullopt;
+}
+
+// While it lives, a register no model implements is reported on `err`, once
+// per address and direction: it reads 0 and takes no writes.
+class UnimplementedWarnings {
+public:
+    explicit UnimplementedWarnings(std::ostream &err)
+        : previous_(vboard::set_unimplemented_handler([&err, this](const vboard::UnimplementedAccess &access) {
+              if (warned_.insert({access.address, access.is_write}).second) {
+                  err << fmt::format("boardsim: warning: {} of unimplemented register 0x{:08X}\n",
+                                     access.is_write ? "write" : "read", access.address);
+              }
+          })) {}
+    ~UnimplementedWarnings() { vboard::set_unimplemented_handler(previous_); }
+    UnimplementedWarnings(const UnimplementedWarnings &) = delete;
+    UnimplementedWarnings &operator=(const UnimplementedWarnings &) = delete;
+
+private:
+    std::set<std::pair<uint32_t, bool>> warned_;
+    vboard::UnimplementedHandler previous_;
+};
+
+// The GDB side of a --gdb run: the listening socket, and the debugger that
+// attaches to the board once the run has set it up.
+struct GdbSession {
+    std::optional<vboard::gdb::SocketTransport> transport;
+    std::optional<vboard::EmulatedDebug> debug;
+
+    // Waits for GDB to connect; false (with the reason on `err`) when the port cannot be served.
+    bool connect(uint16_t port, RunOptions &run_options, std::ostream &err) {
+        try {
+            transport.emplace(port);
+        } catch (const std::exception &e) {
+            err << "boardsim: " << e.what() << "\n";
+            return false;
+        }
+        err << "boardsim: waiting for GDB on 127.0.0.1:" << transport->port() << std::endl;
+        transport->accept_client();
+        debug.emplace(*transport);
+        run_options.on_board = [this](vboard::Board &board) {
+            debug->attach(*board.emulator());
+            debug->set_monitor([&board](const std::string &line) { return board_monitor(board, line); });
+        };
+        return true;
+    }
+
+    // With --stats, what GDB asked for that this server does not support.
+    void report_unsupported(bool stats, std::ostream &err) const {
+        if (debug && stats && !debug->server().unsupported().empty()) {
+            err << "boardsim: GDB asked for what this server does not support: "
+                << fmt::format("{}", fmt::join(debug->server().unsupported(), " ")) << "\n";
+        }
+    }
+};
+
+// How a run ended: its exit status, and whether its outputs are to be finished.
+struct RunOutcome {
+    int status;
+    bool ran;  // false: it stopped on an error, and the outputs are left as they are
+};
+
+// Runs the scenario and reports it.
+RunOutcome run_and_report(const Scenario &scenario, const Options &o, Timeline &timeline, RunOptions &run_options,
+                          GdbSession &gdb, std::ostream &err) {
+    try {
+        const auto started = std::chrono::steady_clock::now();
+        const std::clock_t cpu_started = std::clock();
+        const RunResult result = run_scenario(scenario, timeline, run_options);
+        const std::chrono::duration<double> wall = std::chrono::steady_clock::now() - started;
+        const double cpu = static_cast<double>(std::clock() - cpu_started) / CLOCKS_PER_SEC;
+        if (o.stats) report_stats(timeline, result.simulated, wall.count(), cpu);
+        if (result.status == 2) err << "boardsim: " << result.limit << "\n";
+        if (gdb.debug) gdb.debug->finish(result.status);
+        gdb.report_unsupported(o.stats, err);
+        return {result.status, true};
+    } catch (const ImageError &e) {
+        gdb.report_unsupported(o.stats, err);
+        err << "boardsim: --image " << *o.image << ": cannot run it: " << e.what() << "\n";
+        return {kStatusBadInput, false};
+    } catch (const std::exception &e) {
+        gdb.report_unsupported(o.stats, err);
+        err << "boardsim: the run stopped: " << e.what() << "\n";
+        return {kStatusFailed, false};
+    }
+}
+
+// The outputs are complete only once written out: a failed write fails the run.
+int finish_outputs(const Options &o, std::ofstream &vcd, std::ostream &out, std::ostream &err, int status) {
+    if (o.vcd) {
+        vcd.close();
+        if (!vcd) {
+            err << "boardsim: writing " << *o.vcd << " failed: " << std::strerror(errno) << "\n";
+            status = std::max(status, kStatusFailed);
+        }
+    }
+    out.flush();
+    if (!out) {
+        err << "boardsim: writing the timeline failed\n";
+        status = std::max(status, kStatusFailed);
+    }
+    return status;
+}
+
+// Runs boardsim once the command line is parsed.
+int run_with(const Options &o, std::ostream &out, std::ostream &err) {
+    const Limits limits = limits_of(o);
+    std::optional<uint64_t> seed;
+    if (const auto problem = option_problem(o, seed)) {
+        err << "boardsim: " << *problem << "\n";
+        return kStatusBadInput;
+    }
+    std::optional<Scenario> scenario;
+    try {
+        scenario = o.scenario.empty() ? parse_scenario(kDemoScenario, "examples/demo.yaml", limits)
+                                      : load_scenario(o.scenario, limits);
+        check_totals(*scenario, limits);
+    } catch (const ScenarioError &e) {
+        err << e.what() << "\n";
+        return kStatusBadInput;
+    }
+    std::ofstream vcd;
+    if (o.vcd) {
+        vcd.open(*o.vcd, std::ios::binary);
+        if (!vcd) {
+            err << "boardsim: cannot write " << *o.vcd << ": " << std::strerror(errno) << "\n";
+            return kStatusBadInput;
+        }
+    }
+    Timeline timeline(out, o.json ? Timeline::Format::kJson : Timeline::Format::kText, o.quiet);
+    RunOptions run_options;
+    run_options.seed = seed;
+    run_options.vcd = o.vcd ? &vcd : nullptr;
+    run_options.image = o.image.value_or("");
+    run_options.limits = limits;
+    const UnimplementedWarnings warnings(err);
+    GdbSession gdb;
+    if (o.gdb_port && !gdb.connect(*o.gdb_port, run_options, err)) return kStatusBadInput;
+    const RunOutcome outcome = run_and_report(*scenario, o, timeline, run_options, gdb, err);
+    return outcome.ran ? finish_outputs(o, vcd, out, err, outcome.status) : outcome.status;
+}
+
+}  // namespace
+
+int run_cli(int argc, const char *const *argv, std::ostream &out, std::ostream &err) {
+    CLI::App app{"Runs the sensor board's firmware on the virtual board, driven by a scenario (none: the demo).",
+                 "boardsim"};
+    Options o;
+    add_options(app, o);
     try {
         app.parse(argc, argv);
     } catch (const CLI::CallForHelp &e) {
@@ -169,143 +347,7 @@ int run_cli(int argc, const char *const *argv, std::ostream &out, std::ostream &
         out << "boardsim " << BOARDSIM_VERSION << " (scenario format version 1)\n" << std::flush;
         return 0;
     }
-
-    Limits limits;
-    limits.file_bytes = o.max_file_size;
-    limits.steps = o.max_steps;
-    limits.depth = o.max_depth;
-    limits.time = static_cast<Cycles>(o.max_time_s * static_cast<double>(vboard::kCpuHz));
-    limits.trace_bytes = o.max_trace_size;
-
-    std::optional<uint64_t> seed;
-    if (o.seed) {
-        seed = parse_seed(*o.seed);
-        if (!seed) {
-            err << "boardsim: --seed must be an integer from 0 to 2^64-1 (decimal or 0x hex), not '" << *o.seed
-                << "'\n";
-            return kStatusBadInput;
-        }
-    }
-    if (o.vcd) {
-        if (o.vcd->empty()) {
-            err << "boardsim: --vcd needs a file name\n";
-            return kStatusBadInput;
-        }
-        for (const std::string *input : {&o.scenario, o.image ? &*o.image : nullptr}) {
-            if (input != nullptr && !input->empty() && same_file(*o.vcd, *input)) {
-                err << "boardsim: --vcd " << *o.vcd << " is an input of this run; the trace would overwrite it\n";
-                return kStatusBadInput;
-            }
-        }
-    }
-
-    if (o.image) {
-        if (const auto problem = image_problem(*o.image)) {
-            err << "boardsim: --image " << *o.image << ": " << *problem << "\n";
-            return kStatusBadInput;
-        }
-    }
-
-    if (o.gdb_port && !o.image) {
-        err << "boardsim: --gdb debugs the Cortex-M0+ image: give it with --image\n";
-        return kStatusBadInput;
-    }
-
-    std::optional<Scenario> scenario;
-    try {
-        scenario = o.scenario.empty() ? parse_scenario(kDemoScenario, "examples/demo.yaml", limits)
-                                      : load_scenario(o.scenario, limits);
-        check_totals(*scenario, limits);
-    } catch (const ScenarioError &e) {
-        err << e.what() << "\n";
-        return kStatusBadInput;
-    }
-
-    std::ofstream vcd;
-    if (o.vcd) {
-        vcd.open(*o.vcd, std::ios::binary);
-        if (!vcd) {
-            err << "boardsim: cannot write " << *o.vcd << ": " << std::strerror(errno) << "\n";
-            return kStatusBadInput;
-        }
-    }
-
-    Timeline timeline(out, o.json ? Timeline::Format::kJson : Timeline::Format::kText, o.quiet);
-    RunOptions run_options;
-    run_options.seed = seed;
-    run_options.vcd = o.vcd ? &vcd : nullptr;
-    run_options.image = o.image.value_or("");
-    run_options.limits = limits;
-    int status = kStatusFailed;
-    // A register no model implements reads 0 and takes no writes; say so, once per address.
-    std::set<std::pair<uint32_t, bool>> warned;
-    const vboard::UnimplementedHandler previous =
-        vboard::set_unimplemented_handler([&err, &warned](const vboard::UnimplementedAccess &access) {
-            if (warned.insert({access.address, access.is_write}).second) {
-                err << fmt::format("boardsim: warning: {} of unimplemented register 0x{:08X}\n",
-                                   access.is_write ? "write" : "read", access.address);
-            }
-        });
-    struct Restore {
-        const vboard::UnimplementedHandler &handler;
-        ~Restore() { vboard::set_unimplemented_handler(handler); }
-    } restore{previous};
-    std::optional<vboard::gdb::SocketTransport> transport;
-    std::optional<vboard::EmulatedDebug> debug;
-    if (o.gdb_port) {
-        try {
-            transport.emplace(*o.gdb_port);
-        } catch (const std::exception &e) {
-            err << "boardsim: " << e.what() << "\n";
-            return kStatusBadInput;
-        }
-        err << "boardsim: waiting for GDB on 127.0.0.1:" << transport->port() << std::endl;
-        transport->accept_client();
-        debug.emplace(*transport);
-        run_options.on_board = [&debug](vboard::Board &board) {
-            debug->attach(*board.emulator());
-            debug->set_monitor([&board](const std::string &line) { return board_monitor(board, line); });
-        };
-    }
-    auto report_unsupported = [&] {
-        if (debug && o.stats && !debug->server().unsupported().empty()) {
-            err << "boardsim: GDB asked for what this server does not support: "
-                << fmt::format("{}", fmt::join(debug->server().unsupported(), " ")) << "\n";
-        }
-    };
-    try {
-        const auto started = std::chrono::steady_clock::now();
-        const std::clock_t cpu_started = std::clock();
-        const RunResult result = run_scenario(*scenario, timeline, run_options);
-        const std::chrono::duration<double> wall = std::chrono::steady_clock::now() - started;
-        const double cpu = static_cast<double>(std::clock() - cpu_started) / CLOCKS_PER_SEC;
-        if (o.stats) report_stats(timeline, result.simulated, wall.count(), cpu);
-        if (result.status == 2) err << "boardsim: " << result.limit << "\n";
-        if (debug) debug->finish(result.status);
-        report_unsupported();
-        status = result.status;
-    } catch (const ImageError &e) {
-        report_unsupported();
-        err << "boardsim: --image " << *o.image << ": cannot run it: " << e.what() << "\n";
-        return kStatusBadInput;
-    } catch (const std::exception &e) {
-        report_unsupported();
-        err << "boardsim: the run stopped: " << e.what() << "\n";
-        return kStatusFailed;
-    }
-    if (o.vcd) {
-        vcd.close();
-        if (!vcd) {
-            err << "boardsim: writing " << *o.vcd << " failed: " << std::strerror(errno) << "\n";
-            status = std::max(status, kStatusFailed);
-        }
-    }
-    out.flush();
-    if (!out) {
-        err << "boardsim: writing the timeline failed\n";
-        status = std::max(status, kStatusFailed);
-    }
-    return status;
+    return run_with(o, out, err);
 }
 
 }  // namespace boardsim

@@ -166,14 +166,13 @@ private:
 
     void apply(const PowerStep &s) {
         if (s.action != PowerStep::Action::kOn) board_.power_off();
-        if (s.action == PowerStep::Action::kCycle) run_to(board_.now() + ms(10));
+        if (s.action == PowerStep::Action::kCycle) run_to(board_.now() + vboard::kPowerCycleOffTime);
         if (s.action != PowerStep::Action::kOff && !stopped()) board_.power_on();
     }
 
     void apply(const ReadStep &s) {
         finish_frame();
-        const Cycles period = vboard::kCpuHz / s.options.clock_hz;
-        const Cycles end = board_.now() + s.options.pause + period * static_cast<Cycles>(s.options.edges) + 1;
+        const Cycles end = board_.now() + vboard::frame_time(s.options);
         const vboard::ReadOptions options = s.options;
         board_.host().read(board_.now(), options,
                            [this, options](const vboard::ReadResult &r) { observer_.host_read(r, options); });
@@ -190,26 +189,18 @@ private:
     void apply(const LogStep &s) { observer_.note("log", s.text, {{"text", s.text}}); }
 
     void apply(const FlashFaultStep &s) {
-        static constexpr std::array<const char *, 4> kNames = {"none", "fail-erase", "fail-program",
-                                                               "unprogrammed-bits"};
-        const char *name = kNames[static_cast<size_t>(s.kind)];
-        if (s.kind == FlashFaultStep::Kind::kNone) {
+        if (!s.fault) {
             board_.clear_flash_faults();
-            observer_.note("fault", "fault: flash faults cleared", {{"flash", name}});
+            observer_.note("fault", "fault: flash faults cleared", {{"flash", kNoFlashFault}});
             return;
         }
-        vboard::FlashFault fault;
-        fault.kind = s.kind == FlashFaultStep::Kind::kFailErase     ? vboard::FlashFault::Kind::kFailErase
-                     : s.kind == FlashFaultStep::Kind::kFailProgram ? vboard::FlashFault::Kind::kFailProgram
-                                                                    : vboard::FlashFault::Kind::kUnprogrammedBits;
-        fault.after = s.after;
-        fault.count = s.count;
-        fault.bits = s.bits;
+        const vboard::FlashFault &fault = *s.fault;
+        const char *name = flash_fault_name(fault.kind);
         board_.inject_flash_fault(fault);
         observer_.note("fault",
-                       fmt::format("fault: flash {} after {} good, {}", name, s.after,
-                                   s.count < 0 ? "from then on" : fmt::format("{} time(s)", s.count)),
-                       {{"flash", name}, {"after", int64_t{s.after}}, {"count", int64_t{s.count}}});
+                       fmt::format("fault: flash {} after {} good, {}", name, fault.after,
+                                   fault.count < 0 ? "from then on" : fmt::format("{} time(s)", fault.count)),
+                       {{"flash", name}, {"after", int64_t{fault.after}}, {"count", int64_t{fault.count}}});
     }
 
     void apply(const PinFaultStep &s) {

@@ -14,6 +14,7 @@
 #include <sstream>
 #include <string_view>
 
+#include "board/board.h"
 #include "signals.h"
 
 namespace boardsim {
@@ -35,6 +36,13 @@ const char *led_mode_name(LedMode mode) {
     }
 }
 
+const char *flash_fault_name(vboard::FlashFault::Kind kind) {
+    for (const FlashFaultName &entry : kFlashFaultNames) {
+        if (entry.kind == kind) return entry.name;
+    }
+    return "unknown";
+}
+
 std::string state_name(int value) {
     if (value >= 0 && static_cast<size_t>(value) < kStateNames.size()) {
         return kStateNames[static_cast<size_t>(value)];
@@ -45,13 +53,14 @@ std::string state_name(int value) {
 namespace {
 
 using Node = YAML::Node;
-using Names = std::initializer_list<std::string_view>;
+using Names = std::vector<std::string_view>;
 
-std::string join(Names names) {
+// "a, b, c", or with `last` "a, b or c".
+std::string join(const Names &names, std::string_view last = ", ") {
     std::string out;
-    for (std::string_view n : names) {
-        out += out.empty() ? "" : ", ";
-        out += n;
+    for (size_t i = 0; i != names.size(); ++i) {
+        out += i == 0 ? "" : i + 1 == names.size() ? last : ", ";
+        out += names[i];
     }
     return out;
 }
@@ -96,7 +105,7 @@ private:
 // The entries of one mapping, checked against the keys it may hold.
 class Fields {
 public:
-    Fields(const Parser &p, const Node &node, std::string_view what, Names allowed) : p_(p), node_(node) {
+    Fields(const Parser &p, const Node &node, std::string_view what, const Names &allowed) : p_(p), node_(node) {
         if (!node.IsMap()) {
             p.fail(node, fmt::format("{} must be a mapping", what));
         }
@@ -222,7 +231,7 @@ Cycles duration(const Parser &p, const Node &node, std::string_view what, Cycles
 }
 
 // One of a fixed set of words; returns its position in `words`.
-size_t choice(const Parser &p, const Node &node, std::string_view what, Names words) {
+size_t choice(const Parser &p, const Node &node, std::string_view what, const Names &words) {
     const std::string text = scalar(p, node, what);
     size_t i = 0;
     for (std::string_view w : words) {
@@ -365,7 +374,8 @@ LedMode led_mode(const Parser &p, const Node &v, std::string_view what) {
 }
 
 StepAction expect_step(const Parser &p, const Node &v) {
-    Fields f(p, v, "expect", {"byte", "leds", "key_led", "err_led", "state", "flash", "halted"});
+    static const Names keys = {"byte", "leds", "key_led", "err_led", "state", "flash", "halted"};
+    Fields f(p, v, "expect", keys);
     ExpectStep step;
     if (auto n = f.get("byte")) step.byte = static_cast<uint8_t>(integer(p, *n, "byte", 0, 255));
     if (auto n = f.get("leds")) step.leds = static_cast<uint8_t>(integer(p, *n, "leds", 0, 255));
@@ -378,7 +388,7 @@ StepAction expect_step(const Parser &p, const Node &v) {
     }
     if (auto n = f.get("halted")) step.halted = on_off(p, *n, "halted");
     if (f.keys_in_order().empty()) {
-        p.fail(v, "expect needs at least one of: byte, leds, key_led, err_led, state, flash, halted");
+        p.fail(v, fmt::format("expect needs at least one of: {}", join(keys)));
     }
     return step;
 }
@@ -387,32 +397,38 @@ StepAction log_step(const Parser &p, const Node &v) { return LogStep{scalar(p, v
 
 StepAction flash_fault(const Parser &p, const Node &v) {
     Fields f(p, v, "a flash fault", {"flash", "after", "count", "bits"});
-    const Node kind = f.require("flash", "fault");
-    FlashFaultStep step{static_cast<FlashFaultStep::Kind>(
-        choice(p, kind, "fault flash", {"none", "fail-erase", "fail-program", "unprogrammed-bits"}))};
-    if (step.kind == FlashFaultStep::Kind::kNone && f.keys_in_order().size() > 1) {
-        p.fail(v, "'flash: none' clears every flash fault and takes no other key");
+    Names names = {kNoFlashFault};
+    for (const FlashFaultName &kind : kFlashFaultNames) names.push_back(kind.name);
+    const size_t chosen = choice(p, f.require("flash", "fault"), "fault flash", names);
+    if (chosen == 0) {
+        if (f.keys_in_order().size() > 1) {
+            p.fail(v, "'flash: none' clears every flash fault and takes no other key");
+        }
+        return FlashFaultStep{};
     }
-    if (auto n = f.get("after")) step.after = static_cast<int>(integer(p, *n, "fault after", 0, 1'000'000));
+    vboard::FlashFault fault;
+    fault.kind = kFlashFaultNames[chosen - 1].kind;
+    const bool unprogrammed_bits = fault.kind == vboard::FlashFault::Kind::kUnprogrammedBits;
+    if (auto n = f.get("after")) fault.after = static_cast<int>(integer(p, *n, "fault after", 0, 1'000'000));
     if (auto n = f.get("count")) {
-        step.count =
+        fault.count =
             n->IsScalar() && n->Scalar() == "all" ? -1 : static_cast<int>(integer(p, *n, "fault count", 1, 1'000'000));
     }
-    if (step.kind == FlashFaultStep::Kind::kUnprogrammedBits && !f.has("bits")) {
+    if (unprogrammed_bits && !f.has("bits")) {
         p.fail(v,
                "'flash: unprogrammed-bits' needs 'bits': the bits of the 64-bit word left at 1, e.g. "
                "bits: 0x0000000100000001");
     }
     if (auto n = f.get("bits")) {
-        if (step.kind != FlashFaultStep::Kind::kUnprogrammedBits) {
+        if (!unprogrammed_bits) {
             p.fail(f.key_mark("bits"), "bits belongs to 'flash: unprogrammed-bits' only");
         }
-        step.bits = unsigned64(p, *n, "fault bits");
-        if (step.bits == 0) {
+        fault.bits = unsigned64(p, *n, "fault bits");
+        if (fault.bits == 0) {
             p.fail(*n, "fault bits must leave at least one bit unprogrammed");
         }
     }
-    return step;
+    return FlashFaultStep{fault};
 }
 
 StepAction pin_fault(const Parser &p, const Node &v) {
@@ -437,16 +453,6 @@ StepAction power_cut_fault(const Parser &p, const Node &v) {
     return step;
 }
 
-StepAction fault_step(const Parser &p, const Node &v) {
-    if (!v.IsMap()) {
-        p.fail(v, "fault must be a mapping such as {flash: fail-program} or {pin: KEY, stuck: low}");
-    }
-    if (v["flash"]) return flash_fault(p, v);
-    if (v["pin"]) return pin_fault(p, v);
-    if (v["power-cut-at-flash-command"]) return power_cut_fault(p, v);
-    p.fail(v, "fault needs one of: flash, pin, power-cut-at-flash-command");
-}
-
 StepAction repeat_step(const Parser &p, const Node &v) {
     Fields f(p, v, "repeat", {"times", "steps"});
     RepeatStep step{static_cast<int>(integer(p, f.require("times", "repeat"), "repeat times", 0, 100'000'000)), {}};
@@ -456,12 +462,39 @@ StepAction repeat_step(const Parser &p, const Node &v) {
     return step;
 }
 
-using ActionParser = StepAction (*)(const Parser &, const Node &);
-struct ActionEntry {
+// --- The step kinds, one row each: the key that names the action in a step
+// and the parser of its value. The keys a step may hold and the messages
+// that list them come from these tables.
+struct StepKind {
     std::string_view key;
-    ActionParser parse;
+    StepAction (*parse)(const Parser &, const Node &);
 };
-constexpr std::array<ActionEntry, 13> kActions = {{
+
+// A `fault` step's kinds, told apart by the key each one must have.
+constexpr std::array<StepKind, 3> kFaultKinds = {{
+    {"flash", flash_fault},
+    {"pin", pin_fault},
+    {"power-cut-at-flash-command", power_cut_fault},
+}};
+
+template <size_t N>
+Names keys_of(const std::array<StepKind, N> &kinds) {
+    Names keys;
+    for (const StepKind &kind : kinds) keys.push_back(kind.key);
+    return keys;
+}
+
+StepAction fault_step(const Parser &p, const Node &v) {
+    if (!v.IsMap()) {
+        p.fail(v, "fault must be a mapping such as {flash: fail-program} or {pin: KEY, stuck: low}");
+    }
+    for (const StepKind &kind : kFaultKinds) {
+        if (v[std::string(kind.key)]) return kind.parse(p, v);
+    }
+    p.fail(v, fmt::format("fault needs one of: {}", join(keys_of(kFaultKinds))));
+}
+
+constexpr std::array<StepKind, 13> kStepKinds = {{
     {"wait", wait_step},
     {"sensor", sensor_step},
     {"key", key_step},
@@ -478,29 +511,32 @@ constexpr std::array<ActionEntry, 13> kActions = {{
 }};
 
 Step step(const Parser &p, const Node &node) {
-    const Names keys = {"wait", "sensor", "key",    "tap",    "err_in", "fixture", "power",
-                        "read", "noise",  "expect", "repeat", "log",    "fault",   "name"};
+    static const Names actions = keys_of(kStepKinds);
+    static const Names keys = [] {
+        Names all = actions;
+        all.push_back("name");
+        return all;
+    }();
     p.count_step(node);
     Fields f(p, node, "a step", keys);
     Step result{{node.Mark().line + 1, node.Mark().column + 1}, {}, WaitStep{0}};
     if (auto n = f.get("name")) result.name = scalar(p, *n, "step name");
-    const ActionEntry *chosen = nullptr;
+    size_t chosen = kStepKinds.size();
     for (const std::string &key : f.keys_in_order()) {
-        for (const ActionEntry &entry : kActions) {
-            if (entry.key != key) continue;
-            if (chosen != nullptr) {
-                p.fail(f.key_mark(key),
-                       fmt::format("one action per step: '{}' and '{}' must be two steps", chosen->key, key));
+        for (size_t k = 0; k != kStepKinds.size(); ++k) {
+            if (kStepKinds[k].key != key) continue;
+            if (chosen != kStepKinds.size()) {
+                p.fail(f.key_mark(key), fmt::format("one action per step: '{}' and '{}' must be two steps",
+                                                    kStepKinds[chosen].key, key));
             }
-            chosen = &entry;
+            chosen = k;
         }
     }
-    if (chosen == nullptr) {
-        p.fail(node,
-               "a step needs one action: wait, sensor, key, tap, err_in, fixture, power, read, noise, expect, "
-               "repeat, log or fault");
+    if (chosen == kStepKinds.size()) {
+        p.fail(node, "a step needs one action: " + join(actions, " or "));
     }
-    result.action = chosen->parse(p, *f.get(std::string(chosen->key)));
+    const StepKind &kind = kStepKinds[chosen];
+    result.action = kind.parse(p, *f.get(std::string(kind.key)));
     return result;
 }
 
@@ -606,17 +642,26 @@ uint64_t saturating_mul(uint64_t a, uint64_t b) {
     return b != 0 && a > std::numeric_limits<uint64_t>::max() / b ? std::numeric_limits<uint64_t>::max() : a * b;
 }
 
+// An upper bound of the simulated time each kind of step takes by itself
+// (a repeat adds up its steps). Every kind is listed: one missing does not compile.
 struct StepCost {
     Cycles operator()(const WaitStep &s) const { return s.duration; }
     Cycles operator()(const TapStep &s) const { return s.duration; }
-    Cycles operator()(const PowerStep &s) const { return s.action == PowerStep::Action::kCycle ? vboard::ms(10) : 0; }
-    Cycles operator()(const ReadStep &s) const {
-        return s.options.pause + vboard::kCpuHz / s.options.clock_hz * static_cast<Cycles>(s.options.edges) + 1;
+    Cycles operator()(const PowerStep &s) const {
+        return s.action == PowerStep::Action::kCycle ? vboard::kPowerCycleOffTime : 0;
     }
-    template <typename T>
-    Cycles operator()(const T &) const {
-        return 0;
-    }
+    Cycles operator()(const ReadStep &s) const { return vboard::frame_time(s.options); }
+    Cycles operator()(const SensorStep &) const { return 0; }
+    Cycles operator()(const KeyStep &) const { return 0; }
+    Cycles operator()(const ErrInStep &) const { return 0; }
+    Cycles operator()(const FixtureStep &) const { return 0; }
+    Cycles operator()(const NoiseStep &) const { return 0; }
+    Cycles operator()(const ExpectStep &) const { return 0; }
+    Cycles operator()(const LogStep &) const { return 0; }
+    Cycles operator()(const FlashFaultStep &) const { return 0; }
+    Cycles operator()(const PinFaultStep &) const { return 0; }
+    Cycles operator()(const PowerCutStep &) const { return 0; }
+    Cycles operator()(const RepeatStep &) const { return 0; }
 };
 
 Totals add_up(const std::vector<Step> &steps) {

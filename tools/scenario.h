@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "Driver/key.h"
+#include "board/flash_fault.h"
 #include "board/host_reader.h"
 #include "firmware_view/calibration_record.h"
 #include "mcu/sim_time.h"
@@ -108,11 +109,7 @@ struct LogStep {
     std::string text;
 };
 struct FlashFaultStep {
-    enum class Kind { kNone, kFailErase, kFailProgram, kUnprogrammedBits };
-    Kind kind;
-    int after = 0;
-    int count = 1;  // -1: every matching command from then on
-    uint64_t bits = 0x0000000100000001;
+    std::optional<vboard::FlashFault> fault;  // nullopt: every flash fault cleared
 };
 struct PinFaultStep {
     int pin;
@@ -159,6 +156,20 @@ struct Totals {
 Totals totals(const Scenario &scenario);
 // Throws ScenarioError naming the limit the totals exceed.
 void check_totals(const Scenario &scenario, const Limits &limits);
+
+// The flash fault kinds by the names a scenario gives them (`fault: {flash: NAME}`).
+struct FlashFaultName {
+    const char *name;
+    vboard::FlashFault::Kind kind;
+};
+inline constexpr std::array<FlashFaultName, 3> kFlashFaultNames = {{
+    {"fail-erase", vboard::FlashFault::Kind::kFailErase},
+    {"fail-program", vboard::FlashFault::Kind::kFailProgram},
+    {"unprogrammed-bits", vboard::FlashFault::Kind::kUnprogrammedBits},
+}};
+const char *flash_fault_name(vboard::FlashFault::Kind kind);
+// The word that clears every flash fault.
+inline constexpr const char *kNoFlashFault = "none";
 
 // A noise seed as both the scenario's `seed:` and --seed take it: decimal or
 // 0x hexadecimal, 0 to 2^64-1, no sign.

@@ -186,8 +186,7 @@ ReadResult Board::read_frame(const ReadOptions &options) {
         result = r;
         done = true;
     });
-    const Cycles period = kCpuHz / options.clock_hz;
-    run_until(now() + options.pause + period * static_cast<Cycles>(options.edges) + 1);
+    run_until(now() + frame_time(options));
     if (!done) {
         throw std::logic_error("host frame did not complete");
     }

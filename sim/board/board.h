@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "board/board_pins.h"
+#include "board/flash_fault.h"
 #include "board/host_reader.h"
 #include "board/sensor_input.h"
 #include "cpu/cpu.h"
@@ -36,16 +37,6 @@
 #include "mcu/mcu.h"
 
 namespace vboard {
-
-// A flash fault to inject: from the (after+1)-th command of the given kind on,
-// `count` commands misbehave.
-struct FlashFault {
-    enum class Kind { kFailErase, kFailProgram, kUnprogrammedBits };
-    Kind kind = Kind::kFailProgram;
-    int after = 0;                       // matching commands that still work first
-    int count = 1;                       // how many then misbehave (-1: all)
-    uint64_t bits = 0x0000000100000001;  // kUnprogrammedBits: bits left at 1
-};
 
 struct PinChange {
     Cycles time;
@@ -58,6 +49,9 @@ struct PowerChange {
     bool on;
     std::string cause;  // off: empty for an ordinary power-off, else what cut it
 };
+
+// How long power_cycle() keeps the board off unless told otherwise.
+inline constexpr Cycles kPowerCycleOffTime = ms(10);
 
 struct BoardOptions {
     std::string image_path;            // empty: the host build; else the ELF image, run on the instruction emulator
@@ -84,7 +78,7 @@ public:
     // reset handler (the firmware's statics reset as usual).
     void power_on_running(std::function<void()> body);
     void power_off();
-    void power_cycle(Cycles off_time = ms(10));
+    void power_cycle(Cycles off_time = kPowerCycleOffTime);
     bool powered() const { return cpu_->powered(); }
     bool halted() const { return cpu_->halted(); }
     const std::string &halt_reason() const { return cpu_->halt_reason(); }

@@ -18,6 +18,12 @@ struct ReadOptions {
     Cycles pause = ms(2);  // idle clock before the first edge
 };
 
+// How long a frame keeps the clock busy from the moment it is asked for: the
+// pause, the clock edges, and one cycle in which the last falling edge is sampled.
+inline Cycles frame_time(const ReadOptions &options) {
+    return options.pause + kCpuHz / options.clock_hz * static_cast<Cycles>(options.edges) + 1;
+}
+
 struct ReadResult {
     Cycles started = 0;     // first rising edge
     Cycles finished = 0;    // last falling edge

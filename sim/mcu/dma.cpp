@@ -4,140 +4,302 @@
 #include <cstring>
 
 #include "mcu/unimplemented.h"
-#include "regs/dma.h"
 #include "regs/memory_map.h"
 
 namespace vboard {
 
 using namespace mspm0::dma;
 using mspm0::DMA_BASE;
+namespace cpu_int = mspm0::cpu_int;
 
-void Dma::reset() { tctl_ = ctl_ = start_src_ = start_dest_ = start_size_ = src_ = dest_ = size_ = 0; }
+namespace {
+
+constexpr uint32_t kChannelInterrupts = (1u << CHANNEL_COUNT) - 1u;
+
+uint32_t field(uint32_t ctl, uint32_t shift, uint32_t mask) { return (ctl >> shift) & mask; }
+uint32_t transfer_mode(uint32_t ctl) { return field(ctl, DMACTL_DMATM_SHIFT, 3u); }
+uint32_t extended_mode(uint32_t ctl) { return field(ctl, DMACTL_DMAEM_SHIFT, 3u); }
+uint32_t src_increment(uint32_t ctl) { return field(ctl, DMACTL_DMASRCINCR_SHIFT, 0xFu); }
+uint32_t dst_increment(uint32_t ctl) { return field(ctl, DMACTL_DMADSTINCR_SHIFT, 0xFu); }
+uint32_t src_width(uint32_t ctl) { return field(ctl, DMACTL_DMASRCWDTH_SHIFT, 7u); }
+uint32_t dst_width(uint32_t ctl) { return field(ctl, DMACTL_DMADSTWDTH_SHIFT, 7u); }
+unsigned element_bytes(uint32_t width) { return 1u << width; }
+bool repeats(uint32_t ctl) { return transfer_mode(ctl) == TM_RPTSNGL || transfer_mode(ctl) == TM_RPTBLCK; }
+
+// Elements an address moves by per transfer: +1, -1, 0 or a stride of +2..+9.
+int32_t step(uint32_t increment) {
+    if (increment >= INCR_STRIDE_2) {
+        return static_cast<int32_t>(increment - INCR_STRIDE_2) + 2;
+    }
+    return increment == INCR_INCREMENT ? 1 : (increment == INCR_DECREMENT ? -1 : 0);
+}
+bool step_defined(uint32_t increment) {
+    return increment == INCR_UNCHANGED || increment == INCR_DECREMENT || increment == INCR_INCREMENT ||
+           increment >= INCR_STRIDE_2;
+}
+uint32_t advanced(uint32_t address, uint32_t increment, unsigned bytes, uint32_t elements = 1) {
+    return address + static_cast<uint32_t>(step(increment)) * bytes * elements;
+}
+
+}  // namespace
+
+void Dma::reset() {
+    channels_.fill(Channel{});
+    ris_ = imask_ = 0;
+    update_line();
+}
 
 bool Dma::owns(uint32_t address) const { return address >= DMA_BASE && address < DMA_BASE + 0x2000u; }
 
-bool Dma::enabled() const { return (ctl_ & DMACTL_DMAEN) != 0; }
+bool Dma::enabled(unsigned channel) const { return (channels_[channel].ctl & DMACTL_DMAEN) != 0; }
 
-uint32_t Dma::read(uint32_t address) const {
-    switch (address - DMA_BASE) {
-        case DMATCTL0:
-            return tctl_;
-        case DMACTL0:
-            return ctl_;
-        case DMASA0:
-            return src_;
-        case DMADA0:
-            return dest_;
-        case DMASZ0:
-            return size_;
+void Dma::update_line() { nvic_.set_line(kIrq, (ris_ & imask_) != 0); }
+
+const Dma::Channel *Dma::serving(uint32_t trigger) const {
+    for (const Channel &channel : channels_) {
+        if ((channel.ctl & DMACTL_DMAEN) != 0 && (channel.tctl & DMATCTL_DMATINT) == 0 &&
+            (channel.tctl & DMATCTL_DMATSEL_MASK) == trigger) {
+            return &channel;
+        }
+    }
+    return nullptr;
+}
+
+uint32_t Dma::read(uint32_t address) {
+    const uint32_t offset = address - DMA_BASE;
+    if (offset >= DMATCTL0 && offset < DMATCTL0 + 4u * kChannels && offset % 4u == 0) {
+        return channels_[(offset - DMATCTL0) / 4u].tctl;
+    }
+    if (offset >= DMACTL0 && offset < DMACTL0 + CHANNEL_STRIDE * kChannels) {
+        const Channel &channel = channels_[(offset - DMACTL0) / CHANNEL_STRIDE];
+        switch ((offset - DMACTL0) % CHANNEL_STRIDE) {
+            case DMACTL0 - DMACTL0:
+                return channel.ctl;
+            case DMASA0 - DMACTL0:
+                return channel.src;
+            case DMADA0 - DMACTL0:
+                return channel.dest;
+            case DMASZ0 - DMACTL0:
+                return channel.size;
+            default:
+                break;
+        }
+    }
+    if (offset == DMAPRIO) {
+        return 0u;  // only the reset value is accepted
+    }
+    if (offset >= cpu_int::IIDX && offset <= cpu_int::ICLR) {
+        return read_interrupts(offset);
+    }
+    report_unimplemented(address, false);
+    return 0;
+}
+
+uint32_t Dma::read_interrupts(uint32_t offset) {
+    switch (offset) {
+        case cpu_int::IIDX: {
+            // The lowest pending channel; reading takes its status off.
+            const uint32_t pending = ris_ & imask_;
+            if (pending == 0) {
+                return 0u;
+            }
+            const uint32_t bit = pending & (0u - pending);
+            ris_ &= ~bit;
+            update_line();
+            return IIDX_DMACH0 + static_cast<uint32_t>(__builtin_ctz(bit));
+        }
+        case cpu_int::IMASK:
+            return imask_;
+        case cpu_int::RIS:
+            return ris_;
+        case cpu_int::MIS:
+            return ris_ & imask_;
+        case cpu_int::ISET:
+        case cpu_int::ICLR:
+            return 0u;  // write-only: DriverLib's read-modify-write of ICLR reads this
         default:
-            report_unimplemented(address, false);
-            return 0;
+            report_unimplemented(DMA_BASE + offset, false);
+            return 0u;
     }
 }
 
 void Dma::write(uint32_t address, uint32_t value) {
-    switch (address - DMA_BASE) {
-        case DMATCTL0:
-            tctl_ = value;
-            break;
-        case DMACTL0: {
-            if (!supported_control(value)) {
-                report_unimplemented(address, true, value);
-            }
-            const bool enabling = !enabled() && (value & DMACTL_DMAEN) != 0;
-            ctl_ = value & ~DMACTL_DMAREQ;
-            if (enabling) {
-                restore_block();
-            }
-            break;
+    const uint32_t offset = address - DMA_BASE;
+    if (offset >= DMATCTL0 && offset < DMATCTL0 + 4u * kChannels && offset % 4u == 0) {
+        write_trigger_select((offset - DMATCTL0) / 4u, address, value);
+        return;
+    }
+    if (offset >= DMACTL0 && offset < DMACTL0 + CHANNEL_STRIDE * kChannels) {
+        const unsigned n = (offset - DMACTL0) / CHANNEL_STRIDE;
+        Channel &channel = channels_[n];
+        switch ((offset - DMACTL0) % CHANNEL_STRIDE) {
+            case DMACTL0 - DMACTL0:
+                write_control(n, address, value);
+                return;
+            case DMASA0 - DMACTL0:
+                channel.start_src = channel.src = value;
+                return;
+            case DMADA0 - DMACTL0:
+                channel.start_dest = channel.dest = value;
+                return;
+            case DMASZ0 - DMACTL0:
+                channel.start_size = channel.size = value & 0xFFFFu;
+                return;
+            default:
+                break;
         }
-        case DMASA0:
-            start_src_ = src_ = value;
+    }
+    if (offset >= cpu_int::IIDX && offset <= cpu_int::ICLR && offset != cpu_int::IIDX) {
+        write_interrupts(address, offset, value);
+        return;
+    }
+    // Priority and burst size decide between channels wanting the bus at the
+    // same moment; here no transfer ever waits for another.
+    if (offset == DMAPRIO && value == 0) {
+        return;
+    }
+    report_unimplemented(address, true, value);
+}
+
+void Dma::write_interrupts(uint32_t address, uint32_t offset, uint32_t value) {
+    switch (offset) {
+        case cpu_int::IMASK:
+        case cpu_int::ISET:
+            if ((value & ~kChannelInterrupts) != 0) {
+                report_unimplemented(address, true, value);  // early, address- and data-error interrupts
+            }
+            if (offset == cpu_int::IMASK) {
+                imask_ = value & kChannelInterrupts;
+            } else {
+                ris_ |= value & kChannelInterrupts;
+            }
             break;
-        case DMADA0:
-            start_dest_ = dest_ = value;
-            break;
-        case DMASZ0:
-            start_size_ = size_ = value & 0xFFFFu;
+        case cpu_int::ICLR:
+            ris_ &= ~value;
             break;
         default:
-            report_unimplemented(address, true, value);
-            break;
+            report_unimplemented(address, true, value);  // RIS and MIS are read-only
+            return;
+    }
+    update_line();
+}
+
+void Dma::write_trigger_select(unsigned n, uint32_t address, uint32_t value) {
+    if ((value & DMATCTL_DMATINT) != 0 || (value & ~(DMATCTL_DMATSEL_MASK | DMATCTL_DMATINT)) != 0) {
+        report_unimplemented(address, true, value);  // channel chaining is not modelled
+    }
+    channels_[n].tctl = value;
+    check_shared_trigger(address);
+}
+
+// Two enabled channels on one peripheral trigger: which takes a request, or
+// whether both do, is not modelled.
+void Dma::check_shared_trigger(uint32_t address) {
+    for (unsigned a = 0; a < kChannels; ++a) {
+        for (unsigned b = a + 1; b < kChannels; ++b) {
+            const Channel &first = channels_[a];
+            const Channel &second = channels_[b];
+            const uint32_t select = first.tctl & DMATCTL_DMATSEL_MASK;
+            if ((first.ctl & second.ctl & DMACTL_DMAEN) != 0 && first.tctl == second.tctl &&
+                select != TRIGGER_SOFTWARE) {
+                report_unimplemented(address, true, first.tctl);
+            }
+        }
     }
 }
 
-// Element widths other than byte, half-word and word, the stride steps and
-// the extended modes move data in ways no model here follows: a set-up asking
-// for one is reported, not run as something else.
-bool Dma::supported_control(uint32_t value) {
-    const auto width_ok = [](uint32_t width) { return width <= WIDTH_WORD; };
-    const auto step_ok = [](uint32_t step) {
-        return step == INCR_UNCHANGED || step == INCR_DECREMENT || step == INCR_INCREMENT;
-    };
-    return width_ok((value >> DMACTL_DMASRCWDTH_SHIFT) & 7u) && width_ok((value >> DMACTL_DMADSTWDTH_SHIFT) & 7u) &&
-           step_ok((value >> DMACTL_DMASRCINCR_SHIFT) & 0xFu) && step_ok((value >> DMACTL_DMADSTINCR_SHIFT) & 0xFu) &&
-           ((value >> DMACTL_DMAEM_SHIFT) & 3u) == 0u;
+// Element widths other than byte, half-word and word (but the table mode's
+// pairs), the reserved address steps, the extended modes but fill and table,
+// and the repeat and extended modes on a BASIC channel move data in ways no
+// model here follows: a set-up asking for one is reported, not run as
+// something else.
+bool Dma::supported_control(unsigned channel, uint32_t value) {
+    const bool full = channel < FULL_CHANNEL_COUNT;
+    const uint32_t em = extended_mode(value);
+    const bool widths = em == EM_TABLE ? src_width(value) == WIDTH_LONG && dst_width(value) <= WIDTH_WORD
+                                       : src_width(value) <= WIDTH_WORD && dst_width(value) <= WIDTH_WORD;
+    const bool steps = step_defined(src_increment(value)) && step_defined(dst_increment(value)) &&
+                       (em != EM_FILL || src_increment(value) == INCR_UNCHANGED);
+    const bool modes = full ? em != EM_GATHER : em == EM_NORMAL && !repeats(value);
+    return widths && steps && modes && (value & (DMACTL_DMAAUTOEN_MASK | DMACTL_DMAPREIRQ_MASK)) == 0;
 }
 
-void Dma::restore_block() {
-    src_ = start_src_;
-    dest_ = start_dest_;
-    size_ = start_size_;
+void Dma::write_control(unsigned n, uint32_t address, uint32_t value) {
+    if (!supported_control(n, value)) {
+        report_unimplemented(address, true, value);
+    }
+    Channel &channel = channels_[n];
+    const bool enabling = (channel.ctl & DMACTL_DMAEN) == 0 && (value & DMACTL_DMAEN) != 0;
+    channel.ctl = value & ~DMACTL_DMAREQ;
+    if (enabling) {
+        channel.src = channel.start_src;
+        channel.dest = channel.start_dest;
+        channel.size = channel.start_size;
+        check_shared_trigger(address);
+    }
+    if ((value & DMACTL_DMAREQ) != 0 && (channel.ctl & DMACTL_DMAEN) != 0) {
+        start(channel, 1);  // software's request, whatever trigger the channel selects
+    }
 }
-
-unsigned Dma::element_bytes(uint32_t width_field) const { return 1u << (width_field & 3u); }
 
 uint32_t Dma::repeat_block(uint32_t trigger) const {
-    const bool repeats = ((ctl_ >> DMACTL_DMATM_SHIFT) & 3u) == TM_RPTSNGL;
-    const bool ours = (tctl_ & DMATCTL_DMATINT) == 0 && (tctl_ & DMATCTL_DMATSEL_MASK) == trigger;
-    return enabled() && repeats && ours ? start_size_ : 0u;
+    const Channel *channel = serving(trigger);
+    return channel != nullptr && transfer_mode(channel->ctl) == TM_RPTSNGL ? channel->start_size : 0u;
 }
 
-void Dma::skip(uint32_t transfers) {
-    if (start_size_ == 0) {
+void Dma::skip(uint32_t trigger, uint32_t transfers) {
+    Channel *channel = serving(trigger);
+    if (channel == nullptr || channel->start_size == 0) {
         return;
     }
     // Jump straight to the element `transfers` further on in the repeating block.
-    const uint32_t position = (start_size_ - size_ + transfers % start_size_) % start_size_;
-    const auto offset = [position](uint32_t increment, unsigned bytes) -> uint32_t {
-        if (increment == INCR_INCREMENT) {
-            return position * bytes;
-        }
-        return increment == INCR_DECREMENT ? 0u - position * bytes : 0u;
-    };
-    src_ =
-        start_src_ + offset((ctl_ >> DMACTL_DMASRCINCR_SHIFT) & 0xFu, element_bytes(ctl_ >> DMACTL_DMASRCWDTH_SHIFT));
-    dest_ =
-        start_dest_ + offset((ctl_ >> DMACTL_DMADSTINCR_SHIFT) & 0xFu, element_bytes(ctl_ >> DMACTL_DMADSTWDTH_SHIFT));
-    size_ = start_size_ - position;
+    const uint32_t position =
+        (channel->start_size - channel->size + transfers % channel->start_size) % channel->start_size;
+    channel->src =
+        advanced(channel->start_src, src_increment(channel->ctl), element_bytes(src_width(channel->ctl)), position);
+    channel->dest =
+        advanced(channel->start_dest, dst_increment(channel->ctl), element_bytes(dst_width(channel->ctl)), position);
+    channel->size = channel->start_size - position;
 }
 
 uint32_t Dma::block_remaining(uint32_t trigger) const {
-    const bool ours = (tctl_ & DMATCTL_DMATINT) == 0 && (tctl_ & DMATCTL_DMATSEL_MASK) == trigger;
-    return enabled() && ours ? size_ : 0u;
+    const Channel *channel = serving(trigger);
+    return channel != nullptr ? channel->size : 0u;
 }
 
-bool Dma::serves(uint32_t trigger) const {
-    return enabled() && (tctl_ & DMATCTL_DMATINT) == 0 && (tctl_ & DMATCTL_DMATSEL_MASK) == trigger;
+bool Dma::block_end_interrupts(uint32_t trigger) const {
+    const Channel *channel = serving(trigger);
+    if (channel == nullptr) {
+        return false;
+    }
+    const uint32_t bit = 1u << (channel - channels_.data());
+    return (imask_ & bit) != 0 && (ris_ & bit) == 0;
 }
 
-std::optional<uint32_t> Dma::fixed_source() const {
-    if (((ctl_ >> DMACTL_DMASRCINCR_SHIFT) & 0xFu) != INCR_UNCHANGED) {
+std::optional<uint32_t> Dma::fixed_source(uint32_t trigger) const {
+    const Channel *channel = serving(trigger);
+    if (channel == nullptr || src_increment(channel->ctl) != INCR_UNCHANGED ||
+        extended_mode(channel->ctl) != EM_NORMAL) {
         return std::nullopt;
     }
-    return src_;
+    return channel->src;
 }
 
-bool Dma::block_holds(uint32_t value) const {
-    const unsigned src_bytes = element_bytes(ctl_ >> DMACTL_DMASRCWDTH_SHIFT);
-    const unsigned bytes = element_bytes(ctl_ >> DMACTL_DMADSTWDTH_SHIFT);
+bool Dma::block_holds(uint32_t trigger, uint32_t value) const {
+    const Channel *channel = serving(trigger);
+    if (channel == nullptr) {
+        return false;
+    }
+    const uint32_t ctl = channel->ctl;
+    const unsigned src_bytes = element_bytes(src_width(ctl));
+    const unsigned bytes = element_bytes(dst_width(ctl));
     const unsigned moved = src_bytes < bytes ? src_bytes : bytes;
     const uint32_t mask = moved >= 4 ? 0xFFFFFFFFu : (1u << (8u * moved)) - 1u;
-    const uint32_t incr = (ctl_ >> DMACTL_DMADSTINCR_SHIFT) & 0xFu;
-    if (const uint8_t *span = incr == INCR_INCREMENT ? bus_.bus_span(start_dest_, start_size_ * bytes) : nullptr) {
+    const uint32_t incr = dst_increment(ctl);
+    const uint32_t count = channel->start_size;
+    if (const uint8_t *span = incr == INCR_INCREMENT ? bus_.bus_span(channel->start_dest, count * bytes) : nullptr) {
         // Fixed-size loads: this runs before every skip of repeating passes.
-        const auto holds = [span, count = start_size_](auto element) {
+        const auto holds = [span, count](auto element) {
             for (uint32_t i = 0; i < count; ++i) {
                 decltype(element) stored;
                 std::memcpy(&stored, span + i * sizeof stored, sizeof stored);
@@ -152,9 +314,8 @@ bool Dma::block_holds(uint32_t value) const {
         }
         return bytes == 4 ? holds(value & mask) : holds(static_cast<uint8_t>(value & mask));
     }
-    for (uint32_t i = 0; i < start_size_; ++i) {
-        const uint32_t offset = incr == INCR_INCREMENT ? i * bytes : (incr == INCR_DECREMENT ? 0u - i * bytes : 0u);
-        if (bus_.bus_read(start_dest_ + offset, bytes) != (value & mask)) {
+    for (uint32_t i = 0; i < count; ++i) {
+        if (bus_.bus_read(advanced(channel->start_dest, incr, bytes, i), bytes) != (value & mask)) {
             return false;
         }
     }
@@ -198,68 +359,94 @@ void fill(uint8_t *to, uint32_t value, unsigned bytes, uint32_t count) {
 }  // namespace
 
 uint64_t Dma::trigger(uint32_t trigger, uint64_t times) {
-    if (!serves(trigger)) {
-        return 0;
-    }
-    const uint32_t mode = (ctl_ >> DMACTL_DMATM_SHIFT) & 3u;
+    Channel *channel = serving(trigger);
+    return channel != nullptr ? start(*channel, times) : 0u;
+}
+
+uint64_t Dma::start(Channel &channel, uint64_t times) {
+    const uint32_t mode = transfer_mode(channel.ctl);
     if (mode == TM_BLOCK || mode == TM_RPTBLCK) {
         // A block mode moves the whole rest of the block on each trigger.
         uint64_t blocks = 0;
-        for (uint64_t i = 0; i < times && enabled(); ++i) {
-            blocks += move(size_);
+        for (uint64_t i = 0; i < times && (channel.ctl & DMACTL_DMAEN) != 0 && channel.size != 0; ++i) {
+            blocks += move(channel, channel.size);
         }
         return blocks;
     }
-    return move(times);
+    return move(channel, times);
 }
 
-uint64_t Dma::move(uint64_t elements) {
+void Dma::end_block(Channel &channel) {
+    const uint32_t bit = 1u << (&channel - channels_.data());
+    if ((ris_ & bit) == 0) {
+        ris_ |= bit;
+        if ((imask_ & bit) != 0) {
+            update_line();
+        }
+    }
+    if (repeats(channel.ctl)) {
+        channel.src = channel.start_src;
+        channel.dest = channel.start_dest;
+        channel.size = channel.start_size;
+    } else {
+        channel.ctl &= ~DMACTL_DMAEN;
+    }
+}
+
+// One element: read by the source width (DMASA's own value in the fill
+// mode), written by the destination width; in the table mode an address and
+// the value to store there, read as a pair from the source.
+void Dma::move_one(Channel &channel) {
+    const uint32_t ctl = channel.ctl;
+    const unsigned src_bytes = element_bytes(src_width(ctl));
+    const unsigned dst_bytes = element_bytes(dst_width(ctl));
+    switch (extended_mode(ctl)) {
+        case EM_FILL:
+            bus_.bus_write(channel.dest, channel.src, dst_bytes);
+            break;
+        case EM_TABLE:
+            bus_.bus_write(bus_.bus_read(channel.src, 4), bus_.bus_read(channel.src + 4u, 4), dst_bytes);
+            break;
+        default:
+            bus_.bus_write(channel.dest, bus_.bus_read(channel.src, src_bytes), dst_bytes);
+            break;
+    }
+    if (extended_mode(ctl) != EM_FILL) {
+        channel.src = advanced(channel.src, src_increment(ctl), src_bytes);
+    }
+    channel.dest = advanced(channel.dest, dst_increment(ctl), dst_bytes);
+}
+
+uint64_t Dma::move(Channel &channel, uint64_t elements) {
     uint64_t blocks = 0;
-    const unsigned src_bytes = element_bytes(ctl_ >> DMACTL_DMASRCWDTH_SHIFT);
-    const unsigned dst_bytes = element_bytes(ctl_ >> DMACTL_DMADSTWDTH_SHIFT);
-    const uint32_t src_incr = (ctl_ >> DMACTL_DMASRCINCR_SHIFT) & 0xFu;
-    const uint32_t dst_incr = (ctl_ >> DMACTL_DMADSTINCR_SHIFT) & 0xFu;
-    const uint32_t mode = (ctl_ >> DMACTL_DMATM_SHIFT) & 3u;
-    const bool fixed_source = src_incr == INCR_UNCHANGED;
-    uint32_t value = fixed_source ? bus_.bus_read(src_, src_bytes) : 0u;
+    const uint32_t ctl = channel.ctl;
+    const uint32_t em = extended_mode(ctl);
+    const unsigned dst_bytes = element_bytes(dst_width(ctl));
+    // One value into consecutive memory: runs of plain stores.
+    const bool one_value = em == EM_FILL || (em == EM_NORMAL && src_increment(ctl) == INCR_UNCHANGED);
+    const bool runs = one_value && dst_increment(ctl) == INCR_INCREMENT;
+    const uint32_t value =
+        !runs ? 0u : (em == EM_FILL ? channel.src : bus_.bus_read(channel.src, 1u << src_width(ctl)));
     uint64_t left = elements;
-    while (left != 0 && size_ != 0) {
-        // One value into consecutive memory up to the block's end: plain stores.
-        uint8_t *span = nullptr;
+    while (left != 0 && channel.size != 0) {
         uint32_t run = 1;
-        if (fixed_source && dst_incr == INCR_INCREMENT) {
-            run = static_cast<uint32_t>(std::min<uint64_t>(left, size_));
-            span = bus_.bus_span(dest_, run * dst_bytes);
+        uint8_t *span = nullptr;
+        if (runs) {
+            run = static_cast<uint32_t>(std::min<uint64_t>(left, channel.size));
+            span = bus_.bus_span(channel.dest, run * dst_bytes);
         }
         if (span != nullptr) {
             fill(span, value, dst_bytes, run);
-            dest_ += run * dst_bytes;
+            channel.dest += run * dst_bytes;
         } else {
             run = 1;
-            if (!fixed_source) {
-                value = bus_.bus_read(src_, src_bytes);
-            }
-            bus_.bus_write(dest_, value, dst_bytes);
-            if (src_incr == INCR_INCREMENT) {
-                src_ += src_bytes;
-            } else if (src_incr == INCR_DECREMENT) {
-                src_ -= src_bytes;
-            }
-            if (dst_incr == INCR_INCREMENT) {
-                dest_ += dst_bytes;
-            } else if (dst_incr == INCR_DECREMENT) {
-                dest_ -= dst_bytes;
-            }
+            move_one(channel);
         }
         left -= run;
-        size_ -= run;
-        if (size_ == 0) {
+        channel.size -= run;
+        if (channel.size == 0) {
             ++blocks;
-            if (mode == TM_RPTSNGL || mode == TM_RPTBLCK) {
-                restore_block();
-            } else {
-                ctl_ &= ~DMACTL_DMAEN;
-            }
+            end_block(channel);
         }
     }
     return blocks;

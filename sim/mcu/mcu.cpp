@@ -36,6 +36,7 @@ struct NoEvents {};
 // whose block end follows the channel, and leaves the running to the ADC's row.
 template <typename Read, typename Write, typename Events, typename Reset, bool kOwnEvents>
 struct Row {
+    const char *name;  // as a report names the model
     Windows windows;
     Read read;
     Write write;
@@ -49,8 +50,8 @@ struct Row {
 };
 
 template <bool kOwnEvents = true, typename Read, typename Write, typename Events, typename Reset>
-constexpr auto row(Windows windows, Read read, Write write, Events events, Reset reset) {
-    return Row<Read, Write, Events, Reset, kOwnEvents>{windows, read, write, events, reset};
+constexpr auto row(const char *name, Windows windows, Read read, Write write, Events events, Reset reset) {
+    return Row<Read, Write, Events, Reset, kOwnEvents>{name, windows, read, write, events, reset};
 }
 
 constexpr auto kNoRead = [](Mcu &, uint32_t) { return 0u; };
@@ -73,6 +74,7 @@ struct ModelTable {
         return std::make_tuple(
             // Timeless, and first: the firmware reads the port most.
             row(
+                "GPIOA",
                 Windows{Window{GPIOA_BASE, 0x2000u},
                         Window{IOMUX_BASE + iomux::PINCM_OFFSET,
                                iomux::pincm_offset(iomux::PIN_COUNT) - iomux::PINCM_OFFSET}},
@@ -80,20 +82,22 @@ struct ModelTable {
                 [](Mcu &m, uint32_t a, uint32_t v) { m.gpio_.write(a, v, m.now_); }, NoEvents{},
                 [](Mcu &m) { m.gpio_.reset(m.now_); }),
             row(
-                Windows{Window{scs::SYST_CSR, scs::SYST_CVR + 4u - scs::SYST_CSR}},
+                "SysTick", Windows{Window{scs::SYST_CSR, scs::SYST_CVR + 4u - scs::SYST_CSR}},
                 [](Mcu &m, uint32_t a) { return m.systick_.read(a, m.now_); },
                 [](Mcu &m, uint32_t a, uint32_t v) { m.systick_.write(a, v, m.now_); }, &Mcu::systick_,
                 [](Mcu &m) { m.systick_.reset(); }),
             row(
-                Windows{Window{TIMG0_BASE, 0x2000u}}, [](Mcu &m, uint32_t a) { return m.timer_.read(a, m.now_); },
+                "TIMG0", Windows{Window{TIMG0_BASE, 0x2000u}},
+                [](Mcu &m, uint32_t a) { return m.timer_.read(a, m.now_); },
                 [](Mcu &m, uint32_t a, uint32_t v) { m.timer_.write(a, v, m.now_); }, &Mcu::timer_,
                 [](Mcu &m) { m.timer_.reset(); }),
             row(
-                Windows{Window{ADC0_BASE, 0x2000u}, Window{ADC0_SVT_BASE, 0x1000u}},
+                "ADC0", Windows{Window{ADC0_BASE, 0x2000u}, Window{ADC0_SVT_BASE, 0x1000u}},
                 [](Mcu &m, uint32_t a) { return m.adc_.read(a, m.now_); },
                 [](Mcu &m, uint32_t a, uint32_t v) { m.adc_.write(a, v, m.now_); }, &Mcu::adc_,
                 [](Mcu &m) { m.adc_.reset(); }),
             row(
+                "the flash controller",
                 Windows{Window{FLASHCTL_BASE, 0x2000u}, Window{FLASH_BASE, MainFlash::kSize},
                         Window{FLASH_ALIAS_BASE, MainFlash::kSize}},
                 [](Mcu &m, uint32_t a) { return m.flash_.read(a, m.now_); },
@@ -101,12 +105,12 @@ struct ModelTable {
                 [](Mcu &m) { m.flash_.reset(); }),
             // The board's stimuli: no registers, events after every model's,
             // and kept over a reset (the board's plan outlives the MCU's).
-            row(Windows{}, kNoRead, kNoWrite, &Mcu::stimuli_, kNoReset),
+            row("the board's stimuli", Windows{}, kNoRead, kNoWrite, &Mcu::stimuli_, kNoReset),
             row<false>(
-                Windows{Window{DMA_BASE, 0x2000u}}, [](Mcu &m, uint32_t a) { return m.dma_.read(a); },
+                "DMA", Windows{Window{DMA_BASE, 0x2000u}}, [](Mcu &m, uint32_t a) { return m.dma_.read(a); },
                 [](Mcu &m, uint32_t a, uint32_t v) { m.dma_.write(a, v); }, &Mcu::adc_, [](Mcu &m) { m.dma_.reset(); }),
             row(
-                Windows{Window{SCS_BASE, 0x1000u}},
+                "the NVIC", Windows{Window{SCS_BASE, 0x1000u}},
                 [](Mcu &m, uint32_t a) { return m.nvic_.owns(a) ? m.nvic_.read(a) : m.bus_fault_at(a); },
                 [](Mcu &m, uint32_t a, uint32_t v) {
                     if (m.nvic_.owns(a)) {
@@ -117,11 +121,11 @@ struct ModelTable {
                 },
                 NoEvents{}, [](Mcu &m) { m.nvic_.reset(); }),
             row(
-                Windows{Window{CPUSS_BASE, 0x2000u}}, [](Mcu &m, uint32_t a) { return m.cpuss_.read(a); },
+                "CPUSS", Windows{Window{CPUSS_BASE, 0x2000u}}, [](Mcu &m, uint32_t a) { return m.cpuss_.read(a); },
                 [](Mcu &m, uint32_t a, uint32_t v) { m.cpuss_.write(a, v); }, NoEvents{},
                 [](Mcu &m) { m.cpuss_.reset(); }),
             row(
-                Windows{Window{kSysctlPage, 0x1000u}},
+                "SYSCTL", Windows{Window{kSysctlPage, 0x1000u}},
                 [](Mcu &m, uint32_t a) {
                     const uint32_t *reg = m.sysctl_register(a, false, 0);
                     return reg != nullptr ? *reg : 0u;
@@ -197,7 +201,7 @@ Cycles Mcu::next_event() const {
 }
 
 void Mcu::run_events_to(Cycles t) {
-    for (;;) {
+    while (stall_.empty()) {
         // Of the events due at the same time the earliest row's runs first.
         Cycles at = kNever;
         int due = -1;
@@ -215,6 +219,13 @@ void Mcu::run_events_to(Cycles t) {
             next_due_ = at;
             break;
         }
+        if (at != instant_) {
+            instant_ = at;
+            events_at_instant_ = 0;
+        } else if (++events_at_instant_ == kMaxEventsAtOneInstant) {
+            stalled_at(at, due);
+            break;
+        }
         now_ = std::max(now_, at);
         adc_.sync(now_);
         ++events_run_;
@@ -228,8 +239,19 @@ void Mcu::run_events_to(Cycles t) {
             ++index;
         });
     }
+    if (!stall_.empty()) {
+        next_due_ = kNever;  // time moves on, with no events
+    }
     now_ = std::max(now_, t);
     adc_.sync(now_);
+}
+
+void Mcu::stalled_at(Cycles at, int due) {
+    const char *source = "";
+    int index = 0;
+    for_each_row([&](const auto &r) { source = index++ == due ? r.name : source; });
+    stall_ = "simulated time stopped at cycle " + std::to_string(at) + ": " + source + " ran " +
+             std::to_string(kMaxEventsAtOneInstant) + " events at that instant";
 }
 
 bool Mcu::conversions_change_no_memory() {
@@ -237,13 +259,13 @@ bool Mcu::conversions_change_no_memory() {
         return true;
     }
     // Each transfer then moves the result register, the steady input's code.
-    const std::optional<uint32_t> source = dma_.fixed_source();
+    const std::optional<uint32_t> source = dma_.fixed_source(mspm0::dma::TRIGGER_ADC0);
     const bool from_result = source && (*source == mspm0::ADC0_BASE + mspm0::adc12::MEMRES0 ||
                                         *source == mspm0::ADC0_SVT_BASE + mspm0::adc12::SVT_MEMRES0);
     if (!analog_.steady() || !from_result) {
         return false;
     }
-    return dma_.block_holds(analog_.convert(adc_.channel(), adc_.conversions()) & 0xFFFu);
+    return dma_.block_holds(mspm0::dma::TRIGGER_ADC0, analog_.convert(adc_.channel(), adc_.conversions()) & 0xFFFu);
 }
 
 // The clock and supply registers the board set-up writes, kept as storage;
@@ -341,7 +363,9 @@ uint32_t Mcu::bus_read(uint32_t address, unsigned bytes) {
     if (adc_.owns(address)) {
         return adc_.dma_read(address, bytes);
     }
-    return read32(address & ~3u);
+    // Flash or a register: the bytes of the word that lie at `address`.
+    const uint32_t word = read32(address & ~3u) >> (8u * (address & 3u));
+    return bytes >= 4 ? word : word & ((1u << (8u * bytes)) - 1u);
 }
 
 uint8_t *Mcu::bus_span(uint32_t address, uint32_t bytes) {

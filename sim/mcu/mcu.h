@@ -11,6 +11,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <string>
 #include <vector>
 
 #include "mcu/adc12.h"
@@ -132,6 +133,10 @@ public:
         return true;
     }
     uint32_t bus_fault_address() const { return bus_fault_address_; }
+    // Non-empty once events kept falling due at one instant without end (a
+    // source rescheduling itself at the time it runs): time could never move
+    // again, so the scheduler runs no more events and the CPU halts with this.
+    const std::string &stall() const { return stall_; }
 
     Nvic &nvic() { return nvic_; }
     GpioPort &gpio() { return gpio_; }
@@ -166,6 +171,7 @@ private:
     void update_watch_flags();
     void notify(uint32_t address, uint32_t value, bool is_write);
     void run_events_to(Cycles t);
+    void stalled_at(Cycles at, int due);
     void write32_decoded(uint32_t address, uint32_t value);
     uint32_t bus_fault_at(uint32_t address);
     void set_bus_fault(uint32_t address) {
@@ -181,7 +187,7 @@ private:
     SysTick systick_{nvic_};
     GpioPort gpio_{nvic_};
     TimerG timer_{nvic_};
-    Dma dma_{*this};
+    Dma dma_{*this, nvic_};
     Adc12 adc_{nvic_, dma_, analog_};
     FlashCtl flash_;
     EventQueue stimuli_;
@@ -200,6 +206,11 @@ private:
     // reset (0: look again).
     Cycles next_due_ = 0;
     uint64_t events_run_ = 0;
+    // Events run at `instant_`, for the bound on events without time passing.
+    static constexpr uint32_t kMaxEventsAtOneInstant = 100000;
+    Cycles instant_ = kNever;
+    uint32_t events_at_instant_ = 0;
+    std::string stall_;
     bool bus_fault_ = false;
     uint32_t bus_fault_address_ = 0;
 };

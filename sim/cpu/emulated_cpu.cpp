@@ -42,6 +42,8 @@ constexpr uint32_t kFrameRealigned = 1u << 9;
 constexpr uint32_t kThumbState = 1u << 24;
 constexpr uint16_t kWfi = 0xBF30u;
 constexpr uint16_t kWfe = 0xBF20u;
+constexpr uint16_t kYield = 0xBF10u;
+constexpr uint16_t kSev = 0xBF40u;
 
 std::string hex(uint32_t value) {
     char text[16];
@@ -196,7 +198,7 @@ void EmulatedCpu::power_on() {
     set_reg(UC_ARM_REG_PC, reset | 1u);  // every PC write carries the Thumb bit, or the engine leaves Thumb state
     mcu_.set_ram(this);
     start_running();
-    sleeping_ = false;
+    sleeping_ = Sleep::kAwake;
     masked_pending_ = false;
     taken_extra_ = 0;
     cpu_time_ = mcu_.now();
@@ -224,6 +226,10 @@ void EmulatedCpu::run_until(Cycles t) {
     forget_passes();  // the board may have changed anything since it last let the CPU run
     const Nvic &nvic = mcu_.nvic();
     while (powered() && !halted() && cpu_time_ < t) {
+        if (time_stands_still(cpu_time_)) [[unlikely]] {
+            note_stack();
+            break;
+        }
         if (debug_ != nullptr) {
             debug_->between_slices();
         }
@@ -239,16 +245,19 @@ void EmulatedCpu::run_until(Cycles t) {
         }
         const int exception = nvic.next_to_take(primask());
         if (exception != 0) {
-            sleeping_ = false;
+            sleeping_ = Sleep::kAwake;
             enter_exception(exception);
             continue;
         }
-        if (sleeping_) {
-            if (sleep_ends()) {
-                sleeping_ = false;  // with PRIMASK set the core wakes without taking it
+        if (sleeping_ != Sleep::kAwake) {
+            if (sleep_ends(sleeping_, primask())) {
+                sleeping_ = Sleep::kAwake;  // with PRIMASK set the core wakes without taking it
                 continue;
             }
-            cpu_time_ = std::min(mcu_.next_event(), t);
+            // To the next event, and through it: an event due at this very
+            // instant (a timer started just before the WFI) must run too.
+            mcu_.advance_to(std::max(std::min(mcu_.next_event(), t), cpu_time_));
+            cpu_time_ = mcu_.now();
             continue;
         }
         run_slice();
@@ -287,6 +296,9 @@ void EmulatedCpu::run_slice() {
     if (!powered()) {
         return;
     }
+    if (err == UC_ERR_INSN_INVALID && ended_at_hint()) {
+        return;
+    }
     if (err != UC_ERR_OK) {
         // An access the bus refuses, an undefined instruction: a HardFault;
         // inside the HardFault handler itself, a lockup.
@@ -299,16 +311,44 @@ void EmulatedCpu::run_slice() {
         return;
     }
     if (!stop_requested_) {
-        // The engine ends a run by itself after a WFI (or WFE), with PC after it.
+        // The engine ends a run by itself after a WFI, with PC after it.
         const uint32_t after = reg(UC_ARM_REG_PC);
         uint16_t previous = 0;
         read_memory(after - 2u, &previous, 2);
-        if (previous == kWfi || previous == kWfe) {
-            sleeping_ = true;
-            forget_passes();  // a sleep lasts until an event, not a fixed time
+        if (previous == kWfi) {
+            sleep(Sleep::kWfi, after - 2u);
         } else {
             halt("halted: the engine stopped at an unexpected address");
         }
+    }
+}
+
+// unicorn 2.0.1 refuses WFE and YIELD as invalid instructions, with PC after
+// them: both are valid ARMv6-M hints, run here. The hint ended the block just
+// run, so PC is that block's end; an instruction the engine really cannot run
+// leaves PC at itself.
+bool EmulatedCpu::ended_at_hint() {
+    const uint32_t after = reg(UC_ARM_REG_PC) & ~1u;
+    uint16_t previous = 0;
+    if (after != fallthrough_ || host_pointer(after - 2u, 2) == nullptr) {
+        return false;
+    }
+    read_memory(after - 2u, &previous, 2);
+    if (previous == kWfe) {
+        sleep(Sleep::kWfe, after - 2u);
+        return true;
+    }
+    return previous == kYield;  // one thread on one core: nothing to yield to
+}
+
+void EmulatedCpu::sleep(Sleep kind, uint32_t pc) {
+    sleeping_ = begin_sleep(kind, " at " + hex(pc));
+    if (halted()) {
+        note_stack();
+        stop_slice();
+    }
+    if (sleeping_ != Sleep::kAwake) {
+        forget_passes();  // a sleep lasts until an event, not a fixed time
     }
 }
 
@@ -458,6 +498,12 @@ void EmulatedCpu::on_exception_return() {
     exception_returned(cpu_time_);
     set_flags_and_pc(xpsr, pc);
     taken_extra_ = 0;
+    set_event();
+    if (sleeps_on_exit()) {
+        sleep(Sleep::kWfi, pc & ~1u);
+        stop_slice();
+        return;
+    }
     // Back in thread mode the slice goes on unless an interrupt can be taken
     // now (a tail-chain); in a handler or under a debugger it ends here, as
     // everything that looks between slices (a handler's spin, a debugger)
@@ -497,6 +543,7 @@ EmulatedCpu::BlockInfo EmulatedCpu::decode_block(uint32_t address, uint32_t size
         const InstructionCost cost = thumb_cost(halfwords[0], halfwords[1], address + offset, costs_.flash_wait);
         decoded.cycles = static_cast<uint16_t>(decoded.cycles + cost.cycles);
         ++decoded.instructions;
+        decoded.sends_event = decoded.sends_event || halfwords[0] == kSev;
         offset += cost.length;
         if (offset >= size && cost.conditional_branch) {
             decoded.taken_extra = cost.taken_extra;

@@ -131,7 +131,8 @@ private:
         uint16_t size = 0;  // 0: not decoded yet
         uint16_t cycles = 0;
         uint8_t instructions = 0;
-        uint8_t taken_extra = 0;  // when it ends in a conditional branch taken
+        uint8_t taken_extra = 0;   // when it ends in a conditional branch taken
+        bool sends_event = false;  // holds a SEV (set when the block starts: no WFE can precede it in a block)
     };
     struct MmioRegion {
         EmulatedCpu *cpu;
@@ -174,6 +175,9 @@ private:
         block_accesses_ = 0;
         cpu_time_ += info.cycles;
         instructions_ += info.instructions;
+        if (info.sends_event) [[unlikely]] {
+            set_event();
+        }
         fallthrough_ = address + size;
         taken_extra_ = info.taken_extra;
     }
@@ -192,6 +196,8 @@ private:
     bool state_is_anchor() const;
     void skip_passes();
     void enter_exception(int exception);
+    bool ended_at_hint();
+    void sleep(Sleep kind, uint32_t pc);
     void stop_slice();
     void run_slice();
     void flash_changed(uint32_t begin, uint32_t end);
@@ -227,8 +233,8 @@ private:
 
     bool running_ = false;  // inside uc_emu_start
     bool stop_requested_ = false;
-    bool sleeping_ = false;        // after a WFI, until an interrupt is pending
-    bool masked_pending_ = false;  // an interrupt waits for PRIMASK to clear
+    Sleep sleeping_ = Sleep::kAwake;  // after a WFI or WFE, until it wakes (cpu_core.h)
+    bool masked_pending_ = false;     // an interrupt waits for PRIMASK to clear
     // After a block that ends in a conditional branch: its extra cycles if
     // taken (0 for any other block, and after anything but a block).
     uint32_t fallthrough_ = 0;

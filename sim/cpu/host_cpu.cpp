@@ -162,6 +162,9 @@ void HostCpu::run_until(Cycles t) {
 
 void HostCpu::stop_if_due() {
     abandon_if_unpowered();
+    if (time_stands_still(mcu_.now())) [[unlikely]] {
+        stay_halted();
+    }
     if (mcu_.now() >= stop_at_) {
         ++yields_;
         coroutine_.yield();
@@ -184,6 +187,14 @@ bool HostCpu::take_pending_interrupts() {
          exception = mcu_.nvic().next_to_take(primask_)) {
         enter_exception(exception);
         took = true;
+        if (sleeps_on_exit() && mcu_.nvic().next_to_take(primask_) == 0) {
+            // Back to thread mode with SLEEPONEXIT: the core sleeps instead,
+            // and the interrupt that wakes it is taken in this loop.
+            if (begin_sleep(Sleep::kWfi, " on exit") == Sleep::kAwake) {
+                stay_halted();
+            }
+            sleep_until_woken(false);
+        }
     }
     return took;
 }
@@ -253,8 +264,22 @@ void HostCpu::wfi() {
     forget_passes();
     calls_awake_ = 0;
     begin_call();
+    if (begin_sleep(Sleep::kWfi, "") == Sleep::kAwake) {
+        stay_halted();  // SLEEPDEEP
+    }
+    sleep_until_woken(true);
+    stop_if_due();
+}
+
+// Until an interrupt can be taken (and is, with `take`), or with PRIMASK set
+// is pending.
+void HostCpu::sleep_until_woken(bool take) {
     for (;;) {
-        if (primask_ ? sleep_ends() : take_interrupts()) {
+        if (time_stands_still(mcu_.now())) [[unlikely]] {
+            stay_halted();
+        }
+        if (primask_ ? sleep_ends(Sleep::kWfi, true)
+                     : (take ? take_interrupts() : mcu_.nvic().next_to_take(primask_) != 0)) {
             break;
         }
         // Sleeping to the scheduler's bound runs nothing early: at worst the
@@ -268,7 +293,6 @@ void HostCpu::wfi() {
         mcu_.advance_to(next);
         abandon_if_unpowered();
     }
-    stop_if_due();
 }
 
 void HostCpu::nop() {

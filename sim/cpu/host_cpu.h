@@ -194,6 +194,7 @@ private:
     bool take_interrupts() { return mcu_.nvic().next_to_take(primask_) != 0 && take_pending_interrupts(); }
     bool take_pending_interrupts();
     void enter_exception(int exception);
+    void sleep_until_woken(bool take);
     [[noreturn]] void stay_halted();
     void stop_if_due();
     void abandon_if_unpowered();

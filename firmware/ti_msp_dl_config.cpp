@@ -18,7 +18,7 @@ const DL_TimerG_TimerConfig gTIMER_0TimerConfig = {
 
 const DL_ADC12_ClockConfig gADC_VOLTAGEClockConfig = {
     DL_ADC12_CLOCK_ULPCLK, DL_ADC12_CLOCK_FREQ_RANGE_24_TO_32,
-    DL_ADC12_CLOCK_DIVIDE_8,  // 4 MHz sample clock
+    DL_ADC12_CLOCK_DIVIDE_8,  // the sample window counts in ADCCLK (ULPCLK, 32 MHz) periods divided by 8
 };
 
 const DL_DMA_Config gDMA_CH0Config = {
@@ -44,7 +44,7 @@ void SYSCFG_DL_initPower(void) {
     DL_GPIO_enablePower(GPIOA);
     DL_Timer_enablePower(TIMG0);
     DL_ADC12_enablePower(ADC0);
-    DL_Common_delayCycles(16);
+    DL_Common_delayCycles(POWER_STARTUP_DELAY);
 }
 
 void SYSCFG_DL_GPIO_init(void) {
@@ -99,10 +99,10 @@ void SYSCFG_DL_ADC_VOLTAGE_init(void) {
     // Powered for good while it converts, as TI's repeat-mode DMA examples
     // set it: the automatic mode may power it down between conversions.
     DL_ADC12_setPowerDownMode(ADC0, DL_ADC12_POWER_DOWN_MODE_MANUAL);
-    DL_ADC12_setSampleTime0(ADC0, 8);  // 2 us at 4 MHz
+    DL_ADC12_setSampleTime0(ADC0, ADC_SAMPLE_WINDOW_CLOCKS);
     DL_ADC12_enableDMA(ADC0);
     DL_ADC12_setDMASamplesCnt(ADC0, 1);
-    DL_ADC12_enableDMATrigger(ADC0, DL_ADC12_INTERRUPT_MEM0_RESULT_LOADED);
+    DL_ADC12_enableDMATrigger(ADC0, DL_ADC12_DMA_MEM0_RESULT_LOADED);
     DL_ADC12_enableConversions(ADC0);
 }
 

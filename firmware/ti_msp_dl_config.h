@@ -45,6 +45,9 @@ inline constexpr uint8_t DMA_CH0_CHAN_ID = 0u;
 inline constexpr uint32_t ADC_DMA_SAMPLES = 40u;
 inline constexpr uint32_t TIMER_0_LOAD_INTERRUPT = 2u;     // bit 1 of the timer's mask
 inline constexpr uint32_t SYSTICK_PERIOD_CYCLES = 32000u;  // 1 ms at 32 MHz
+inline constexpr uint32_t POWER_STARTUP_DELAY = 16u;       // cycles after enabling the peripherals' power
+// ADC sample window, in sample-clock periods: 8 x 8 ADCCLK periods, 2 us at 32 MHz.
+inline constexpr uint32_t ADC_SAMPLE_WINDOW_CLOCKS = 8u;
 
 extern "C" {
 extern const DL_TimerG_ClockConfig gTIMER_0ClockConfig;

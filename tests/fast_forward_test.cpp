@@ -15,8 +15,10 @@
 #include "board/board.h"
 #include "calibration_fixture.h"
 #include "cpu/emulated_cpu.h"
+#include "cpu/firmware_image.h"
 #include "cpu/host_cpu.h"
 #include "host_build_only.h"
+#include "mcu/mcu.h"
 #include "runner.h"
 #include "scenario.h"
 #include "timeline.h"
@@ -186,5 +188,86 @@ TEST_P(ImageFastForward, LeavesTracesCountsAndHandlerCyclesUnchanged) {
 
 INSTANTIATE_TEST_SUITE_P(Examples, ImageFastForward, ::testing::ValuesIn(image_scenarios()),
                          [](const auto &info) { return info.param.stem().string(); });
+
+// --- A firmware whose passes only its state tells apart
+// (tests/poll_firmware/counting_poll.cpp): it polls PA1 with the same read in
+// every pass and raises PA0 once it has counted 3000 passes. The skip must
+// raise PA0 at the cycle stepping does, wherever the count lives; without a
+// count (waiting for PA1) the same loop must be skipped.
+
+enum class Counter : uint32_t { kInStatic, kInRegister, kInStack, kNone };
+
+class NoAnalogInput : public vboard::AnalogInput {
+public:
+    uint16_t convert(uint32_t, uint64_t) override { return 0; }
+};
+
+vboard::FirmwareImage &poll_firmware() {
+    static vboard::FirmwareImage image(VBOARD_POLL_FIRMWARE);  // loaded once: its statics' reset image is taken then
+    return image;
+}
+
+struct PollRun {
+    vboard::Cycles raised = vboard::kNever;  // when the firmware set PA0
+    uint64_t skipped = 0;
+};
+
+PollRun run_poll_firmware(Counter counter, bool fast_forward) {
+    vboard::MainFlash flash{};
+    NoAnalogInput analog;
+    vboard::Mcu mcu(flash, analog);
+    vboard::HostCpu cpu(mcu, poll_firmware());
+    PollRun run;
+    mcu.gpio().add_output_observer(1u << 0, [&run](vboard::Cycles now, uint32_t) { run.raised = now; });
+    mcu.reset();
+    cpu.set_fast_forward(fast_forward);
+    cpu.power_on();
+    *static_cast<uint32_t *>(cpu.object_address("poll_counter")) = static_cast<uint32_t>(counter);
+    // The board looks in every 100 us; PA1 rises at 2 ms.
+    for (vboard::Cycles t = vboard::us(100); t <= vboard::ms(3); t += vboard::us(100)) {
+        cpu.run_until(t);
+        if (t == vboard::ms(2)) {
+            mcu.gpio().set_external(1, vboard::Drive::kHigh, mcu.now());
+        }
+    }
+    EXPECT_FALSE(cpu.halted()) << cpu.halt_reason();
+    run.skipped = cpu.passes_skipped();
+    return run;
+}
+
+struct PollCase {
+    const char *name;
+    Counter counter;
+};
+
+class StateCompare : public ::testing::TestWithParam<PollCase> {};
+
+TEST_P(StateCompare, RefutesAPassThatChangesOnlyItsCount) {
+    if (!vboard::HostCpu::fast_forward_available()) {
+        GTEST_SKIP() << "this build runs every pass";
+    }
+    const PollRun stepping = run_poll_firmware(GetParam().counter, false);
+    const PollRun skipping = run_poll_firmware(GetParam().counter, true);
+    ASSERT_LT(stepping.raised, vboard::ms(2)) << "the count ends before PA1 rises";
+    EXPECT_EQ(skipping.raised, stepping.raised);
+    EXPECT_EQ(stepping.skipped, 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(CountPlaces, StateCompare,
+                         ::testing::Values(PollCase{"static", Counter::kInStatic},
+                                           PollCase{"register", Counter::kInRegister},
+                                           PollCase{"stack", Counter::kInStack}),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+TEST(StateCompare, SkipsTheSameLoopWithoutACount) {
+    if (!vboard::HostCpu::fast_forward_available()) {
+        GTEST_SKIP() << "this build runs every pass";
+    }
+    const PollRun stepping = run_poll_firmware(Counter::kNone, false);
+    const PollRun skipping = run_poll_firmware(Counter::kNone, true);
+    ASSERT_GE(stepping.raised, vboard::ms(2));
+    EXPECT_EQ(skipping.raised, stepping.raised);
+    EXPECT_GT(skipping.skipped, 1000u);
+}
 
 }  // namespace

@@ -474,7 +474,7 @@ TEST_F(RawSession, StepsIntoAndOutOfTheClockInterruptAsOnAChip) {
     EXPECT_NE(debugged.stderr_text().find("killed by the debugger"), std::string::npos) << debugged.stderr_text();
 }
 
-TEST_F(RawSession, HostilePacketsGetErrorAnswersAndAClientGoingAwayEndsTheRun) {
+TEST_F(RawSession, HostilePacketsGetErrorAnswersAndADetachLetsTheRunEnd) {
     Boardsim debugged({"--image", image(), "--gdb", "0", scenario_.string()}, dir_.path() / "out.txt");
     const uint16_t port = debugged.port();
     ASSERT_NE(port, 0) << debugged.stderr_text();
@@ -492,11 +492,78 @@ TEST_F(RawSession, HostilePacketsGetErrorAnswersAndAClientGoingAwayEndsTheRun) {
     EXPECT_EQ(client.command("M100,2:0000"), "E01");    // flash changes through its controller only
     client.send_raw(std::string("$\x01\x02\xff}}}#") + "zz\x03junk");
     EXPECT_EQ(client.command("?").substr(0, 3), "T05");
-    client.close_connection();
-    EXPECT_EQ(debugged.wait(), 1);
-    EXPECT_NE(debugged.stderr_text().find("the debugger went away"), std::string::npos) << debugged.stderr_text();
+    EXPECT_EQ(client.command("D"), "OK");
+    EXPECT_EQ(debugged.wait(), 0) << debugged.stderr_text();
     // The refused read was the debugger's, not the firmware's: no warning.
     EXPECT_EQ(debugged.stderr_text().find("unimplemented"), std::string::npos) << debugged.stderr_text();
+}
+
+// One debugger at a time. A second one is answered at once that the first is
+// attached (GDB prints the error and gives up); the first goes on as before.
+// A debugger that goes away without detaching leaves the core stopped, and
+// the next one attaches to it there: the same instruction, the same memory,
+// the same simulated time.
+TEST_F(RawSession, ASecondClientIsRefusedAtOnceAndTheNextAttachesWhereTheFirstWentAway) {
+    Boardsim debugged({"--image", image(), "--gdb", "0", scenario_.string()}, dir_.path() / "out.txt");
+    const uint16_t port = debugged.port();
+    ASSERT_NE(port, 0) << debugged.stderr_text();
+    const uint32_t tick = vboard::ElfFile(image()).find("Tick")->address;
+    const std::string read_tick = "m" + [&] {
+        char text[16];
+        std::snprintf(text, sizeof text, "%x,4", tick);
+        return std::string(text);
+    }();
+    const std::string time = "qRcmd," + hex_of("time");
+    std::string pc_before;
+    std::string tick_before;
+    std::string time_before;
+    {
+        RawClient first(port);
+        EXPECT_EQ(first.command("?").substr(0, 3), "T05");
+        EXPECT_NE(first.command("qRcmd," + hex_of("run-until 123.4ms")), "");
+        EXPECT_EQ(first.command("c").substr(0, 3), "T05");
+        pc_before = first.command("pf");
+        tick_before = first.command(read_tick);
+        time_before = first.command(time);
+
+        RawClient second(port);
+        second.send_raw("+");
+        EXPECT_EQ(second.command("qSupported:multiprocess+"), "E.a debugger is already attached");
+        EXPECT_EQ(second.command("vMustReplyEmpty"), "E.a debugger is already attached");
+        second.close_connection();
+        EXPECT_EQ(first.command("pf"), pc_before) << "the first is still served";
+        first.close_connection();
+    }
+    RawClient next(port);
+    EXPECT_EQ(next.command("?").substr(0, 3), "T05");
+    EXPECT_EQ(next.command("pf"), pc_before);
+    EXPECT_EQ(next.command(read_tick), tick_before);
+    EXPECT_EQ(next.command(time), time_before);
+    EXPECT_EQ(next.command("D"), "OK");
+    EXPECT_EQ(debugged.wait(), 0) << debugged.stderr_text();
+    EXPECT_NE(debugged.stderr_text().find("the debugger went away; the core stays stopped"), std::string::npos)
+        << debugged.stderr_text();
+}
+
+// After a detach the board runs on, and a debugger that connects while it
+// does stops the core as attaching does.
+TEST_F(RawSession, AClientConnectingAfterADetachStopsTheRunningCore) {
+    const fs::path hour = dir_.path() / "hour.yaml";
+    std::ofstream(hour) << "steps:\n  - wait: 3600s\n";
+    Boardsim debugged({"--image", image(), "--gdb", "0", hour.string()}, dir_.path() / "out.txt");
+    const uint16_t port = debugged.port();
+    ASSERT_NE(port, 0) << debugged.stderr_text();
+    {
+        RawClient first(port);
+        EXPECT_EQ(first.command("?").substr(0, 3), "T05");
+        EXPECT_EQ(first.command("D"), "OK");
+    }
+    RawClient next(port);
+    EXPECT_EQ(next.command("?").substr(0, 3), "T05");
+    EXPECT_NE(next.command("pf"), "");
+    next.send_raw(RawClient::framed("k"));
+    EXPECT_EQ(debugged.wait(), 1);
+    EXPECT_NE(debugged.stderr_text().find("killed by the debugger"), std::string::npos) << debugged.stderr_text();
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "device.h"
 #include "mcu/mcu.h"
 #include "mcu/unimplemented.h"
 #include "regs/adc12.h"
@@ -471,6 +472,14 @@ INSTANTIATE_TEST_SUITE_P(BothReadings, Group1Reading, ::testing::Values(GroupLin
                          [](const auto &info) {
                              return std::string(info.param == GroupLine::kEventLatch ? "latch" : "level");
                          });
+
+// --- The models' own interrupt numbers against the device's.
+
+TEST(DeviceNumbers, TheModelsRaiseTheDevicesInterruptLinesAndTheNvicHasItsVectorCount) {
+    EXPECT_EQ(Adc12::kIrq, ADC0_INT_IRQn);
+    EXPECT_EQ(Cpuss::kGroup1Irq, GPIOA_INT_IRQn);
+    EXPECT_EQ(Nvic::kExceptionCount, 16 + DMA_INT_IRQn + 1) << "16 system exceptions and IRQs 0..31";
+}
 
 // --- Registers no model implements.
 

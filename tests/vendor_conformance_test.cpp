@@ -19,6 +19,8 @@
 #include <regex>
 #include <sstream>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "BSP/flash.h"
 #include "board/board.h"
@@ -59,7 +61,9 @@ struct Fact {
 #define PINCM_GPIO(n, pin, dio) \
     FACT(IOMUX_PINCM##n, pin, "DEV IOMUX_PINCM" #n " (PA" #pin "; IOMUX_PINCM" #n "_PF_GPIOA_DIO" #dio "=1)")
 #define DEV_IRQ(name, number) FACT(name, number, "DEV IRQn_Type " #name)
-#define CMSIS_SCS(expr, address) FACT(expr, address, "CMSIS core_cm0plus.h SysTick/NVIC/SCB type layout")
+// CMSIS_SCS: a system control space address or field, and the CMSIS symbol
+// that gives it (core_cm0plus.h: SCS_BASE + the block's offset + the member's).
+#define CMSIS_SCS(expr, address, symbol) FACT(expr, address, "CMSIS " symbol)
 #define GPIO_IIDX(pin, value) FACT(DL_GPIO_IIDX_DIO##pin, value, "GPIO GPIO_CPU_INT_IIDX_STAT_DIO" #pin)
 
 const Fact kFacts[] = {
@@ -168,6 +172,8 @@ const Fact kFacts[] = {
     FACT(mspm0::adc12::DMA_TRIG_RIS, 0x1090, "ADC ADC12_DMA_TRIG_Regs.RIS"),
     FACT(mspm0::adc12::DMA_TRIG_ICLR, 0x10A8, "ADC ADC12_DMA_TRIG_Regs.ICLR"),
     FACT(mspm0::adc12::INT_MEMRESIFG0, 0x100, "ADC ADC12_DMA_TRIG_IMASK_MEMRESIFG0_SET"),
+    FACT(mspm0::adc12::INT_MEMRESIFG0, 0x100, "ADC ADC12_CPU_INT_IMASK_MEMRESIFG0_SET"),
+    FACT(mspm0::adc12::CLKCFG_KEY_MASK, 0xFF000000, "ADC ADC12_CLKCFG_KEY_MASK"),
     FACT(mspm0::adc12::CTL0, 0x1100, "ADC ADC12_ULLMEM.CTL0"),
     FACT(mspm0::adc12::CTL0_ENC, 0x1, "ADC ADC12_CTL0_ENC_ON"),
     FACT(mspm0::adc12::CTL0_PWRDN, 0x10000, "ADC ADC12_CTL0_PWRDN_MANUAL"),
@@ -200,11 +206,12 @@ const Fact kFacts[] = {
     FACT(mspm0::adc12::CTL2_DMAEN, 0x100, "ADC ADC12_CTL2_DMAEN_ENABLE"),
     FACT(DL_ADC12_CLOCK_FREQ_RANGE_24_TO_32, 5, "ADC ADC12_CLKFREQ_FRANGE_RANGE24TO32"),
     FACT((DL_ADC12_CLOCK_DIVIDE_8 >> mspm0::adc12::CTL0_SCLKDIV_SHIFT), 3, "ADC ADC12_CTL0_SCLKDIV_DIV_BY_8 >> 24"),
-    FACT(mspm0::adc12::MEM_COUNT, 4, "MADC block/ADC MEMCTL array len 4"),
+    // TI's material disagrees on the count (DLADC DL_ADC12_MEM_IDX_0..11, the
+    // manual's block diagram 0..11); the firmware uses MEM0 alone.
+    FACT(mspm0::adc12::MEM_COUNT, 4, "TRM SLAU847D ADC12 overview: four conversion memories"),
     FACT(DL_ADC12_getMemResultAddress(ADC0, DL_ADC12_MEM_IDX_0), 0x4055A280,
          "DLADC DL_ADC12_getMemResultAddress (&MEMRES[0] + DL_ADC12_SVT_OFFSET words)"),
-    FACT((mspm0::ADC0_BASE + mspm0::adc12::MEMRES0), 0x40005280, "ADC ADC0_BASE + ADC12_ULLMEM.MEMRES[0]"),
-    FACT(DL_ADC12_INTERRUPT_DMA_DONE, 0x20, "ADC ADC12_CPU_INT_IMASK_DMADONE_MASK (IIDX value 6)"),
+    FACT(DL_ADC12_INTERRUPT_DMA_DONE, 0x20, "DLADC DL_ADC12_INTERRUPT_DMA_DONE = ADC ADC12_CPU_INT_IMASK_DMADONE_SET"),
     FACT(mspm0::dma::DMATCTL0, 0x1110, "DMA DMA_Regs.DMATRIG[0].DMATCTL"),
     FACT(mspm0::dma::DMATCTL_DMATSEL_MASK, 0x3F, "DMA DMA_DMATCTL_DMATSEL_MASK"),
     FACT(mspm0::dma::DMATCTL_DMATINT, 0x80, "DMA DMA_DMATCTL_DMATINT_INTERNAL"),
@@ -263,8 +270,6 @@ const Fact kFacts[] = {
     FACT(mspm0::flashctl::WORD_BYTES, 8, "DEV FLASHCTL_SYS_DATAWIDTH = 64"),
     FACT(DL_FLASHCTL_COMMAND_STATUS_PASSED, 0x3, "DLFLC DL_FLASHCTL_COMMAND_STATUS_PASSED"),
     FACT(DL_FLASHCTL_COMMAND_STATUS_FAILED, 0x1, "DLFLC DL_FLASHCTL_COMMAND_STATUS_FAILED"),
-    FACT(((CALIBRATION_RECORD_ADDRESS / mspm0::FLASH_SECTOR_SIZE - 32u) / 8u), 3,
-         "DLFLCC DL_FlashCTL_unprotectSector single-bank branch: (60-32)/8"),
     FACT(mspm0::sysctl::SYSOSCCFG, 0x1100, "SYS SYSCTL_SOCLOCK_Regs.SYSOSCCFG"),
     FACT(mspm0::sysctl::SYSOSCCFG_FREQ_MASK, 0x3, "SYS SYSCTL_SYSOSCCFG_FREQ_MASK"),
     FACT(mspm0::sysctl::MCLKCFG, 0x1104, "SYS SYSCTL_SOCLOCK_Regs.MCLKCFG"),
@@ -277,25 +282,25 @@ const Fact kFacts[] = {
          "CPUSS CPUSS_Regs.INT_GROUP[1].IIDX (INT_GROUP @0x1100, stride 0x30)"),
     FACT(DL_INTERRUPT_GROUP1_IIDX_GPIOA, 1, "DLINT DL_INTERRUPT_GROUP1_IIDX_GPIOA (CPUSS_INT_GROUP_IIDX_STAT_INT0)"),
     FACT(DL_INTERRUPT_GROUP1_IIDX_COMP0, 3, "DLINT DL_INTERRUPT_GROUP1_IIDX_COMP0 (CPUSS_INT_GROUP_IIDX_STAT_INT2)"),
-    CMSIS_SCS(mspm0::scs::SYST_CSR, 0xE000E010),
-    CMSIS_SCS(mspm0::scs::SYST_RVR, 0xE000E014),
-    CMSIS_SCS(mspm0::scs::SYST_CVR, 0xE000E018),
-    CMSIS_SCS(mspm0::scs::NVIC_ISER, 0xE000E100),
-    CMSIS_SCS(mspm0::scs::NVIC_ICER, 0xE000E180),
-    CMSIS_SCS(mspm0::scs::NVIC_ISPR, 0xE000E200),
-    CMSIS_SCS(mspm0::scs::NVIC_ICPR, 0xE000E280),
-    CMSIS_SCS(mspm0::scs::NVIC_IPR0, 0xE000E400),
-    CMSIS_SCS(mspm0::scs::SCB_ICSR, 0xE000ED04),
-    CMSIS_SCS(mspm0::scs::SCB_VTOR, 0xE000ED08),
-    CMSIS_SCS(mspm0::scs::SCB_AIRCR, 0xE000ED0C),
-    CMSIS_SCS(mspm0::scs::SCB_SCR, 0xE000ED10),
-    CMSIS_SCS(mspm0::scs::SCB_SHPR2, 0xE000ED1C),
-    CMSIS_SCS(mspm0::scs::SCB_SHPR3, 0xE000ED20),
-    CMSIS_SCS(mspm0::scs::SYST_CSR_ENABLE, 0x1),
-    CMSIS_SCS(mspm0::scs::SYST_CSR_TICKINT, 0x2),
-    CMSIS_SCS(mspm0::scs::SYST_CSR_CLKSOURCE, 0x4),
-    CMSIS_SCS(mspm0::scs::SYST_CSR_COUNTFLAG, 0x10000),
-    CMSIS_SCS(mspm0::scs::SYST_RVR_RELOAD_MASK, 0xFFFFFF),
+    CMSIS_SCS(mspm0::scs::SYST_CSR, 0xE000E010, "SysTick_Type.CTRL (SysTick_BASE = SCS_BASE + 0x10)"),
+    CMSIS_SCS(mspm0::scs::SYST_RVR, 0xE000E014, "SysTick_Type.LOAD (SysTick_BASE + 0x4)"),
+    CMSIS_SCS(mspm0::scs::SYST_CVR, 0xE000E018, "SysTick_Type.VAL (SysTick_BASE + 0x8)"),
+    CMSIS_SCS(mspm0::scs::NVIC_ISER, 0xE000E100, "NVIC_Type.ISER[0] (NVIC_BASE = SCS_BASE + 0x100)"),
+    CMSIS_SCS(mspm0::scs::NVIC_ICER, 0xE000E180, "NVIC_Type.ICER[0] (NVIC_BASE + 0x80)"),
+    CMSIS_SCS(mspm0::scs::NVIC_ISPR, 0xE000E200, "NVIC_Type.ISPR[0] (NVIC_BASE + 0x100)"),
+    CMSIS_SCS(mspm0::scs::NVIC_ICPR, 0xE000E280, "NVIC_Type.ICPR[0] (NVIC_BASE + 0x180)"),
+    CMSIS_SCS(mspm0::scs::NVIC_IPR0, 0xE000E400, "NVIC_Type.IP[0] (NVIC_BASE + 0x300)"),
+    CMSIS_SCS(mspm0::scs::SCB_ICSR, 0xE000ED04, "SCB_Type.ICSR (SCB_BASE = SCS_BASE + 0xD00, + 0x4)"),
+    CMSIS_SCS(mspm0::scs::SCB_VTOR, 0xE000ED08, "SCB_Type.VTOR (SCB_BASE + 0x8)"),
+    CMSIS_SCS(mspm0::scs::SCB_AIRCR, 0xE000ED0C, "SCB_Type.AIRCR (SCB_BASE + 0xC)"),
+    CMSIS_SCS(mspm0::scs::SCB_SCR, 0xE000ED10, "SCB_Type.SCR (SCB_BASE + 0x10)"),
+    CMSIS_SCS(mspm0::scs::SCB_SHPR2, 0xE000ED1C, "SCB_Type.SHP[0] (SCB_BASE + 0x1C)"),
+    CMSIS_SCS(mspm0::scs::SCB_SHPR3, 0xE000ED20, "SCB_Type.SHP[1] (SCB_BASE + 0x20)"),
+    CMSIS_SCS(mspm0::scs::SYST_CSR_ENABLE, 0x1, "SysTick_CTRL_ENABLE_Msk"),
+    CMSIS_SCS(mspm0::scs::SYST_CSR_TICKINT, 0x2, "SysTick_CTRL_TICKINT_Msk"),
+    CMSIS_SCS(mspm0::scs::SYST_CSR_CLKSOURCE, 0x4, "SysTick_CTRL_CLKSOURCE_Msk"),
+    CMSIS_SCS(mspm0::scs::SYST_CSR_COUNTFLAG, 0x10000, "SysTick_CTRL_COUNTFLAG_Msk"),
+    CMSIS_SCS(mspm0::scs::SYST_RVR_RELOAD_MASK, 0xFFFFFF, "SysTick_LOAD_RELOAD_Msk"),
     FACT(mspm0::scs::PRIO_BITS, 2, "DEV __NVIC_PRIO_BITS"),
     DEV_IRQ(NonMaskableInt_IRQn, -14),
     DEV_IRQ(HardFault_IRQn, -13),
@@ -314,10 +319,9 @@ const Fact kFacts[] = {
     DEV_IRQ(I2C0_INT_IRQn, 24),
     DEV_IRQ(I2C1_INT_IRQn, 25),
     DEV_IRQ(DMA_INT_IRQn, 31),
-    FACT(vboard::Nvic::kExceptionCount, 48, "VEC interruptVectors[] (1 + 15 + 32 entries)"),
     FACT(mspm0::adc12::SVT_MEMRES0, 0x280, "ADC ADC12_SVTMEM_Regs.MEMRES[0]"),
     FACT(mspm0::adc12::SVT_OFFSET, 0x555000, "DLADC DL_ADC12_SVT_OFFSET (in bytes)"),
-    FACT(mspm0::adc12::IIDX_DMADONE, 6, "ADC ADC12_CPU_INT_IMASK_DMADONE_MASK (IIDX value 6)"),
+    FACT(mspm0::adc12::IIDX_DMADONE, 6, "ADC ADC12_CPU_INT_IIDX_STAT_DMADONE"),
     FACT(mspm0::timer::CCCTL_COC_CAPTURE, 0x20000, "DLTIM DL_TIMER_INTERM_INT_DISABLED (CCCTL_01 COC capture)"),
     FACT(DL_FLASHCTL_COMMAND_STATUS_IN_PROGRESS, 0x4, "DLFLC DL_FLASHCTL_COMMAND_STATUS_IN_PROGRESS"),
     FACT(DL_TIMER_INTERM_INT_ENABLED, 0x0, "DLTIM DL_TIMER_INTERM_INT_ENABLED (CCCTL_01 COC compare)"),
@@ -365,7 +369,10 @@ const Fact kFacts[] = {
     FACT(DL_ADC12_SAMPLING_SOURCE_MANUAL, 0x100000, "DLADC = ADC ADC12_CTL1_SAMPMODE_MANUAL"),
     FACT(DL_ADC12_TRIG_SRC_EVENT, 0x1, "DLADC DL_ADC12_TRIG_SRC_EVENT = ADC ADC12_CTL1_TRIGSRC_EVENT"),
     FACT(DL_ADC12_SAMP_CONV_DATA_FORMAT_SIGNED, 0x1, "DLADC = ADC ADC12_CTL2_DF_SIGNED"),
-    FACT(DL_ADC12_INTERRUPT_MEM0_RESULT_LOADED, 0x100, "DLADC = ADC ADC12_DMA_TRIG_IMASK_MEMRESIFG0_SET"),
+    FACT(DL_ADC12_INTERRUPT_MEM0_RESULT_LOADED, 0x100,
+         "DLADC DL_ADC12_INTERRUPT_MEM0_RESULT_LOADED = ADC ADC12_CPU_INT_IMASK_MEMRESIFG0_SET"),
+    FACT(DL_ADC12_DMA_MEM0_RESULT_LOADED, 0x100,
+         "DLADC DL_ADC12_DMA_MEM0_RESULT_LOADED = ADC ADC12_DMA_TRIG_IMASK_MEMRESIFG0_SET"),
     FACT(DL_TIMER_CLOCK_BUSCLK, 0x8, "DLTIM DL_TIMER_CLOCK_BUSCLK = TIM GPTIMER_CLKSEL_BUSCLK_SEL_ENABLE"),
     FACT(DL_TIMER_CLOCK_MFCLK, 0x4, "DLTIM DL_TIMER_CLOCK_MFCLK = TIM GPTIMER_CLKSEL_MFCLK_SEL_ENABLE"),
     FACT(DL_TIMER_CLOCK_LFCLK, 0x2, "DLTIM DL_TIMER_CLOCK_LFCLK = TIM GPTIMER_CLKSEL_LFCLK_SEL_ENABLE"),
@@ -378,7 +385,42 @@ const Fact kFacts[] = {
     FACT(DL_GPIO_WAKEUP_ENABLE, 0x8000000, "DLGPIO DL_GPIO_WAKEUP_ENABLE = IOMUX IOMUX_PINCM_WUEN_ENABLE"),
     FACT(DL_SYSCTL_BOR_THRESHOLD_LEVEL_0, 0, "SYS SYSCTL_BORTHRESHOLD_LEVEL_BORMIN"),
     FACT(DL_INTERRUPT_GROUP_1, 1, "DLINT DL_INTERRUPT_GROUP_1 (CPUSS INT_GROUP[1])"),
-    FACT(vboard::Adc12::kIrq, 4, "DEV IRQn_Type ADC0_INT_IRQn"),
+    // Facts the firmware relies on through a value of 0 or a literal.
+    FACT(mspm0::flashctl::CMDEXEC_EXECUTE, 1, "FLC FLASHCTL_CMDEXEC_VAL_EXECUTE"),
+    FACT(DL_FLASHCTL_PROGRAM_64_WITHOUT_ECC, 0xFF, "DLFLC DL_FLASHCTL_PROGRAM_64_WITHOUT_ECC"),
+    FACT(DL_FLASHCTL_PROGRAM_64_WITH_ECC, 0x1FF, "DLFLC DL_FLASHCTL_PROGRAM_64_WITH_ECC"),
+    FACT(mspm0::timer::CTRCTL_CLC_MASK, 0x380, "TIM GPTIMER_CTRCTL_CLC_MASK"),
+    FACT(mspm0::timer::CTRCTL_CAC_MASK, 0x1C00, "TIM GPTIMER_CTRCTL_CAC_MASK"),
+    FACT(mspm0::timer::CTRCTL_CZC_MASK, 0xE000, "TIM GPTIMER_CTRCTL_CZC_MASK"),
+    FACT(mspm0::timer::CTRCTL_CLC_CCCTL0_LCOND, 0, "TIM GPTIMER_CTRCTL_CLC_CCCTL0_LCOND"),
+    FACT(mspm0::timer::CTRCTL_CAC_CCCTL0_ACOND, 0, "TIM GPTIMER_CTRCTL_CAC_CCCTL0_ACOND"),
+    FACT(mspm0::timer::CTRCTL_CZC_CCCTL0_ZCOND, 0, "TIM GPTIMER_CTRCTL_CZC_CCCTL0_ZCOND"),
+    FACT(mspm0::timer::CCCTL_CCOND_MASK, 0x7, "TIM GPTIMER_CCCTL_01_CCOND_MASK"),
+    FACT(mspm0::timer::CCCTL_ACOND_MASK, 0x70, "TIM GPTIMER_CCCTL_01_ACOND_MASK"),
+    FACT(mspm0::timer::CCCTL_LCOND_MASK, 0x700, "TIM GPTIMER_CCCTL_01_LCOND_MASK"),
+    FACT(mspm0::timer::CCCTL_ZCOND_MASK, 0x7000, "TIM GPTIMER_CCCTL_01_ZCOND_MASK"),
+    FACT(mspm0::timer::CCCTL_COC_MASK, 0x20000, "TIM GPTIMER_CCCTL_01_COC_MASK"),
+    FACT(mspm0::timer::CCCTL_ACOND_TIMCLK, 0, "TIM GPTIMER_CCCTL_01_ACOND_TIMCLK"),
+    FACT(mspm0::adc12::CTL2_SAMPCNT_SHIFT, 11, "ADC ADC12_CTL2_SAMPCNT_OFS"),
+    FACT(mspm0::adc12::CTL2_RES_SHIFT, 1, "ADC ADC12_CTL2_RES_OFS"),
+    FACT(DL_ADC12_CLOCK_ULPCLK, 0, "DLADC DL_ADC12_CLOCK_ULPCLK = ADC ADC12_CLKCFG_SAMPCLK_ULPCLK"),
+    FACT(DL_ADC12_REPEAT_MODE_DISABLED, 0, "DLADC DL_ADC12_REPEAT_MODE_DISABLED = ADC ADC12_CTL1_CONSEQ_SINGLE"),
+    FACT(DL_ADC12_SAMPLING_SOURCE_AUTO, 0, "DLADC DL_ADC12_SAMPLING_SOURCE_AUTO = ADC ADC12_CTL1_SAMPMODE_AUTO"),
+    FACT(DL_ADC12_TRIG_SRC_SOFTWARE, 0, "DLADC DL_ADC12_TRIG_SRC_SOFTWARE = ADC ADC12_CTL1_TRIGSRC_SOFTWARE"),
+    FACT(DL_ADC12_SAMP_CONV_RES_12_BIT, 0, "DLADC DL_ADC12_SAMP_CONV_RES_12_BIT = ADC ADC12_CTL2_RES_12_BIT"),
+    FACT(DL_ADC12_SAMP_CONV_DATA_FORMAT_UNSIGNED, 0,
+         "DLADC DL_ADC12_SAMP_CONV_DATA_FORMAT_UNSIGNED = ADC ADC12_CTL2_DF_UNSIGNED"),
+    FACT(DL_TIMER_STOP, 0, "DLTIM DL_TIMER_STOP = TIM GPTIMER_CTRCTL_EN_DISABLED"),
+    FACT(DL_GPIO_INVERSION_DISABLE, 0, "DLGPIO DL_GPIO_INVERSION_DISABLE = IOMUX IOMUX_PINCM_INV_DISABLE"),
+    FACT(DL_GPIO_WAKEUP_DISABLE, 0, "DLGPIO DL_GPIO_WAKEUP_DISABLE = IOMUX IOMUX_PINCM_WUEN_DISABLE"),
+    FACT(POWER_STARTUP_DELAY, 16, "EX SysConfig output POWER_STARTUP_DELAY (ti_msp_dl_config.h)"),
+    // SYSOSC at its base frequency is the 32 MHz ULPCLK/MCLK that clocks
+    // SysTick and TIMG0 (BUSCLK): 32000 cycles a millisecond.
+    FACT(SYSTICK_PERIOD_CYCLES, 32000, "DS SYSOSC base frequency 32 MHz: 1 ms"),
+    // The sample window is SCOMP0 x the divide value ADCCLK (ULPCLK) periods:
+    // 64, 2 us at 32 MHz.
+    FACT((ADC_SAMPLE_WINDOW_CLOCKS << (DL_ADC12_CLOCK_DIVIDE_8 >> mspm0::adc12::CTL0_SCLKDIV_SHIFT)), 64,
+         "ADC ADC12_SCOMP0_VAL (sample clocks = VAL x divide value)"),
 };
 
 #undef GPIO_IIDX
@@ -439,6 +481,36 @@ TEST(VendorConformance, TheFirmwaresDmaChannelSetUpIsTisFieldValues) {
     const uint32_t dmactl = board.mcu().read32(mspm0::DMA_BASE + mspm0::dma::DMACTL0);
     EXPECT_EQ(dmactl & ~mspm0::dma::DMACTL_DMAEN, 0x20301100u) << std::hex << dmactl;
     EXPECT_EQ(board.mcu().read32(mspm0::DMA_BASE + mspm0::dma::DMATCTL0), 3u) << "DEV DMA_ADC0_EVT_GEN_BD_TRIG";
+}
+
+// DriverLib's unprotect of a sector past 31 on a single-bank part (DLFLCC
+// DL_FlashCTL_unprotectSector): it clears CMDWEPROTB bit (sector - 32) / 8,
+// bit 3 for the record's sector 60, and leaves CMDWEPROTA alone. Every
+// protection store of a save must be that one.
+TEST(VendorConformance, ASaveUnprotectsTheRecordSectorThroughCmdweprotbBit3Alone) {
+    vboard::Board board;
+    std::vector<std::pair<uint32_t, uint32_t>> stores;
+    board.mcu().set_access_listener([&](vboard::Cycles, uint32_t address, uint32_t value, bool is_write) {
+        const uint32_t offset = address - mspm0::FLASHCTL_BASE;
+        if (is_write && (offset == mspm0::flashctl::CMDWEPROTA || offset == mspm0::flashctl::CMDWEPROTB)) {
+            stores.emplace_back(offset, value);
+        }
+    });
+    const auto configure = board.fn<decltype(SYSCFG_DL_init)>("SYSCFG_DL_init");
+    const auto write_record = board.fn<decltype(writeToFlash)>("writeToFlash");
+    bool saved = false;
+    board.power_on_running([&] {
+        configure();
+        saved = write_record();
+    });
+    board.run_for(vboard::ms(100));
+    ASSERT_TRUE(board.cpu().body_finished());
+    EXPECT_TRUE(saved);
+    ASSERT_FALSE(stores.empty());
+    for (const auto &[offset, value] : stores) {
+        EXPECT_EQ(offset, mspm0::flashctl::CMDWEPROTB);
+        EXPECT_EQ(value, 0xFu & ~(1u << 3)) << std::hex << value;
+    }
 }
 
 // The image's flash region as the linker script gives it (LDS MEMORY FLASH):

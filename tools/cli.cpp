@@ -224,6 +224,10 @@ struct GdbSession {
         err << "boardsim: waiting for GDB on 127.0.0.1:" << transport->port() << std::endl;
         transport->accept_client();
         debug.emplace(*transport);
+        debug->set_on_client_gone([this, &err] {
+            err << "boardsim: the debugger went away; the core stays stopped: waiting for GDB on 127.0.0.1:"
+                << transport->port() << std::endl;
+        });
         run_options.on_board = [this](vboard::Board &board) {
             debug->attach(*board.emulator());
             debug->set_monitor([&board](const std::string &line) { return board_monitor(board, line); });

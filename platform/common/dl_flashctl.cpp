@@ -8,7 +8,7 @@ __attribute__((section(".ramfunc"), noinline)) DL_FLASHCTL_COMMAND_STATUS DL_Fla
     // starts, or the compiler re-reads it after the CMDEXEC store and the
     // routine stalls on a flash read until the command has finished.
     const uint32_t base = flashctl->base;
-    hw_write32(base + CMDEXEC, 1u);
+    hw_write32(base + CMDEXEC, CMDEXEC_EXECUTE);
     // Done is CMDDONE with INPROGRESS clear: an INPROGRESS not yet raised at
     // the first read must not pass for the end of the command.
     uint32_t status = 0u;

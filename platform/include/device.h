@@ -11,7 +11,7 @@
 // vector table and the simulator's exception names all expand this list.
 // IRQ numbers missing here are reserved on this device.
 #define MSPM0_INTERRUPTS(X)                                  \
-    X(0, GROUP0_INT_IRQn, GROUP0_IRQHandler, "GROUP0")       \
+    X(0, FLASHCTL_INT_IRQn, GROUP0_IRQHandler, "GROUP0")     \
     X(1, GPIOA_INT_IRQn, GROUP1_IRQHandler, "GROUP1: GPIOA") \
     X(2, TIMG1_INT_IRQn, TIMG1_IRQHandler, "TIMG1")          \
     X(4, ADC0_INT_IRQn, ADC0_IRQHandler, "ADC0")             \
@@ -34,6 +34,10 @@ enum IRQn_Type : int8_t {
 #define MSPM0_IRQN(number, irqn, handler, source) irqn = (number),
     MSPM0_INTERRUPTS(MSPM0_IRQN)
 #undef MSPM0_IRQN
+    // Group 0 gathers these; the vendor names the one line after each.
+    WWDT0_INT_IRQn = FLASHCTL_INT_IRQn,
+    DEBUGSS_INT_IRQn = FLASHCTL_INT_IRQn,
+    SYSCTL_INT_IRQn = FLASHCTL_INT_IRQn,
 };
 
 // A peripheral instance is the base address of its register block. DriverLib

@@ -50,8 +50,11 @@ enum DL_ADC12_POWER_DOWN_MODE : uint32_t {
     DL_ADC12_POWER_DOWN_MODE_AUTO = 0u,
     DL_ADC12_POWER_DOWN_MODE_MANUAL = mspm0::adc12::CTL0_PWRDN,
 };
+// CPU interrupt sources (CPU_INT block).
 inline constexpr uint32_t DL_ADC12_INTERRUPT_MEM0_RESULT_LOADED = mspm0::adc12::INT_MEMRESIFG0;
 inline constexpr uint32_t DL_ADC12_INTERRUPT_DMA_DONE = mspm0::adc12::INT_DMADONE;
+// DMA trigger sources (DMA_TRIG block).
+inline constexpr uint32_t DL_ADC12_DMA_MEM0_RESULT_LOADED = mspm0::adc12::INT_MEMRESIFG0;
 
 struct DL_ADC12_ClockConfig {
     DL_ADC12_CLOCK clockSel;

@@ -14,6 +14,10 @@ enum DL_FLASHCTL_COMMAND_SIZE : uint32_t {
     DL_FLASHCTL_COMMAND_SIZE_ONE_WORD = mspm0::flashctl::SIZE_ONEWORD,
     DL_FLASHCTL_COMMAND_SIZE_SECTOR = mspm0::flashctl::SIZE_SECTOR,
 };
+// Bytes a program command writes (CMDBYTEN): the eight data bytes, with or
+// without the ECC byte.
+inline constexpr uint32_t DL_FLASHCTL_PROGRAM_64_WITHOUT_ECC = mspm0::flashctl::CMDBYTEN_64_WITHOUT_ECC;
+inline constexpr uint32_t DL_FLASHCTL_PROGRAM_64_WITH_ECC = mspm0::flashctl::CMDBYTEN_64_WITH_ECC;
 // STATCMD's DONE, PASS and INPROGRESS bits as a command leaves them.
 enum DL_FLASHCTL_COMMAND_STATUS : uint32_t {
     DL_FLASHCTL_COMMAND_STATUS_PASSED = mspm0::flashctl::STATCMD_CMDDONE | mspm0::flashctl::STATCMD_CMDPASS,
@@ -35,7 +39,7 @@ DL_FLASHCTL_COMMAND_STATUS DL_FlashCTL_executeCommandFromRAM(const FLASHCTL_Regs
 inline void DL_FlashCTL_executeClearStatus(const FLASHCTL_Regs *flashctl) {
     using namespace mspm0::flashctl;
     hw_write32(flashctl->base + CMDTYPE, COMMAND_CLEARSTATUS);
-    hw_write32(flashctl->base + CMDEXEC, 1u);
+    hw_write32(flashctl->base + CMDEXEC, CMDEXEC_EXECUTE);
     while ((hw_read32(flashctl->base + STATCMD) & STATCMD_CMDINPROGRESS) != 0u) {
     }
 }
@@ -62,12 +66,13 @@ inline DL_FLASHCTL_COMMAND_STATUS DL_FlashCTL_eraseMemoryFromRAM(const FLASHCTL_
     return DL_FlashCTL_executeCommandFromRAM(flashctl);
 }
 
-// Programs one 64-bit flash word from two 32-bit source words, lower address first.
+// Programs one 64-bit flash word, without ECC, from two 32-bit source words,
+// lower address first.
 inline DL_FLASHCTL_COMMAND_STATUS DL_FlashCTL_programMemoryFromRAM64(const FLASHCTL_Regs *flashctl, uint32_t address,
                                                                      const uint32_t *data) {
     using namespace mspm0::flashctl;
     hw_write32(flashctl->base + CMDTYPE, COMMAND_PROGRAM | SIZE_ONEWORD);
-    hw_write32(flashctl->base + CMDBYTEN, 0xFFu);
+    hw_write32(flashctl->base + CMDBYTEN, DL_FLASHCTL_PROGRAM_64_WITHOUT_ECC);
     hw_write32(flashctl->base + CMDADDR, address);
     uint32_t low = 0u;
     uint32_t high = 0u;

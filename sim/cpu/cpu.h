@@ -5,6 +5,7 @@
 // instruction; both drive the same Mcu.
 #pragma once
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <string>
 
@@ -33,6 +34,14 @@ public:
     virtual const std::string &halt_reason() const = 0;
     // Interrupts are masked (PRIMASK set).
     virtual bool primask() const = 0;
+
+    // Repetitions of a main-loop pass that only an event can end are skipped
+    // in one step, charged as if run (pass_detector.h); off, every pass runs.
+    // On by default.
+    virtual void set_fast_forward(bool on) = 0;
+    virtual bool fast_forward() const = 0;
+    // Repetitions skipped so far.
+    virtual uint64_t passes_skipped() const = 0;
 
     // The firmware object `name` where this process sees it live, and its
     // size from the symbol table; both throw for an unknown name.

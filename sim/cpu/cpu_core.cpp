@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "device.h"
+#include "regs/scs.h"
 
 namespace vboard {
 
@@ -52,6 +53,9 @@ void CpuCore::start_running() {
     powered_ = true;
     halted_ = false;
     halt_reason_.clear();
+    still_at_ = kNever;
+    still_turns_ = 0;
+    event_register_ = false;
     fault_cause_.clear();
     active_.clear();
 }
@@ -104,6 +108,29 @@ void CpuCore::raise_bus_fault(const std::string &where) {
 void CpuCore::halt(const std::string &reason) {
     halted_ = true;
     halt_reason_ = reason;
+}
+
+CpuCore::Sleep CpuCore::begin_sleep(Sleep kind, const std::string &where) {
+    if ((mcu_.nvic().scr() & mspm0::scs::SCB_SCR_SLEEPDEEP) != 0) {
+        halt(std::string("halted: ") + (kind == Sleep::kWfi ? "WFI" : "WFE") + where +
+             " with SCB SCR SLEEPDEEP set: the deep-sleep modes (STOP, STANDBY) are not modelled");
+        return Sleep::kAwake;
+    }
+    if (kind == Sleep::kWfe && (event_register_ || mcu_.nvic().take_pend_event())) {
+        event_register_ = false;
+        return Sleep::kAwake;
+    }
+    return kind;
+}
+
+bool CpuCore::halt_on_stall() {
+    if (!mcu_.stall().empty()) {
+        halt("halted: " + mcu_.stall());
+    } else {
+        halt("halted: simulated time stopped at cycle " + std::to_string(still_at_) + ": the CPU turned " +
+             std::to_string(kMaxTurnsAtOneInstant) + " times without time passing");
+    }
+    return true;
 }
 
 void CpuCore::halt_in_handler(const std::string &handler) {

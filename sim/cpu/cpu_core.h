@@ -77,9 +77,49 @@ protected:
     // The bus refused an access: a HardFault. `where` adds the instruction's place.
     void raise_bus_fault(const std::string &where);
 
-    // A sleeping core wakes when an enabled interrupt is pending; with
-    // PRIMASK set it wakes without taking it.
-    bool sleep_ends() const { return mcu_.nvic().any_pending_enabled(); }
+    // Sleep as the Cortex-M0+ sleeps (ARMv6-M):
+    //   - WFI sleeps until an enabled interrupt is pending; with PRIMASK set
+    //     the core wakes without taking it.
+    //   - WFE returns at once, clearing the event register, when it is set;
+    //     else it sleeps until a wake-up event: an exception that preempts,
+    //     or with SCR.SEVONPEND any exception entering the pending state.
+    //     SEV and every exception return set the event register.
+    //   - SCR.SLEEPONEXIT: the return from the last handler to thread mode
+    //     sleeps as WFI does (the frame is unstacked first; the real core
+    //     keeps it, which only saves cycles).
+    //   - SCR.SLEEPDEEP would put the chip into a deep-sleep mode (STOP or
+    //     STANDBY, chosen in SYSCTL) that the models do not have: a sleep with
+    //     it set halts the CPU saying so.
+    enum class Sleep : uint8_t { kAwake, kWfi, kWfe };
+    // The sleep a WFI or WFE begins (`where`: " at <address>" or empty):
+    // kAwake when WFE finds the event register set, or the CPU halted on SLEEPDEEP.
+    Sleep begin_sleep(Sleep kind, const std::string &where);
+    bool sleep_ends(Sleep kind, bool primask) {
+        if (kind == Sleep::kWfi) {
+            return mcu_.nvic().any_pending_enabled();
+        }
+        const bool event = event_register_ || mcu_.nvic().take_pend_event();
+        event_register_ = false;
+        return event || mcu_.nvic().next_to_take(primask) != 0;
+    }
+    void set_event() { event_register_ = true; }
+    // Back in thread mode from the last handler, with SLEEPONEXIT set.
+    bool sleeps_on_exit() const {
+        return active_exception() == 0 && (mcu_.nvic().scr() & mspm0::scs::SCB_SCR_SLEEPONEXIT) != 0;
+    }
+
+    // The net under every run: called at each turn of a front end's run loop
+    // with the CPU's time. A loop that turns kMaxTurnsAtOneInstant times
+    // without time moving, or a scheduler that stalled (Mcu::stall), would
+    // never move it again: the CPU halts with the reason and this returns true.
+    bool time_stands_still(Cycles now) {
+        if (now != still_at_) [[likely]] {
+            still_at_ = now;
+            still_turns_ = 0;
+            return mcu_.stall().empty() ? false : halt_on_stall();
+        }
+        return ++still_turns_ == kMaxTurnsAtOneInstant || !mcu_.stall().empty() ? halt_on_stall() : false;
+    }
 
     // Halts with `reason`. Builds the reason in place: a front end that never
     // unwinds the firmware's stack after a halt leaves no string on it.
@@ -98,8 +138,14 @@ private:
         Cycles nested = 0;  // time spent in handlers that preempted this one
     };
 
+    static constexpr uint32_t kMaxTurnsAtOneInstant = 100000;
+    bool halt_on_stall();
+
     bool powered_ = false;
     bool halted_ = false;
+    bool event_register_ = false;
+    Cycles still_at_ = kNever;
+    uint32_t still_turns_ = 0;
     std::string halt_reason_;
     std::string fault_cause_;  // what raised the first HardFault since power-up
     std::vector<ActiveException> active_;

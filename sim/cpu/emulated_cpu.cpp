@@ -42,6 +42,8 @@ constexpr uint32_t kFrameRealigned = 1u << 9;
 constexpr uint32_t kThumbState = 1u << 24;
 constexpr uint16_t kWfi = 0xBF30u;
 constexpr uint16_t kWfe = 0xBF20u;
+constexpr uint16_t kYield = 0xBF10u;
+constexpr uint16_t kSev = 0xBF40u;
 
 std::string hex(uint32_t value) {
     char text[16];
@@ -187,7 +189,7 @@ void EmulatedCpu::power_on() {
     changed_end_ = 0;
     paint_sram();
     call_seen_ = false;
-    forget_passes();
+    passes_.forget();
     uint32_t sp;
     uint32_t reset;
     std::memcpy(&sp, &flash_[0], 4);
@@ -196,7 +198,7 @@ void EmulatedCpu::power_on() {
     set_reg(UC_ARM_REG_PC, reset | 1u);  // every PC write carries the Thumb bit, or the engine leaves Thumb state
     mcu_.set_ram(this);
     start_running();
-    sleeping_ = false;
+    sleeping_ = Sleep::kAwake;
     masked_pending_ = false;
     taken_extra_ = 0;
     cpu_time_ = mcu_.now();
@@ -221,9 +223,13 @@ void EmulatedCpu::power_off() {
 
 void EmulatedCpu::run_until(Cycles t) {
     stop_at_ = t;
-    forget_passes();  // the board may have changed anything since it last let the CPU run
+    passes_.forget();  // the board may have changed anything since it last let the CPU run
     const Nvic &nvic = mcu_.nvic();
     while (powered() && !halted() && cpu_time_ < t) {
+        if (time_stands_still(cpu_time_)) [[unlikely]] {
+            note_stack();
+            break;
+        }
         if (debug_ != nullptr) {
             debug_->between_slices();
         }
@@ -239,16 +245,19 @@ void EmulatedCpu::run_until(Cycles t) {
         }
         const int exception = nvic.next_to_take(primask());
         if (exception != 0) {
-            sleeping_ = false;
+            sleeping_ = Sleep::kAwake;
             enter_exception(exception);
             continue;
         }
-        if (sleeping_) {
-            if (sleep_ends()) {
-                sleeping_ = false;  // with PRIMASK set the core wakes without taking it
+        if (sleeping_ != Sleep::kAwake) {
+            if (sleep_ends(sleeping_, primask())) {
+                sleeping_ = Sleep::kAwake;  // with PRIMASK set the core wakes without taking it
                 continue;
             }
-            cpu_time_ = std::min(mcu_.next_event(), t);
+            // To the next event, and through it: an event due at this very
+            // instant (a timer started just before the WFI) must run too.
+            mcu_.advance_to(std::max(std::min(mcu_.next_event(), t), cpu_time_));
+            cpu_time_ = mcu_.now();
             continue;
         }
         run_slice();
@@ -287,6 +296,9 @@ void EmulatedCpu::run_slice() {
     if (!powered()) {
         return;
     }
+    if (err == UC_ERR_INSN_INVALID && ended_at_hint()) {
+        return;
+    }
     if (err != UC_ERR_OK) {
         // An access the bus refuses, an undefined instruction: a HardFault;
         // inside the HardFault handler itself, a lockup.
@@ -299,16 +311,44 @@ void EmulatedCpu::run_slice() {
         return;
     }
     if (!stop_requested_) {
-        // The engine ends a run by itself after a WFI (or WFE), with PC after it.
+        // The engine ends a run by itself after a WFI, with PC after it.
         const uint32_t after = reg(UC_ARM_REG_PC);
         uint16_t previous = 0;
         read_memory(after - 2u, &previous, 2);
-        if (previous == kWfi || previous == kWfe) {
-            sleeping_ = true;
-            forget_passes();  // a sleep lasts until an event, not a fixed time
+        if (previous == kWfi) {
+            sleep(Sleep::kWfi, after - 2u);
         } else {
             halt("halted: the engine stopped at an unexpected address");
         }
+    }
+}
+
+// unicorn 2.0.1 refuses WFE and YIELD as invalid instructions, with PC after
+// them: both are valid ARMv6-M hints, run here. The hint ended the block just
+// run, so PC is that block's end; an instruction the engine really cannot run
+// leaves PC at itself.
+bool EmulatedCpu::ended_at_hint() {
+    const uint32_t after = reg(UC_ARM_REG_PC) & ~1u;
+    uint16_t previous = 0;
+    if (after != fallthrough_ || host_pointer(after - 2u, 2) == nullptr) {
+        return false;
+    }
+    read_memory(after - 2u, &previous, 2);
+    if (previous == kWfe) {
+        sleep(Sleep::kWfe, after - 2u);
+        return true;
+    }
+    return previous == kYield;  // one thread on one core: nothing to yield to
+}
+
+void EmulatedCpu::sleep(Sleep kind, uint32_t pc) {
+    sleeping_ = begin_sleep(kind, " at " + hex(pc));
+    if (halted()) {
+        note_stack();
+        stop_slice();
+    }
+    if (sleeping_ != Sleep::kAwake) {
+        passes_.forget();  // a sleep lasts until an event, not a fixed time
     }
 }
 
@@ -458,6 +498,12 @@ void EmulatedCpu::on_exception_return() {
     exception_returned(cpu_time_);
     set_flags_and_pc(xpsr, pc);
     taken_extra_ = 0;
+    set_event();
+    if (sleeps_on_exit()) {
+        sleep(Sleep::kWfi, pc & ~1u);
+        stop_slice();
+        return;
+    }
     // Back in thread mode the slice goes on unless an interrupt can be taken
     // now (a tail-chain); in a handler or under a debugger it ends here, as
     // everything that looks between slices (a handler's spin, a debugger)
@@ -497,6 +543,7 @@ EmulatedCpu::BlockInfo EmulatedCpu::decode_block(uint32_t address, uint32_t size
         const InstructionCost cost = thumb_cost(halfwords[0], halfwords[1], address + offset, costs_.flash_wait);
         decoded.cycles = static_cast<uint16_t>(decoded.cycles + cost.cycles);
         ++decoded.instructions;
+        decoded.sends_event = decoded.sends_event || halfwords[0] == kSev;
         offset += cost.length;
         if (offset >= size && cost.conditional_branch) {
             decoded.taken_extra = cost.taken_extra;
@@ -516,8 +563,8 @@ void EmulatedCpu::on_block_after_branch(uint32_t address, uint32_t size) {
         uc_emu_stop(uc_);
         return;
     }
-    if (address == anchor_block_) [[unlikely]] {
-        at_anchor();
+    if (address == passes_.watched_place()) [[unlikely]] {
+        at_anchor(address);
     }
     // A flash block's cost is worked out the first time it runs, and again
     // after the flash controller changed it. Code in SRAM, the flash command
@@ -555,7 +602,7 @@ void EmulatedCpu::block_hook(uc_struct *, uint64_t address, uint32_t size, void 
     if (at < kFlashSize) [[likely]] {
         const BlockInfo &info = cpu->flash_blocks_[at / 2u];
         if (info.size == size && cpu->cpu_time_ < cpu->deadline_ && !cpu->masked_pending_ && cpu->powered() &&
-            !cpu->halted() && at != cpu->anchor_block_ && at != cpu->watch_address_) [[likely]] {
+            !cpu->halted() && at != cpu->passes_.watched_place() && at != cpu->watch_address_) [[likely]] {
             cpu->charge_block(at, size, info);
             return;
         }
@@ -646,28 +693,16 @@ void EmulatedCpu::after_access() {
     }
 }
 
-// --- Repeating passes.
-//
-// The port accesses since the last disturbance (an event, an exception, a
-// sleep, a return to the board, an access to anything but the port) are
-// recorded, from the first access of a block on. When they start to repeat
-// with a period, the block of the first access is the anchor: arriving there
-// a whole number of periods later, the CPU state is kept. Arriving again, one
-// period on, with the same state and the port unchanged, the pass leads from
-// that state back to itself and the port answers as before until an event
-// changes something: the repetitions that end before the next event (and
-// before the board's next look) are charged without running them.
+// --- Repeating passes (pass_detector.h). The port accesses since the last
+// disturbance (an event, an exception, a sleep, a return to the board, an
+// access to anything but the port) are the records, from the first access of
+// a block on: that block is where a pass may begin, and its start, before it
+// is charged, is the boundary where the registers and the SRAM are kept and
+// compared. The emulator's registers are exact only there.
 
 void EmulatedCpu::set_fast_forward(bool on) {
     fast_forward_ = on;
-    forget_passes();
-}
-
-void EmulatedCpu::forget_passes() {
-    anchor_block_ = kNoAddress;
-    log_length_ = 0;
-    period_ = 0;
-    have_anchor_state_ = false;
+    passes_.forget();
 }
 
 // A debugger, a call watch and an access listener each see every pass.
@@ -676,49 +711,34 @@ bool EmulatedCpu::passes_may_skip() const {
 }
 
 void EmulatedCpu::note_access(uint32_t address, unsigned size, uint32_t value, bool write) {
-    const Access access{current_block_, address, value, static_cast<uint8_t>(size), write};
     const bool first_of_block = block_accesses_++ == 0;
     if (active_exception() != 0 || !mcu_.repeatable(address) || !passes_may_skip()) {
-        forget_passes();
+        passes_.forget();
         return;
     }
-    if (log_length_ != 0 && (mcu_.events_run() != base_events_ || exceptions_taken() != base_exceptions_ ||
-                             log_length_ == kMaxPassAccesses)) {
-        forget_passes();
+    if (passes_.idle(marks())) {
+        return;
     }
-    if (log_length_ == 0) {
+    if (!passes_.started()) {
         if (!first_of_block) {
             return;
         }
-        anchor_block_ = current_block_;
-        base_events_ = mcu_.events_run();
-        base_exceptions_ = exceptions_taken();
-    } else if (period_ != 0 && !(access == log_[log_length_ - period_])) {
-        period_ = 0;  // not that period; perhaps a longer one
-        have_anchor_state_ = false;
+        // The pass under test begins at this block's start, already run.
+        (void)passes_.at_boundary({0, 0, 0, current_block_}, pass_now(), false);
     }
-    if (period_ == 0 && log_length_ != 0 && access == log_[0]) {
-        period_ = log_length_;
-    }
-    log_[log_length_++] = access;
+    passes_.record({size | (write ? kWriteAccess : 0u), address, value, current_block_}, marks());
 }
 
-// At the start of the anchor block, before it is charged.
-void EmulatedCpu::at_anchor() {
-    if (period_ == 0 || log_length_ % period_ != 0) {
-        return;  // the anchor's block, but not where a pass begins
-    }
-    if (active_exception() != 0 || !passes_may_skip() || mcu_.events_run() != base_events_ ||
-        exceptions_taken() != base_exceptions_) {
-        forget_passes();
+// At the start of the block where the pass under test began, before it is charged.
+void EmulatedCpu::at_anchor(uint32_t block) {
+    if (active_exception() != 0 || !passes_may_skip()) {
+        passes_.forget();
         return;
     }
-    if (have_anchor_state_ && mcu_.gpio().changes() == anchor_port_changes_ && state_is_anchor()) {
-        skip_passes();
-    } else {
-        anchor_here();
+    const PassDetector::Repeat repeat = passes_.at_boundary({0, 0, 0, block}, pass_now(), true);
+    if (repeat) {
+        skip_passes(repeat);
     }
-    log_length_ = period_;  // the last period repeats the first
 }
 
 void EmulatedCpu::read_anchor_registers(std::array<uint32_t, kAnchorRegisters> &out) const {
@@ -734,16 +754,12 @@ void EmulatedCpu::read_anchor_registers(std::array<uint32_t, kAnchorRegisters> &
     uc_reg_read_batch(uc_, ids, values, static_cast<int>(kAnchorRegisters));
 }
 
-void EmulatedCpu::anchor_here() {
+void EmulatedCpu::keep_state() {
     read_anchor_registers(anchor_registers_);
     anchor_sram_ = sram_;
-    anchor_time_ = cpu_time_;
-    anchor_instructions_ = instructions_;
-    anchor_port_changes_ = mcu_.gpio().changes();
-    have_anchor_state_ = true;
 }
 
-bool EmulatedCpu::state_is_anchor() const {
+bool EmulatedCpu::state_is_kept() const {
     std::array<uint32_t, kAnchorRegisters> registers;
     read_anchor_registers(registers);
     return registers == anchor_registers_ && anchor_sram_ == sram_;
@@ -754,18 +770,14 @@ bool EmulatedCpu::state_is_anchor() const {
 // and before the board's next look are charged at once; the first block of a
 // pass starts no later than the end of the one before, so no access or block
 // boundary of a charged pass reaches that time.
-void EmulatedCpu::skip_passes() {
-    const Cycles pass = cpu_time_ - anchor_time_;
-    const uint64_t pass_instructions = instructions_ - anchor_instructions_;
-    const Cycles bound = std::min(mcu_.next_event(), stop_at_);
-    if (pass != 0 && bound > cpu_time_ && mcu_.conversions_change_no_memory()) {
-        const Cycles passes = (bound - 1 - cpu_time_) / pass;
-        cpu_time_ += passes * pass;
-        instructions_ += passes * pass_instructions;
-        passes_skipped_ += passes;
+void EmulatedCpu::skip_passes(const PassDetector::Repeat &pass) {
+    const uint64_t passes = PassDetector::passes_before(cpu_time_, pass.cycles, skip_bound());
+    if (passes == 0 || !mcu_.conversions_change_no_memory()) {
+        return;
     }
-    anchor_time_ = cpu_time_;
-    anchor_instructions_ = instructions_;
+    cpu_time_ += passes * pass.cycles;
+    instructions_ += passes * pass.work;
+    passes_skipped_ += passes;
 }
 
 uint8_t *EmulatedCpu::host_pointer(uint32_t address, size_t bytes) {

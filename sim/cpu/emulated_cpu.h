@@ -26,6 +26,8 @@
 // registers, the same SRAM and the port unchanged, having touched only the
 // port, will repeat until the next event: the repetitions that end before it
 // are skipped by charging their cycles (`set_fast_forward(false)` runs them).
+// The pass detector (pass_detector.h) decides, fed the port accesses; a
+// block start is where the registers are exact, so passes begin there.
 #pragma once
 #include <array>
 #include <cstdint>
@@ -37,6 +39,7 @@
 #include "cpu/cpu_core.h"
 #include "cpu/debug_hooks.h"
 #include "cpu/elf_file.h"
+#include "cpu/pass_detector.h"
 #include "mcu/mcu.h"
 
 struct uc_struct;
@@ -51,7 +54,7 @@ struct EmulatedCostModel {
     Cycles exception_return = 10;  // unstacking after the branch to EXC_RETURN
 };
 
-class EmulatedCpu final : public CpuCore, public RamPort {
+class EmulatedCpu final : public CpuCore, public RamPort, private PassState {
 public:
     static constexpr uint32_t kSramBase = 0x20000000u;
     static constexpr uint32_t kSramSize = 0x1000u;
@@ -116,10 +119,9 @@ public:
     // The address of the next instruction to run.
     uint32_t pc() const;
 
-    // Repeating passes skipped in one step (on by default).
-    void set_fast_forward(bool on);
-    bool fast_forward() const { return fast_forward_; }
-    uint64_t passes_skipped() const { return passes_skipped_; }
+    void set_fast_forward(bool on) override;
+    bool fast_forward() const override { return fast_forward_; }
+    uint64_t passes_skipped() const override { return passes_skipped_; }
 
 private:
     // A GDB session (emulated_debug.h) reaches into the engine; without one
@@ -131,24 +133,18 @@ private:
         uint16_t size = 0;  // 0: not decoded yet
         uint16_t cycles = 0;
         uint8_t instructions = 0;
-        uint8_t taken_extra = 0;  // when it ends in a conditional branch taken
+        uint8_t taken_extra = 0;   // when it ends in a conditional branch taken
+        bool sends_event = false;  // holds a SEV (set when the block starts: no WFE can precede it in a block)
     };
     struct MmioRegion {
         EmulatedCpu *cpu;
         uint32_t base;
         uint32_t size;
     };
-    // A port access of a pass: passes are compared by these first, their
-    // state only when the accesses repeat.
-    struct Access {
-        uint32_t block = 0;
-        uint32_t address = 0;
-        uint32_t value = 0;  // written, or read
-        uint8_t size = 0;
-        bool write = false;
-        bool operator==(const Access &) const = default;
-    };
-    static constexpr size_t kMaxPassAccesses = 256;
+    // Port accesses a pass may make: a record's kind is the access's size,
+    // plus kWriteAccess for a store.
+    static constexpr uint32_t kMaxPassAccesses = 128;
+    static constexpr uint32_t kWriteAccess = 0x100u;
     static constexpr uint32_t kNoAddress = 0xFFFFFFFFu;
     static constexpr size_t kAnchorRegisters = 18;
 
@@ -174,6 +170,9 @@ private:
         block_accesses_ = 0;
         cpu_time_ += info.cycles;
         instructions_ += info.instructions;
+        if (info.sends_event) [[unlikely]] {
+            set_event();
+        }
         fallthrough_ = address + size;
         taken_extra_ = info.taken_extra;
     }
@@ -184,14 +183,19 @@ private:
     void after_access();
     BlockInfo decode_block(uint32_t address, uint32_t size) const;
     void note_access(uint32_t address, unsigned size, uint32_t value, bool write);
-    void at_anchor();
-    void forget_passes();
+    void at_anchor(uint32_t block);
     bool passes_may_skip() const;
+    PassDetector::Marks marks() const { return mcu_.events_run() + exceptions_taken(); }
+    PassDetector::Now pass_now() const { return {marks(), mcu_.gpio().changes(), cpu_time_, instructions_}; }
     void read_anchor_registers(std::array<uint32_t, kAnchorRegisters> &out) const;
-    void anchor_here();
-    bool state_is_anchor() const;
-    void skip_passes();
+    // PassState: the registers and the SRAM, at the start of the anchor's block.
+    void keep_state() override;
+    bool state_is_kept() const override;
+    Cycles skip_bound() const override { return std::min(mcu_.next_event(), stop_at_); }
+    void skip_passes(const PassDetector::Repeat &pass);
     void enter_exception(int exception);
+    bool ended_at_hint();
+    void sleep(Sleep kind, uint32_t pc);
     void stop_slice();
     void run_slice();
     void flash_changed(uint32_t begin, uint32_t end);
@@ -227,8 +231,8 @@ private:
 
     bool running_ = false;  // inside uc_emu_start
     bool stop_requested_ = false;
-    bool sleeping_ = false;        // after a WFI, until an interrupt is pending
-    bool masked_pending_ = false;  // an interrupt waits for PRIMASK to clear
+    Sleep sleeping_ = Sleep::kAwake;  // after a WFI or WFE, until it wakes (cpu_core.h)
+    bool masked_pending_ = false;     // an interrupt waits for PRIMASK to clear
     // After a block that ends in a conditional branch: its extra cycles if
     // taken (0 for any other block, and after anything but a block).
     uint32_t fallthrough_ = 0;
@@ -244,22 +248,12 @@ private:
     Cycles longest_interval_ = 0;
     uint64_t watched_calls_ = 0;
 
-    // Repeating passes: `log_` holds the port accesses since the last
-    // disturbance, the first of them the first access of its block; `period_`
-    // accesses later they began to repeat (0: not yet).
+    // Repeating passes: the block that may start one is where a state is
+    // kept and compared; the port accesses are the records.
     bool fast_forward_ = true;
     uint32_t current_block_ = 0;
     uint32_t block_accesses_ = 0;  // port accesses of the current block so far
-    uint32_t anchor_block_ = kNoAddress;
-    std::array<Access, kMaxPassAccesses> log_{};
-    size_t log_length_ = 0;
-    size_t period_ = 0;
-    uint64_t base_events_ = 0;
-    uint64_t base_exceptions_ = 0;
-    bool have_anchor_state_ = false;
-    Cycles anchor_time_ = 0;
-    uint64_t anchor_instructions_ = 0;
-    uint64_t anchor_port_changes_ = 0;
+    PassDetector passes_{*this, kMaxPassAccesses, false};
     std::array<uint32_t, kAnchorRegisters> anchor_registers_{};
     std::vector<uint8_t> anchor_sram_;
     uint64_t passes_skipped_ = 0;

@@ -7,78 +7,56 @@
 #include "cpu/asan.h"
 #include "regs/memory_map.h"
 
+#if defined(VBOARD_ASAN)
+#include <sanitizer/asan_interface.h>
+#endif
+
 namespace vboard {
 
 namespace {
 
-// Calls `fn(self, a, b, sp)` with the caller's callee-saved registers pushed
-// just above `sp`: from `sp` to the top of the firmware's stack lies then all
-// of the firmware's state at this call but its statics, registers included.
 using SpilledEntry = uint64_t (*)(void *self, uint64_t a, uint64_t b, const char *sp);
 
-// AddressSanitizer keeps fake frames off the stack, so the stack no longer holds
-// the firmware's whole state: no fast-forward there.
-#if defined(__x86_64__) && !defined(VBOARD_ASAN)
-constexpr bool kCanFastForward = true;
-
-extern "C" uint64_t vboard_call_with_registers_pushed(void *self, uint64_t a, uint64_t b, SpilledEntry fn);
-asm(R"(
-    .text
-    .p2align 4
-    .globl vboard_call_with_registers_pushed
-    .hidden vboard_call_with_registers_pushed
-    .type vboard_call_with_registers_pushed, @function
-vboard_call_with_registers_pushed:
-    .cfi_startproc
-    pushq %rbx
-    .cfi_adjust_cfa_offset 8
-    .cfi_rel_offset %rbx, 0
-    pushq %rbp
-    .cfi_adjust_cfa_offset 8
-    .cfi_rel_offset %rbp, 0
-    pushq %r12
-    .cfi_adjust_cfa_offset 8
-    .cfi_rel_offset %r12, 0
-    pushq %r13
-    .cfi_adjust_cfa_offset 8
-    .cfi_rel_offset %r13, 0
-    pushq %r14
-    .cfi_adjust_cfa_offset 8
-    .cfi_rel_offset %r14, 0
-    pushq %r15
-    .cfi_adjust_cfa_offset 8
-    .cfi_rel_offset %r15, 0
-    movq %rcx, %rax
-    movq %rsp, %rcx
-    subq $8, %rsp
-    .cfi_adjust_cfa_offset 8
-    call *%rax
-    addq $8, %rsp
-    .cfi_adjust_cfa_offset -8
-    popq %r15
-    .cfi_adjust_cfa_offset -8
-    popq %r14
-    .cfi_adjust_cfa_offset -8
-    popq %r13
-    .cfi_adjust_cfa_offset -8
-    popq %r12
-    .cfi_adjust_cfa_offset -8
-    popq %rbp
-    .cfi_adjust_cfa_offset -8
-    popq %rbx
-    .cfi_adjust_cfa_offset -8
-    ret
-    .cfi_endproc
-    .size vboard_call_with_registers_pushed, .-vboard_call_with_registers_pushed
-)");
-#else
-// Elsewhere (and under AddressSanitizer, whose fake frames live off the
-// stack) the firmware's registers are out of reach: every pass runs.
-constexpr bool kCanFastForward = false;
-
-uint64_t vboard_call_with_registers_pushed(void *self, uint64_t a, uint64_t b, SpilledEntry fn) {
-    return fn(self, a, b, nullptr);
+// Calls `fn(self, a, b, sp)` with the caller's callee-saved registers saved
+// in this frame, above `sp`: from `sp` to the top of the firmware's stack lies
+// then all of the firmware's state at this call but its statics, registers
+// included. `sp` is the frame's only local, below the saved registers and
+// sized to fill the frame to its alignment; it is zeroed, so the whole span
+// compares equal from pass to pass. Its address reaches `fn`, so the call
+// cannot be a tail call (which would restore the registers first).
+[[gnu::noinline]] uint64_t call_with_registers_pushed(void *self, uint64_t a, uint64_t b, SpilledEntry fn) {
+    __builtin_unwind_init();
+    volatile uint64_t below_saved[3] = {0, 0, 0};
+    return fn(self, a, b, reinterpret_cast<const char *>(const_cast<const uint64_t *>(below_saved)));
 }
+
+// Copies and compares of the firmware's stack: under AddressSanitizer its
+// live frames hold poisoned red zones, which the sanitizer's own memcpy and
+// memcmp would report.
+#if defined(VBOARD_ASAN)
+__attribute__((no_sanitize("address"))) void copy_bytes(uint8_t *to, const void *from, size_t n) {
+    const auto *bytes = static_cast<const uint8_t *>(from);
+    for (size_t i = 0; i < n; ++i) {
+        to[i] = bytes[i];
+    }
+}
+__attribute__((no_sanitize("address"))) bool same_bytes(const uint8_t *kept, const void *now, size_t n) {
+    const auto *bytes = static_cast<const uint8_t *>(now);
+    for (size_t i = 0; i < n; ++i) {
+        if (kept[i] != bytes[i]) {
+            return false;
+        }
+    }
+    return true;
+}
+// A firmware built with AddressSanitizer may keep its locals in fake frames
+// off the stack (detect_stack_use_after_return): the stack then does not
+// hold its whole state, and every pass runs.
+bool state_on_stack() { return __asan_get_current_fake_stack() == nullptr; }
+#else
+void copy_bytes(uint8_t *to, const void *from, size_t n) { std::memcpy(to, from, n); }
+bool same_bytes(const uint8_t *kept, const void *now, size_t n) { return std::memcmp(kept, now, n) == 0; }
+bool state_on_stack() { return true; }
 #endif
 
 }  // namespace
@@ -108,9 +86,7 @@ void HostCpu::power_on_running(std::function<void()> body) {
     primask_ = false;
     ram_window_ = 0;
     ram_window_end_ = 0;
-    forget_passes();
-    known_period_ = 0;
-    known_pass_cycles_ = 0;
+    passes_.reset();
     statics_bytes_ = 0;
     for (size_t i = 0; i < image_.writable_count(); ++i) {
         statics_bytes_ += image_.writable_size(i);
@@ -120,19 +96,19 @@ void HostCpu::power_on_running(std::function<void()> body) {
 
 void HostCpu::read_object(const char *name, void *out, size_t bytes) { std::memcpy(out, image_.lookup(name), bytes); }
 
-bool HostCpu::fast_forward_available() { return kCanFastForward; }
+bool HostCpu::fast_forward_available() { return state_on_stack(); }
 
 void HostCpu::start_watching() {
-    if (!kCanFastForward || !fast_forward_) {
+    if (!fast_forward_ || !state_readable_) {
         calls_awake_ = 0;  // nothing to watch for: the plain path stays
         return;
     }
-    forget_passes();
+    passes_.forget();
 }
 
 void HostCpu::set_fast_forward(bool on) {
     fast_forward_ = on;
-    forget_passes();
+    passes_.forget();
 }
 
 void HostCpu::power_off() {
@@ -162,6 +138,9 @@ void HostCpu::run_until(Cycles t) {
 
 void HostCpu::stop_if_due() {
     abandon_if_unpowered();
+    if (time_stands_still(mcu_.now())) [[unlikely]] {
+        stay_halted();
+    }
     if (mcu_.now() >= stop_at_) {
         ++yields_;
         coroutine_.yield();
@@ -184,6 +163,14 @@ bool HostCpu::take_pending_interrupts() {
          exception = mcu_.nvic().next_to_take(primask_)) {
         enter_exception(exception);
         took = true;
+        if (sleeps_on_exit() && mcu_.nvic().next_to_take(primask_) == 0) {
+            // Back to thread mode with SLEEPONEXIT: the core sleeps instead,
+            // and the interrupt that wakes it is taken in this loop.
+            if (begin_sleep(Sleep::kWfi, " on exit") == Sleep::kAwake) {
+                stay_halted();
+            }
+            sleep_until_woken(false);
+        }
     }
     return took;
 }
@@ -212,7 +199,7 @@ void HostCpu::stay_halted() {
 
 uint32_t HostCpu::read32(uint32_t address) {
     if (watching_passes()) {
-        return static_cast<uint32_t>(vboard_call_with_registers_pushed(this, address, 0, &HostCpu::read32_entry));
+        return static_cast<uint32_t>(call_with_registers_pushed(this, address, 0, &HostCpu::read32_entry));
     }
     count_call_awake();
     begin_call();
@@ -223,7 +210,7 @@ uint32_t HostCpu::read32(uint32_t address) {
 
 void HostCpu::write32(uint32_t address, uint32_t value) {
     if (watching_passes()) {
-        vboard_call_with_registers_pushed(this, address, value, &HostCpu::write32_entry);
+        call_with_registers_pushed(this, address, value, &HostCpu::write32_entry);
         return;
     }
     count_call_awake();
@@ -234,27 +221,46 @@ void HostCpu::write32(uint32_t address, uint32_t value) {
 
 uint64_t HostCpu::read32_entry(void *self, uint64_t address, uint64_t, const char *sp) {
     auto *cpu = static_cast<HostCpu *>(self);
-    cpu->begin_noted_call(sp, kRead, static_cast<uint32_t>(address), 0);
+    const bool noted = cpu->begin_noted_call(sp, kRead, static_cast<uint32_t>(address), 0);
     const uint32_t value = cpu->mcu_.read32(static_cast<uint32_t>(address));
-    cpu->note_result(value);
+    if (noted) {
+        cpu->note_made(kRead, static_cast<uint32_t>(address), value);
+    }
     cpu->end_call();
     return value;
 }
 
 uint64_t HostCpu::write32_entry(void *self, uint64_t address, uint64_t value, const char *sp) {
     auto *cpu = static_cast<HostCpu *>(self);
-    cpu->begin_noted_call(sp, kWrite, static_cast<uint32_t>(address), static_cast<uint32_t>(value));
+    const bool noted = cpu->begin_noted_call(sp, kWrite, static_cast<uint32_t>(address), static_cast<uint32_t>(value));
     cpu->mcu_.write32(static_cast<uint32_t>(address), static_cast<uint32_t>(value));
+    if (noted) {
+        cpu->note_made(kWrite, static_cast<uint32_t>(address), static_cast<uint32_t>(value));
+    }
     cpu->end_call();
     return 0;
 }
 
 void HostCpu::wfi() {
-    forget_passes();
+    passes_.forget();
     calls_awake_ = 0;
     begin_call();
+    if (begin_sleep(Sleep::kWfi, "") == Sleep::kAwake) {
+        stay_halted();  // SLEEPDEEP
+    }
+    sleep_until_woken(true);
+    stop_if_due();
+}
+
+// Until an interrupt can be taken (and is, with `take`), or with PRIMASK set
+// is pending.
+void HostCpu::sleep_until_woken(bool take) {
     for (;;) {
-        if (primask_ ? sleep_ends() : take_interrupts()) {
+        if (time_stands_still(mcu_.now())) [[unlikely]] {
+            stay_halted();
+        }
+        if (primask_ ? sleep_ends(Sleep::kWfi, true)
+                     : (take ? take_interrupts() : mcu_.nvic().next_to_take(primask_) != 0)) {
             break;
         }
         // Sleeping to the scheduler's bound runs nothing early: at worst the
@@ -268,7 +274,6 @@ void HostCpu::wfi() {
         mcu_.advance_to(next);
         abandon_if_unpowered();
     }
-    stop_if_due();
 }
 
 void HostCpu::nop() {
@@ -276,7 +281,7 @@ void HostCpu::nop() {
         halt_in_handler(image_.symbol_name(reinterpret_cast<const void *>(image_.vector(active_exception()))));
         stay_halted();
     }
-    forget_passes();
+    passes_.forget();
     ++platform_calls_;
     ++calls_run_;
     // A busy-wait: nothing it looks at changes before the next event.
@@ -288,7 +293,7 @@ void HostCpu::nop() {
 
 void HostCpu::set_primask(bool masked) {
     if (watching_passes()) {
-        vboard_call_with_registers_pushed(this, masked ? 1u : 0u, 0, &HostCpu::set_primask_entry);
+        call_with_registers_pushed(this, masked ? 1u : 0u, 0, &HostCpu::set_primask_entry);
         return;
     }
     count_call_awake();
@@ -299,15 +304,18 @@ void HostCpu::set_primask(bool masked) {
 
 uint64_t HostCpu::set_primask_entry(void *self, uint64_t masked, uint64_t, const char *sp) {
     auto *cpu = static_cast<HostCpu *>(self);
-    cpu->begin_noted_call(sp, kPrimask, 0, static_cast<uint32_t>(masked));
+    const bool noted = cpu->begin_noted_call(sp, kPrimask, 0, static_cast<uint32_t>(masked));
     cpu->primask_ = masked != 0;
+    if (noted) {
+        cpu->note_made(kPrimask, 0, static_cast<uint32_t>(masked));
+    }
     cpu->end_call();
     return 0;
 }
 
 void HostCpu::delay_cycles(uint32_t cycles) {
     if (watching_passes()) {
-        vboard_call_with_registers_pushed(this, cycles, 0, &HostCpu::delay_cycles_entry);
+        call_with_registers_pushed(this, cycles, 0, &HostCpu::delay_cycles_entry);
         return;
     }
     count_call_awake();
@@ -318,100 +326,33 @@ void HostCpu::delay_cycles(uint32_t cycles) {
 
 uint64_t HostCpu::delay_cycles_entry(void *self, uint64_t cycles, uint64_t, const char *sp) {
     auto *cpu = static_cast<HostCpu *>(self);
-    cpu->begin_noted_call(sp, kDelay, 0, static_cast<uint32_t>(cycles));
+    const bool noted = cpu->begin_noted_call(sp, kDelay, 0, static_cast<uint32_t>(cycles));
     cpu->mcu_.advance_to(cpu->mcu_.now() + cycles);
+    if (noted) {
+        cpu->note_made(kDelay, 0, static_cast<uint32_t>(cycles));
+    }
     cpu->end_call();
     return 0;
 }
 
-// --- Repeating passes.
-//
-// The calls since the last disturbance (an event, an interrupt, a yield to
-// the board, a sleep, an access the skip cannot account for) are recorded.
-// When a call repeats the first one recorded, the calls in between are a
-// candidate pass: the state there becomes the anchor, and the next calls must
-// repeat the candidate's one by one. Arriving at the anchor call again with
-// the firmware's state, the port and primask as at the anchor, the pass
-// leads from that state back to itself with the same calls and results: it
-// will repeat until an event changes something, so the repetitions that end
-// before the next event (and before the board's next look) are skipped.
+// --- Repeating passes (pass_detector.h): every platform call is a place a
+// pass may begin, named by the call as made; the state there is the
+// firmware's statics, PRIMASK and stack.
 
-void HostCpu::record_call(CallKind kind, uint32_t address, uint32_t value) {
-    if (!kCanFastForward) {
-        return;
-    }
+bool HostCpu::pass_boundary(CallKind kind, uint32_t address, uint32_t value) {
     if (!recordable(kind, address) || mcu_.nvic().in_handler() || mcu_.has_access_listener()) {
-        forget_passes();
-        return;
+        passes_.forget();
+        return false;
     }
-    const Marks now_marks = marks();
-    if (recorded_ == 0 || now_marks != base_ || recorded_ == calls_.size()) {
-        forget_passes();
-        base_ = now_marks;
+    const PassDetector::Repeat repeat = passes_.at_boundary({kind, address, value, 0}, pass_now(), true);
+    if (repeat) {
+        skip_passes(repeat);
+        return false;
     }
-    const Call call{kind, address, value};
-    const auto same_entry = [&call](const Call &other) {
-        return call.kind == other.kind && call.address == other.address &&
-               (call.kind == kRead || call.value == other.value);
-    };
-    if (period_ != 0 && recorded_ == anchor_at_ + period_) {
-        if (!same_entry(calls_[anchor_at_])) {
-            drop_candidate();
-        } else if (mcu_.gpio().changes() == anchor_port_changes_ && state_is_anchor()) {
-            known_period_ = period_;
-            known_pass_cycles_ = mcu_.now() - anchor_time_;
-            skip_passes(known_pass_cycles_);
-            forget_passes();
-            base_ = marks();
-            idle_until_disturbance_ = true;  // the next event is less than a pass away
-            return;
-        } else {
-            // Not back at the same state (yet): the pass just run becomes the candidate.
-            std::copy(calls_.begin() + anchor_at_, calls_.begin() + recorded_, calls_.begin());
-            recorded_ = period_;
-            anchor_at_ = period_;
-            anchor_here();
-        }
-    } else if (period_ != 0 && recorded_ >= period_ && !same_entry(calls_[recorded_ - period_])) {
-        drop_candidate();
-    }
-    if (period_ == 0) {
-        if (known_period_ != 0 && recorded_ == 0) {
-            // The first call since a disturbance, in a loop that repeated with
-            // this period before it: take the state here at once, so one pass
-            // from here proves the repetition again; unless the next event is
-            // too close for a pass to be skipped after that one (a host's
-            // clock edges).
-            if (std::min(mcu_.next_event(), stop_at_) < mcu_.now() + 2 * known_pass_cycles_) {
-                idle_until_disturbance_ = true;
-                return;
-            }
-            period_ = known_period_;
-            anchor_at_ = 0;
-            anchor_here();
-        } else if (recorded_ != 0 && same_entry(calls_[0]) && recorded_ <= kMaxPassCalls) {
-            period_ = recorded_;
-            anchor_at_ = recorded_;
-            anchor_here();
-        }
-    }
-    calls_[recorded_++] = call;
+    return true;
 }
 
-void HostCpu::note_result(uint32_t value) {
-    if (recorded_ == 0) {
-        return;
-    }
-    Call &call = calls_[recorded_ - 1];
-    call.value = value;
-    if (period_ != 0 && recorded_ > period_ && !(call == calls_[recorded_ - 1 - period_])) {
-        drop_candidate();
-    }
-}
-
-void HostCpu::anchor_here() {
-    anchor_time_ = mcu_.now();
-    anchor_port_changes_ = mcu_.gpio().changes();
+void HostCpu::keep_state() {
     const auto stack = static_cast<size_t>(coroutine_.stack_top() - firmware_sp_);
     anchor_state_.resize(statics_bytes_ + 1 + stack);
     uint8_t *to = anchor_state_.data();
@@ -420,10 +361,10 @@ void HostCpu::anchor_here() {
         to += image_.writable_size(i);
     }
     *to++ = primask_ ? 1u : 0u;
-    std::memcpy(to, firmware_sp_, stack);
+    copy_bytes(to, firmware_sp_, stack);
 }
 
-bool HostCpu::state_is_anchor() const {
+bool HostCpu::state_is_kept() const {
     const auto stack = static_cast<size_t>(coroutine_.stack_top() - firmware_sp_);
     if (anchor_state_.size() != statics_bytes_ + 1 + stack) {
         return false;
@@ -439,31 +380,27 @@ bool HostCpu::state_is_anchor() const {
     if (*stored++ != (primask_ ? 1u : 0u)) {
         return false;
     }
-    return std::memcmp(stored, firmware_sp_, stack) == 0;
+    return same_bytes(stored, firmware_sp_, stack);
 }
 
-// At the anchor call, `pass` cycles after the anchor: every further pass
-// takes as long and ends where it began. Skip those that end before the next
-// event and no later than the board wants control back.
-void HostCpu::skip_passes(Cycles pass) {
+// At the anchor call, one pass after the anchor: every further pass takes as
+// long and ends where it began. Skip those that end before the next event and
+// before the board wants control back.
+void HostCpu::skip_passes(const PassDetector::Repeat &pass) {
     const Cycles now = mcu_.now();
-    const Cycles next = mcu_.next_event();
-    if (pass == 0 || next <= now || stop_at_ < now) {
-        return;
-    }
-    const Cycles passes = std::min((next - 1 - now) / pass, (stop_at_ - now) / pass);
+    const uint64_t passes = PassDetector::passes_before(now, pass.cycles, skip_bound());
     if (passes == 0 || !mcu_.conversions_change_no_memory()) {
         return;
     }
-    mcu_.advance_to(now + passes * pass);
+    mcu_.advance_to(now + passes * pass.cycles);
     passes_skipped_ += passes;
-    platform_calls_ += passes * period_;
+    platform_calls_ += passes * pass.work;
 }
 
 // The firmware's RAM objects appear to the bus in a 4 KiB window starting at
 // the first object the firmware hands to a DMA channel.
 uint32_t HostCpu::bus_address(const volatile void *object) {
-    forget_passes();
+    passes_.forget();
     begin_call();
     const auto p = reinterpret_cast<uintptr_t>(object);
     if (ram_window_ == 0 || p < ram_window_ || p - ram_window_ >= mspm0::SRAM_SIZE) {

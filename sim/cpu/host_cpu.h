@@ -13,12 +13,14 @@
 // for something only an event can change) repeats until the next event. The
 // CPU then skips the repetitions up to that event in one step, charging their
 // cycles, instead of running each (`set_fast_forward(false)` runs them all).
+// The pass detector (pass_detector.h) decides; every platform call is a
+// boundary, and the state there is read off the firmware's stack below
+// its registers, which a spill puts there (host_cpu.cpp).
 //
 // A NOP executed inside a handler is a spin no event can end (the start-up's
 // endless loops): the CPU halts by the rule of cpu_core.h, as it does at an
 // empty vector slot.
 #pragma once
-#include <array>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -27,6 +29,7 @@
 #include "cpu/coroutine.h"
 #include "cpu/cpu_core.h"
 #include "cpu/firmware_image.h"
+#include "cpu/pass_detector.h"
 #include "host_port.h"
 #include "mcu/mcu.h"
 #include "mcu/unimplemented.h"
@@ -41,7 +44,7 @@ struct CostModel {
 
 // HostPort comes first: the firmware's every platform call then reaches this
 // object without a this-adjusting thunk.
-class HostCpu final : public HostPort, public CpuCore, public RamPort {
+class HostCpu final : public HostPort, public CpuCore, public RamPort, private PassState {
 public:
     // One at a time: the firmware module's statics are one set.
     HostCpu(Mcu &mcu, FirmwareImage &image, const CostModel &costs = {});
@@ -65,14 +68,14 @@ public:
     uint64_t platform_calls() const { return platform_calls_; }
     uint64_t calls_run() const { return calls_run_; }
     const CostModel &costs() const { return costs_; }
-    void set_fast_forward(bool on);
-    bool fast_forward() const { return fast_forward_; }
-    // False where the firmware's state cannot be read off its stack (x86-64
-    // only; not under AddressSanitizer): every pass then runs.
+    void set_fast_forward(bool on) override;
+    bool fast_forward() const override { return fast_forward_; }
+    // False where the firmware's state cannot be read off its stack (under
+    // AddressSanitizer with its stack moved to fake frames): every pass then runs.
     static bool fast_forward_available();
-    // Repetitions of a pass skipped so far, and the calls of the pass skipped last.
-    uint64_t passes_skipped() const { return passes_skipped_; }
-    uint32_t pass_calls() const { return known_period_; }
+    uint64_t passes_skipped() const override { return passes_skipped_; }
+    // The calls of the pass skipped last.
+    uint32_t pass_calls() const { return passes_.pass_records(); }
 
     // HostPort: what the firmware's platform layer calls.
     uint32_t read32(uint32_t address) override;
@@ -97,26 +100,23 @@ public:
     uint8_t *ram_span(uint32_t address, uint32_t bytes) override { return ram_pointer(address, bytes); }
 
 private:
-    // A platform call as the firmware made it: its kind, address and the
-    // value written or read.
+    // A platform call as the firmware made it, for the pass detector: its
+    // kind, address, and the value written or read (its key leaves a read's
+    // value out, being the call before it is made).
     enum CallKind : uint32_t { kRead = 1, kWrite, kPrimask, kDelay };
-    struct Call {
-        uint32_t kind;
-        uint32_t address;
-        uint32_t value;
-        bool operator==(const Call &) const = default;
-    };
-    // What must stay the same for a stretch of calls to be one pass: the
-    // events, exceptions, yields and unimplemented accesses so far. Each count
-    // only grows, so an equal sum means none of them moved.
-    using Marks = uint64_t;
     static constexpr uint32_t kMaxPassCalls = 128;
 
-    static uint64_t read32_entry(void *self, uint64_t address, uint64_t, const char *sp);
-    static uint64_t write32_entry(void *self, uint64_t address, uint64_t value, const char *sp);
-    static uint64_t set_primask_entry(void *self, uint64_t masked, uint64_t, const char *sp);
-    static uint64_t delay_cycles_entry(void *self, uint64_t cycles, uint64_t, const char *sp);
-    Marks marks() const { return mcu_.events_run() + exceptions_taken() + yields_ + unimplemented_reports(); }
+    // Reached through the register spill (host_cpu.cpp) with `sp` below the
+    // saved registers; never inlined into it, whose frame must hold nothing else.
+    [[gnu::noinline]] static uint64_t read32_entry(void *self, uint64_t address, uint64_t, const char *sp);
+    [[gnu::noinline]] static uint64_t write32_entry(void *self, uint64_t address, uint64_t value, const char *sp);
+    [[gnu::noinline]] static uint64_t set_primask_entry(void *self, uint64_t masked, uint64_t, const char *sp);
+    [[gnu::noinline]] static uint64_t delay_cycles_entry(void *self, uint64_t cycles, uint64_t, const char *sp);
+    // What a repeating pass must not contain: events, exceptions, yields and
+    // unimplemented accesses.
+    PassDetector::Marks marks() const {
+        return mcu_.events_run() + exceptions_taken() + yields_ + unimplemented_reports();
+    }
     // A pass ends at every sleep, so a loop that sleeps never repeats one:
     // the calls since the last sleep decide whether recording them can pay.
     // Below the threshold a call skips the recording and the register spill
@@ -131,35 +131,31 @@ private:
     void start_watching();
     // Most calls while a loop waits for an event change nothing the pass
     // detection looks at: that answer stays inline, the rest is out of line.
-    void note_call(CallKind kind, uint32_t address, uint32_t value) {
+    // True when the call is to be recorded once made.
+    bool note_call(CallKind kind, uint32_t address, uint32_t value) {
         if (!fast_forward_) {
-            return;
+            return false;
         }
-        if (idle_until_disturbance_ && marks() == base_ && recordable(kind, address) && !mcu_.nvic().in_handler() &&
+        if (passes_.idle(marks()) && recordable(kind, address) && !mcu_.nvic().in_handler() &&
             !mcu_.has_access_listener()) {
-            return;
+            return false;
         }
-        record_call(kind, address, value);
+        return pass_boundary(kind, address, value);
     }
     bool recordable(CallKind kind, uint32_t address) const {
         return (kind != kRead && kind != kWrite) || mcu_.repeatable(address);
     }
-    void record_call(CallKind kind, uint32_t address, uint32_t value);
-    void note_result(uint32_t value);
-    void forget_passes() {
-        recorded_ = 0;
-        period_ = 0;
-        idle_until_disturbance_ = false;
+    bool pass_boundary(CallKind kind, uint32_t address, uint32_t value);
+    void note_made(CallKind kind, uint32_t address, uint32_t value) {
+        passes_.record({kind, address, value, 0}, marks());
     }
-    // Not that period after all: keep looking, and forget the period of the
-    // pass skipped last (the firmware has moved on to another).
-    void drop_candidate() {
-        period_ = 0;
-        known_period_ = 0;
-    }
-    void anchor_here();
-    bool state_is_anchor() const;
-    void skip_passes(Cycles pass);
+    PassDetector::Now pass_now() const { return {marks(), mcu_.gpio().changes(), mcu_.now(), platform_calls_}; }
+    // PassState: the firmware's statics, PRIMASK, and its stack with the
+    // callee-saved registers pushed, at the call being made.
+    void keep_state() override;
+    bool state_is_kept() const override;
+    Cycles skip_bound() const override { return std::min(mcu_.next_event(), stop_at_); }
+    void skip_passes(const PassDetector::Repeat &pass);
 
     static void firmware_entry(void *self);
     // Around every platform call: its cycles, the events due by then and the
@@ -186,14 +182,15 @@ private:
     // A call the pass detection looks at: `sp` is the firmware's stack with
     // its registers pushed, taken after begin_call (a handler it ran left its
     // own stack pointer there).
-    void begin_noted_call(const char *sp, CallKind kind, uint32_t address, uint32_t value) {
+    bool begin_noted_call(const char *sp, CallKind kind, uint32_t address, uint32_t value) {
         begin_call();
         firmware_sp_ = sp;
-        note_call(kind, address, value);
+        return note_call(kind, address, value);
     }
     bool take_interrupts() { return mcu_.nvic().next_to_take(primask_) != 0 && take_pending_interrupts(); }
     bool take_pending_interrupts();
     void enter_exception(int exception);
+    void sleep_until_woken(bool take);
     [[noreturn]] void stay_halted();
     void stop_if_due();
     void abandon_if_unpowered();
@@ -209,21 +206,12 @@ private:
     uint64_t platform_calls_ = 0;
     uint64_t calls_run_ = 0;
 
-    // Repeating-pass detection: the calls since the last disturbance; a
-    // candidate period; the state and time at the start of the pass under test.
+    // Repeating-pass detection.
     bool fast_forward_ = true;
+    bool state_readable_ = fast_forward_available();
     const char *firmware_sp_ = nullptr;  // the firmware's stack, registers pushed, at this call
-    std::array<Call, 2 * kMaxPassCalls> calls_{};
-    uint32_t recorded_ = 0;
-    uint32_t period_ = 0;
-    uint32_t anchor_at_ = 0;     // index of the anchor call in `calls_`
-    uint32_t known_period_ = 0;  // calls of the pass skipped last
-    Cycles known_pass_cycles_ = 0;
-    bool idle_until_disturbance_ = false;  // nothing can be skipped before the next one
+    PassDetector passes_{*this, kMaxPassCalls, true};
     size_t statics_bytes_ = 0;
-    Marks base_{};
-    uint64_t anchor_port_changes_ = 0;
-    Cycles anchor_time_ = 0;
     std::vector<uint8_t> anchor_state_;
     uint64_t yields_ = 0;
     uint64_t passes_skipped_ = 0;

@@ -120,7 +120,7 @@ const char *const kHelp =
 
 }  // namespace
 
-EmulatedDebug::EmulatedDebug(gdb::Transport &transport) : server_(*this, transport) {}
+EmulatedDebug::EmulatedDebug(gdb::Transport &transport) : transport_(transport), server_(*this, transport) {}
 
 EmulatedDebug::~EmulatedDebug() = default;
 
@@ -307,11 +307,38 @@ void EmulatedDebug::serve() {
     serve_now(why);
 }
 
+// Breakpoints, watchpoints and a pending run-until belong to the client that
+// set them.
+void EmulatedDebug::forget_session() {
+    breakpoints_.clear();
+    watchpoints_.clear();
+    time_stop_.reset();
+}
+
+// A client that goes away without detaching leaves the core stopped where it
+// is, as GDB's `disconnect` promises ("the target stays in its current
+// state"), and the next client attaches to it there: it finds the state the
+// first one left, live. Only a transport that cannot take another ends the run.
+gdb::Server::Resume EmulatedDebug::serve_until_resumed(const gdb::StopReason &why) {
+    gdb::Server::Resume next = server_.serve_stopped(why);
+    while (next == gdb::Server::Resume::kGone) {
+        forget_session();
+        if (on_client_gone_) on_client_gone_();
+        if (!transport_.next_client(true)) break;
+        server_.new_client();
+        // Told as an attach is: a stop, with no watchpoint the client never set.
+        gdb::StopReason attach;
+        attach.signal = why.signal == gdb::kSigSegv ? gdb::kSigSegv : gdb::kSigTrap;
+        next = server_.serve_stopped(attach);
+    }
+    return next;
+}
+
 void EmulatedDebug::serve_now(const gdb::StopReason &why) {
     ++stops_;
     stepping_ = false;
     watch_hit_.reset();
-    const gdb::Server::Resume next = server_.serve_stopped(why);
+    const gdb::Server::Resume next = serve_until_resumed(why);
     switch (next) {
         case gdb::Server::Resume::kKill:
             throw DebugSessionEnded("killed by the debugger");
@@ -319,9 +346,7 @@ void EmulatedDebug::serve_now(const gdb::StopReason &why) {
             throw DebugSessionEnded("the debugger went away");
         case gdb::Server::Resume::kDetach:
             detached_ = true;
-            breakpoints_.clear();
-            watchpoints_.clear();
-            time_stop_.reset();
+            forget_session();
             break;
         case gdb::Server::Resume::kStep:
             stepping_ = true;
@@ -335,8 +360,17 @@ void EmulatedDebug::serve_now(const gdb::StopReason &why) {
     update_hooks(false);
 }
 
+// After a detach the run goes on, and a client that connects stops the core
+// at once, as attaching to a running target does.
 void EmulatedDebug::between_slices() {
-    if (detached_) return;
+    if (detached_) {
+        if (++polls_ % kPollEvery == 0 && transport_.next_client(false)) {
+            detached_ = false;
+            server_.new_client();
+            serve_now(gdb::StopReason{});
+        }
+        return;
+    }
     if (attach_stop_) {
         attach_stop_ = false;
         serve_now(gdb::StopReason{});

@@ -30,7 +30,8 @@ namespace vboard {
 
 class EmulatedCpu;
 
-// Thrown out of the CPU's run when the client kills the target or goes away.
+// Thrown out of the CPU's run when the client kills the target, or goes away
+// over a transport that cannot take another client.
 class DebugSessionEnded : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
@@ -49,6 +50,9 @@ public:
     // Before the CPU's first power-up: it then stops before its first instruction.
     void attach(EmulatedCpu &cpu);
     void set_monitor(MonitorHandler handler) { monitor_ = std::move(handler); }
+    // Called when the client went away without detaching, before the core,
+    // still stopped, waits for the next one.
+    void set_on_client_gone(std::function<void()> handler) { on_client_gone_ = std::move(handler); }
     // The run ended with `status`: a client waiting for the target hears it
     // exited. The CPU is not touched again.
     void finish(int status);
@@ -104,11 +108,15 @@ private:
     void stop_engine(const gdb::StopReason &why, uint32_t address);
     void update_hooks(bool force);
     void serve_now(const gdb::StopReason &why);
+    gdb::Server::Resume serve_until_resumed(const gdb::StopReason &why);
+    void forget_session();
     std::string run_until_command(const std::string &argument);
 
+    gdb::Transport &transport_;
     gdb::Server server_;
     EmulatedCpu *cpu_ = nullptr;
     MonitorHandler monitor_;
+    std::function<void()> on_client_gone_;
     std::set<uint32_t> breakpoints_;
     std::multiset<Watchpoint> watchpoints_;
     std::vector<size_t> hooks_;  // the engine's handles of the hooks installed now

@@ -280,6 +280,18 @@ Server::Resume Server::serve_stopped(const StopReason &why) {
     return Resume::kGone;
 }
 
+void Server::new_client() {
+    reader_ = PacketReader(kMaxPayload);
+    queued_.clear();
+    last_sent_.clear();
+    naks_ = 0;
+    ack_mode_ = true;
+    no_ack_after_reply_ = false;
+    client_waits_ = false;
+    interrupt_seen_ = false;
+    gone_ = false;
+}
+
 void Server::exited(int status) {
     if (client_waits_ && !gone_) {
         char text[8];

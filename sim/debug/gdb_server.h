@@ -29,6 +29,14 @@ public:
     virtual bool readable() = 0;
     // False once the client has gone.
     virtual bool write(const std::string &bytes) = 0;
+    // Makes the next client the one this transport serves, once the last has
+    // gone or detached: with `wait`, blocks until one connects; without, takes
+    // only one that is connecting now. False when none came, and always for a
+    // transport that serves one client in its life.
+    virtual bool next_client(bool wait) {
+        (void)wait;
+        return false;
+    }
 };
 
 enum class WatchKind { kWrite, kRead, kAccess };
@@ -121,6 +129,9 @@ public:
     bool gone() const { return gone_; }
     // Tells a client waiting for the running target that it ended.
     void exited(int status);
+    // Forgets the client that went: the next one starts a session of its own,
+    // in acknowledgement mode, and is answered as a debugger attaching.
+    void new_client();
 
     // The last packets the client sent whose command the server does not
     // know, for reports (a few at most).

@@ -47,7 +47,9 @@ void Mcu::power_cut() {
 }
 
 void Mcu::run_events_to(Cycles t) {
-    for (;;) {
+    static constexpr const char *kSourceNames[] = {"SysTick", "TIMG0", "ADC0", "the flash controller",
+                                                   "the board's stimuli"};
+    while (stall_.empty()) {
         // Events due at the same time run peripherals first, then stimuli, in
         // this fixed order (the sources are called directly: this runs at
         // every platform call).
@@ -73,6 +75,14 @@ void Mcu::run_events_to(Cycles t) {
             next_due_ = at;
             break;
         }
+        if (at != instant_) {
+            instant_ = at;
+            events_at_instant_ = 0;
+        } else if (++events_at_instant_ == kMaxEventsAtOneInstant) {
+            stall_ = "simulated time stopped at cycle " + std::to_string(at) + ": " + kSourceNames[due] + " ran " +
+                     std::to_string(kMaxEventsAtOneInstant) + " events at that instant";
+            break;
+        }
         now_ = std::max(now_, at);
         adc_.sync(now_);
         ++events_run_;
@@ -93,6 +103,9 @@ void Mcu::run_events_to(Cycles t) {
                 stimuli_.on_event(now_);
                 break;
         }
+    }
+    if (!stall_.empty()) {
+        next_due_ = kNever;  // time moves on, with no events
     }
     now_ = std::max(now_, t);
     adc_.sync(now_);

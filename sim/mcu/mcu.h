@@ -11,6 +11,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <string>
 
 #include "mcu/adc12.h"
 #include "mcu/bus.h"
@@ -100,6 +101,10 @@ public:
         return true;
     }
     uint32_t bus_fault_address() const { return bus_fault_address_; }
+    // Non-empty once events kept falling due at one instant without end (a
+    // source rescheduling itself at the time it runs): time could never move
+    // again, so the scheduler runs no more events and the CPU halts with this.
+    const std::string &stall() const { return stall_; }
 
     Nvic &nvic() { return nvic_; }
     GpioPort &gpio() { return gpio_; }
@@ -146,6 +151,11 @@ private:
     // reset (0: look again).
     Cycles next_due_ = 0;
     uint64_t events_run_ = 0;
+    // Events run at `instant_`, for the bound on events without time passing.
+    static constexpr uint32_t kMaxEventsAtOneInstant = 100000;
+    Cycles instant_ = kNever;
+    uint32_t events_at_instant_ = 0;
+    std::string stall_;
     bool bus_fault_ = false;
     uint32_t bus_fault_address_ = 0;
 };

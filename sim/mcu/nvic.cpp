@@ -40,7 +40,10 @@ uint32_t Nvic::read(uint32_t address) const {
     if (address == SCB_ICSR) {
         return static_cast<uint32_t>(active_exception());
     }
-    report_unimplemented(address, false);  // VTOR, AIRCR, SCR
+    if (address == SCB_SCR) {
+        return scr_;
+    }
+    report_unimplemented(address, false);  // VTOR, AIRCR
     return 0;
 }
 
@@ -50,7 +53,7 @@ void Nvic::write(uint32_t address, uint32_t value) {
     } else if (address == NVIC_ICER) {
         enabled_ &= ~value;
     } else if (address == NVIC_ISPR) {
-        pending_ |= static_cast<uint64_t>(value) << kFirstIrq;
+        set_pending(static_cast<uint64_t>(value) << kFirstIrq);
     } else if (address == NVIC_ICPR) {
         for (int irq = 0; irq < 32; ++irq) {
             if ((value >> irq) & 1u) {
@@ -67,8 +70,10 @@ void Nvic::write(uint32_t address, uint32_t value) {
         shpr2_ = value & 0xC0000000u;
     } else if (address == SCB_SHPR3) {
         shpr3_ = value & 0xC0C00000u;
+    } else if (address == SCB_SCR) {
+        scr_ = value & (SCB_SCR_SLEEPONEXIT | SCB_SCR_SLEEPDEEP | SCB_SCR_SEVONPEND);  // the rest is reserved
     } else {
-        report_unimplemented(address, true, value);  // ICSR, VTOR, AIRCR, SCR
+        report_unimplemented(address, true, value);  // ICSR, VTOR, AIRCR
     }
 }
 
@@ -77,11 +82,11 @@ void Nvic::set_line(int irq, bool level) {
     const bool was = (lines_ & bit) != 0;
     lines_ = level ? (lines_ | bit) : (lines_ & ~bit);
     if (level && !was) {
-        pending_ |= 1ull << (kFirstIrq + irq);
+        set_pending(1ull << (kFirstIrq + irq));
     }
 }
 
-void Nvic::pend(int exception) { pending_ |= 1ull << exception; }
+void Nvic::pend(int exception) { set_pending(1ull << exception); }
 
 int Nvic::priority_of(int exception) const {
     switch (exception) {
@@ -143,7 +148,7 @@ void Nvic::deactivate(int exception) {
 
 void Nvic::repend_if_asserted(int irq) {
     if ((lines_ >> irq) & 1u) {
-        pending_ |= 1ull << (kFirstIrq + irq);
+        set_pending(1ull << (kFirstIrq + irq));
     }
 }
 

@@ -6,11 +6,17 @@
 // 14 PendSV, 15 SysTick, 16 + n for interrupt n. Interrupt lines are level
 // sensitive, as peripheral lines are: a line held high keeps its interrupt
 // pending, and pends it again when its handler returns.
+//
+// SCB SCR is kept here: SLEEPONEXIT and SLEEPDEEP for the CPU's sleep rule
+// (cpu_core.h), and SEVONPEND, with which any exception entering the pending
+// state, enabled or not, is a WFE wake-up event (latched until the CPU takes it).
 #pragma once
 #include <array>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
+
+#include "regs/scs.h"
 
 namespace vboard {
 
@@ -24,7 +30,7 @@ public:
 
     void reset();
 
-    // SCS register accesses (NVIC_ISER..IPR7, SCB_SHPR2/3, SCB_ICSR).
+    // SCS register accesses (NVIC_ISER..IPR7, SCB_SHPR2/3, SCB_ICSR, SCB_SCR).
     bool owns(uint32_t address) const;
     uint32_t read(uint32_t address) const;
     void write(uint32_t address, uint32_t value);
@@ -47,12 +53,25 @@ public:
     int priority_of(int exception) const;
     bool is_enabled(int irq) const { return (enabled_ >> irq) & 1u; }
     bool is_pending(int exception) const { return (pending_ >> exception) & 1u; }
+    uint32_t scr() const { return scr_; }
+    // An exception entered the pending state with SEVONPEND set since the last take.
+    bool take_pend_event() {
+        const bool event = pend_event_;
+        pend_event_ = false;
+        return event;
+    }
 
 private:
     uint64_t pending_enabled() const { return pending_ & ((static_cast<uint64_t>(enabled_) << kFirstIrq) | 0xFFFFu); }
     int most_urgent_taker(bool primask) const;
     int execution_priority(bool primask) const;
     void repend_if_asserted(int irq);
+    void set_pending(uint64_t bits) {
+        if ((bits & ~pending_) != 0 && (scr_ & mspm0::scs::SCB_SCR_SEVONPEND) != 0) {
+            pend_event_ = true;
+        }
+        pending_ |= bits;
+    }
 
     uint32_t enabled_ = 0;
     uint32_t lines_ = 0;
@@ -60,6 +79,8 @@ private:
     std::array<uint8_t, 32> irq_priority_{};  // bits 7:6 of each IPR byte
     uint32_t shpr2_ = 0;
     uint32_t shpr3_ = 0;
+    uint32_t scr_ = 0;
+    bool pend_event_ = false;
     std::vector<int> active_;
 };
 

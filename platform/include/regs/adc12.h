@@ -1,5 +1,8 @@
-// ADC12 register block (ADC0 at mspm0::ADC0_BASE). This device has four
-// conversion memories (MEMCTL0..3 / MEMRES0..3).
+// ADC12 register block (ADC0 at mspm0::ADC0_BASE). How many conversion
+// memories this device has, TI's material does not agree: the reference
+// manual's text says four (MEMCTL0..3 / MEMRES0..3), its block diagram and
+// DriverLib's index list go to 11. The firmware uses MEMCTL0/MEMRES0 alone,
+// which every reading has; MEM_COUNT takes the smaller count.
 #pragma once
 #include <cstdint>
 
@@ -7,6 +10,7 @@ namespace mspm0::adc12 {
 
 inline constexpr uint32_t CLKCFG = 0x808u;  // in the power/reset block, key 0xA9
 inline constexpr uint32_t CLKCFG_KEY = 0xA9000000u;
+inline constexpr uint32_t CLKCFG_KEY_MASK = 0xFF000000u;
 inline constexpr uint32_t CLKCFG_SAMPCLK_MASK = 3u;  // 0 ULPCLK, 1 SYSOSC, 2 HFCLK
 
 // --- CPU interrupt block (offsets mspm0::cpu_int): DMADONE is raised when the
@@ -14,11 +18,13 @@ inline constexpr uint32_t CLKCFG_SAMPCLK_MASK = 3u;  // 0 ULPCLK, 1 SYSOSC, 2 HF
 inline constexpr uint32_t INT_DMADONE = 1u << 5;
 inline constexpr uint32_t IIDX_DMADONE = 6u;
 
-// --- DMA trigger interrupt block: bit 8 = MEMRES0 loaded.
+// MEMRES0 loaded: bit 8 of the CPU interrupt block and of the DMA trigger block.
+inline constexpr uint32_t INT_MEMRESIFG0 = 1u << 8;
+
+// --- DMA trigger interrupt block.
 inline constexpr uint32_t DMA_TRIG_IMASK = 0x1088u;
 inline constexpr uint32_t DMA_TRIG_RIS = 0x1090u;
 inline constexpr uint32_t DMA_TRIG_ICLR = 0x10A8u;
-inline constexpr uint32_t INT_MEMRESIFG0 = 1u << 8;
 
 inline constexpr uint32_t CTL0 = 0x1100u;
 inline constexpr uint32_t CTL0_ENC = 1u << 0;

@@ -4,7 +4,8 @@
 
 namespace mspm0::flashctl {
 
-inline constexpr uint32_t CMDEXEC = 0x1100u;  // write 1 to start the command
+inline constexpr uint32_t CMDEXEC = 0x1100u;
+inline constexpr uint32_t CMDEXEC_EXECUTE = 1u;  // starts the command
 inline constexpr uint32_t CMDTYPE = 0x1104u;
 inline constexpr uint32_t CMDTYPE_COMMAND_MASK = 7u;  // 2:0
 inline constexpr uint32_t COMMAND_NOOP = 0u;
@@ -18,13 +19,17 @@ inline constexpr uint32_t SIZE_SECTOR = 4u << 4;
 inline constexpr uint32_t CMDCTL = 0x1108u;
 inline constexpr uint32_t CMDCTL_REGIONSEL_MAIN = 0x200u;
 inline constexpr uint32_t CMDADDR = 0x1120u;
-// One bit per byte of the flash word: 0xFF = the eight data bytes, as
-// DriverLib's program-without-ECC and TI's flash examples for this part use.
-// Bit 8 is the ECC byte.
-// UNCONFIRMED on silicon: whether this part's main flash carries ECC (the
-// controller would generate it itself while CMDCTL.ECCGENOVR is 0, its reset
-// value).
+// One bit per byte of the flash word, bit 8 the ECC byte. 0xFF programs the
+// eight data bytes without ECC: DriverLib's value for a 64-bit program
+// without ECC, which its programMemoryFromRAM64 and TI's flash examples for
+// this part use; programming with ECC takes 0x1FF.
+// UNCONFIRMED on silicon: whether this part's main flash carries ECC. If it
+// does, the record's ECC byte stays erased; the firmware reads the record back
+// through the view at 0x0040_0000 (the one without correction on G-series
+// parts), so the read-back would not notice.
 inline constexpr uint32_t CMDBYTEN = 0x1124u;
+inline constexpr uint32_t CMDBYTEN_64_WITHOUT_ECC = 0xFFu;
+inline constexpr uint32_t CMDBYTEN_64_WITH_ECC = 0x1FFu;
 inline constexpr uint32_t CMDDATA0 = 0x1130u;
 inline constexpr uint32_t CMDDATA1 = 0x1134u;
 // Write/erase protection of main flash: CMDWEPROTA bit n = sector n (0..31),

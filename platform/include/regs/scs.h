@@ -23,8 +23,11 @@ inline constexpr uint32_t SCB_ICSR = 0xE000ED04u;
 inline constexpr uint32_t SCB_VTOR = 0xE000ED08u;
 inline constexpr uint32_t SCB_AIRCR = 0xE000ED0Cu;
 inline constexpr uint32_t SCB_SCR = 0xE000ED10u;
-inline constexpr uint32_t SCB_SHPR2 = 0xE000ED1Cu;  // SVCall priority in 31:24
-inline constexpr uint32_t SCB_SHPR3 = 0xE000ED20u;  // PendSV 23:16, SysTick 31:24
+inline constexpr uint32_t SCB_SCR_SLEEPONEXIT = 1u << 1;  // sleep on the return to thread mode
+inline constexpr uint32_t SCB_SCR_SLEEPDEEP = 1u << 2;    // a sleep enters the deep-sleep mode
+inline constexpr uint32_t SCB_SCR_SEVONPEND = 1u << 4;    // an exception becoming pending is a WFE wake-up event
+inline constexpr uint32_t SCB_SHPR2 = 0xE000ED1Cu;        // SVCall priority in 31:24
+inline constexpr uint32_t SCB_SHPR3 = 0xE000ED20u;        // PendSV 23:16, SysTick 31:24
 
 inline constexpr uint32_t PRIO_BITS = 2u;  // four levels, in bits 7:6 of each byte
 

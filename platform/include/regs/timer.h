@@ -43,12 +43,20 @@ inline constexpr uint32_t CTRCTL_CVAE_MASK = 3u << 28;
 inline constexpr uint32_t CTRCTL_CVAE_ZERO = 2u << 28;
 // CTRCTL.CLC (9:7), CAC (12:10) and CZC (15:13) are written 0: load, advance
 // and zero conditions come from CCCTL_01[0].
+inline constexpr uint32_t CTRCTL_CLC_MASK = 7u << 7;
+inline constexpr uint32_t CTRCTL_CAC_MASK = 7u << 10;
+inline constexpr uint32_t CTRCTL_CZC_MASK = 7u << 13;
 inline constexpr uint32_t CTRCTL_CLC_CCCTL0_LCOND = 0u;
 inline constexpr uint32_t CTRCTL_CAC_CCCTL0_ACOND = 0u;
 inline constexpr uint32_t CTRCTL_CZC_CCCTL0_ZCOND = 0u;
 inline constexpr uint32_t LOAD = 0x1808u;
-inline constexpr uint32_t CC_0 = 0x1810u;          // CC_01[0]
-inline constexpr uint32_t CCCTL_0 = 0x1830u;       // CCCTL_01[0]
+inline constexpr uint32_t CC_0 = 0x1810u;     // CC_01[0]
+inline constexpr uint32_t CCCTL_0 = 0x1830u;  // CCCTL_01[0]
+inline constexpr uint32_t CCCTL_CCOND_MASK = 7u << 0;
+inline constexpr uint32_t CCCTL_ACOND_MASK = 7u << 4;
+inline constexpr uint32_t CCCTL_LCOND_MASK = 7u << 8;
+inline constexpr uint32_t CCCTL_ZCOND_MASK = 7u << 12;
+inline constexpr uint32_t CCCTL_COC_MASK = 1u << 17;
 inline constexpr uint32_t CCCTL_COC_COMPARE = 0u;  // bit 17: 0 compare, 1 capture
 inline constexpr uint32_t CCCTL_COC_CAPTURE = 1u << 17;
 inline constexpr uint32_t CCCTL_ACOND_TIMCLK = 0u;  // advance on every counter clock

@@ -1,0 +1,205 @@
+// The core sleeps as a Cortex-M0+ does: WFI and WFE with the event register,
+// SEV, and SCB SCR's SLEEPONEXIT, SEVONPEND and SLEEPDEEP. Small programs of
+// the tests' own sleep in a loop while TIMG0 raises a load event every
+// 1000 cycles; what each sleep lets through is counted.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include "board/board.h"
+#include "support/thumb_program.h"
+#include "support/timer_program.h"
+
+namespace {
+
+using vboard::Board;
+using vboard::BoardOptions;
+using vboard::Cycles;
+using vboard::testing::kTimerBase;
+using vboard::testing::kTimerException;
+using vboard::testing::kTimerIrqBit;
+using vboard::testing::kTimerPeriod;
+using vboard::testing::kTimerStart;
+using vboard::testing::Store;
+using vboard::testing::ThumbProgram;
+namespace scs = mspm0::scs;
+
+constexpr uint32_t kCounter = 0x20000000u;
+constexpr uint32_t kNoScr = 0;
+constexpr int kEvents = 10;
+constexpr int kBusy = -1;  // the loop runs on without sleeping
+
+enum class Instruction { kWfi, kWfe, kSevWfe };
+
+struct SleepCase {
+    const char *name;
+    Instruction sleep;
+    bool masked;  // PRIMASK set: no handler runs; each pass acknowledges the event itself
+    uint32_t scr;
+    int passes_per_event;
+    int handlers_per_event;
+};
+
+const SleepCase kSleepCases[] = {
+    {"wfi_wakes_once_per_interrupt", Instruction::kWfi, false, kNoScr, 1, 1},
+    // The handler's return sets the event register: the next WFE returns at once.
+    {"wfe_wakes_for_the_interrupt_and_again_for_its_return", Instruction::kWfe, false, kNoScr, 2, 1},
+    {"wfe_after_sev_never_sleeps", Instruction::kSevWfe, false, kNoScr, kBusy, 1},
+    {"wfi_with_primask_wakes_on_pending", Instruction::kWfi, true, kNoScr, 1, 0},
+    {"wfe_with_primask_sleeps_through_a_masked_interrupt", Instruction::kWfe, true, kNoScr, 0, 0},
+    {"wfe_with_sevonpend_wakes_on_a_masked_interrupt", Instruction::kWfe, true, scs::SCB_SCR_SEVONPEND, 1, 0},
+    // Every return to thread mode sleeps again: the thread never passes its WFI.
+    {"sleeponexit_keeps_the_thread_asleep", Instruction::kWfi, false, scs::SCB_SCR_SLEEPONEXIT, 0, 1},
+};
+
+// cpsid (masked); SCR; the timer; then a loop of the sleep instruction that
+// counts its passes in SRAM (acknowledging the event itself when masked).
+std::string sleep_program(const SleepCase &c) {
+    ThumbProgram p;
+    if (c.masked) {
+        p.cpsid();
+    }
+    vboard::testing::emit_store(p, Store{scs::SCB_SCR, c.scr});
+    vboard::testing::emit_timer_set_up(p);
+    p.movs(5, 0);
+    p.load(3, kTimerBase + mspm0::timer::IIDX);
+    p.load(4, scs::NVIC_ICPR);
+    p.load(6, kCounter);
+    p.load(7, kTimerIrqBit);
+    vboard::testing::emit_store(p, kTimerStart);
+    const uint32_t loop = p.here();
+    if (c.sleep == Instruction::kSevWfe) {
+        p.sev();
+    }
+    c.sleep == Instruction::kWfi ? p.wfi() : p.wfe();
+    if (c.masked) {
+        p.ldr(0, 3, 0);
+        p.str(7, 4, 0);
+    }
+    p.adds(5, 1);
+    p.str(5, 6, 0);
+    p.b(loop);
+    vboard::testing::emit_timer_handler(p);
+    return p.write(std::string("sleep_") + c.name);
+}
+
+uint32_t counter(Board &board) {
+    uint32_t value = 0;
+    board.emulator()->read_memory(kCounter, &value, sizeof value);
+    return value;
+}
+
+uint64_t handlers(Board &board) {
+    const auto stats = board.emulator()->exception_stats();
+    const auto it = stats.find(kTimerException);
+    return it == stats.end() ? 0 : it->second.count;
+}
+
+std::unique_ptr<Board> image_board(const std::string &image) {
+    BoardOptions options;
+    options.image_path = image;
+    auto board = std::make_unique<Board>(options);
+    board->power_on();
+    return board;
+}
+
+class SleepInstruction : public ::testing::TestWithParam<SleepCase> {};
+
+TEST_P(SleepInstruction, LetsThroughWhatTheCoreDoes) {
+    const SleepCase &c = GetParam();
+    std::unique_ptr<Board> board = image_board(sleep_program(c));
+    // Counted between two instants at the same phase of the timer, well after the start.
+    board->run_until(20'500);
+    const uint32_t passes = counter(*board);
+    const uint64_t taken = handlers(*board);
+    board->run_until(20'500 + kEvents * kTimerPeriod);
+    ASSERT_FALSE(board->halted()) << board->halt_reason();
+    if (c.passes_per_event == kBusy) {
+        EXPECT_GT(counter(*board) - passes, 20u * kEvents);
+    } else {
+        EXPECT_EQ(counter(*board) - passes, static_cast<uint32_t>(c.passes_per_event * kEvents));
+    }
+    EXPECT_EQ(handlers(*board) - taken, static_cast<uint64_t>(c.handlers_per_event * kEvents));
+}
+
+INSTANTIATE_TEST_SUITE_P(Image, SleepInstruction, ::testing::ValuesIn(kSleepCases),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+// SLEEPONEXIT on the host build: the firmware's own TIMG0 handler runs, the
+// body's WFI never returns.
+TEST(SleepOnExit, KeepsTheHostBuildsThreadAsleepWhileHandlersRun) {
+    for (const uint32_t scr : {kNoScr, scs::SCB_SCR_SLEEPONEXIT}) {
+        BoardOptions options;
+        Board board(options);
+        vboard::HostCpu &cpu = *board.host_cpu();
+        uint32_t wakes = 0;
+        board.power_on_running([&cpu, &wakes, scr] {
+            cpu.write32(scs::SCB_SCR, scr);
+            vboard::testing::start_timer_on(cpu);
+            for (;;) {
+                cpu.wfi();
+                ++wakes;
+            }
+        });
+        board.run_until(20'500);
+        const uint32_t before = wakes;
+        const uint64_t taken = cpu.exception_stats()[kTimerException].count;
+        board.run_until(20'500 + kEvents * kTimerPeriod);
+        ASSERT_FALSE(board.halted()) << board.halt_reason();
+        EXPECT_EQ(wakes - before, scr == kNoScr ? static_cast<uint32_t>(kEvents) : 0u) << "SCR " << scr;
+        EXPECT_EQ(cpu.exception_stats()[kTimerException].count - taken, static_cast<uint64_t>(kEvents));
+    }
+}
+
+// No valid hint ends in a HardFault; the program reaches its store.
+TEST(Hints, EveryArmv6mHintRunsWithoutAFault) {
+    ThumbProgram p;
+    p.sev();
+    p.wfe();  // returns at once: SEV set the event register
+    p.yield();
+    p.nop();
+    p.sev();
+    p.load(6, kCounter);
+    p.movs(5, 1);
+    p.str(5, 6, 0);
+    const uint32_t end = p.here();
+    p.wfi();
+    p.b(end);
+    std::unique_ptr<Board> board = image_board(p.write("hints"));
+    board->run_until(10'000);
+    ASSERT_FALSE(board->halted()) << board->halt_reason();
+    EXPECT_EQ(counter(*board), 1u);
+}
+
+// The deep-sleep modes are not modelled: a sleep with SLEEPDEEP set halts, by name.
+TEST(SleepDeep, IsRefusedByNameOnBothFrontEnds) {
+    for (const Instruction sleep : {Instruction::kWfi, Instruction::kWfe}) {
+        ThumbProgram p;
+        vboard::testing::emit_store(p, Store{scs::SCB_SCR, scs::SCB_SCR_SLEEPDEEP});
+        const uint32_t at = p.here();
+        sleep == Instruction::kWfi ? p.wfi() : p.wfe();
+        std::unique_ptr<Board> board = image_board(p.write("sleepdeep"));
+        board->run_until(1'000);
+        ASSERT_TRUE(board->halted());
+        char where[16];
+        (void)std::snprintf(where, sizeof where, "0x%08X", at);
+        EXPECT_EQ(board->halt_reason(), std::string("halted: ") + (sleep == Instruction::kWfi ? "WFI" : "WFE") +
+                                            " at " + where +
+                                            " with SCB SCR SLEEPDEEP set: the deep-sleep modes (STOP, STANDBY) "
+                                            "are not modelled");
+    }
+    BoardOptions options;
+    Board board(options);
+    vboard::HostCpu &cpu = *board.host_cpu();
+    board.power_on_running([&cpu] {
+        cpu.write32(scs::SCB_SCR, scs::SCB_SCR_SLEEPDEEP);
+        cpu.wfi();
+    });
+    board.run_until(1'000);
+    ASSERT_TRUE(board.halted());
+    EXPECT_EQ(board.halt_reason(),
+              "halted: WFI with SCB SCR SLEEPDEEP set: the deep-sleep modes (STOP, STANDBY) are not modelled");
+}
+
+}  // namespace

@@ -12,8 +12,8 @@
 #include "Driver/No_Mcu_Vexa_Grayscale_Sensor_Config.h"
 #include "Driver/key.h"
 #include "board/board.h"
-#include "firmware_objects.h"
 #include "firmware_view/calibration_record.h"
+#include "firmware_view/firmware_objects.h"
 
 namespace calibration {
 
@@ -64,7 +64,6 @@ protected:
     }
 
     int state() { return firmware::state(board).value; }
-    Channels fw_codes(const char *name) { return board.fw<Channels>(name); }
     std::vector<uint8_t> flash_record() {
         const auto sector = record_sector(board.flash());
         return {sector.begin(), sector.begin() + kCalibrationRecordBytes};

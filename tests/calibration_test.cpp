@@ -7,7 +7,7 @@
 #include <ostream>
 
 #include "calibration_fixture.h"
-#include "firmware_objects.h"
+#include "firmware_view/firmware_objects.h"
 
 namespace {
 
@@ -20,7 +20,7 @@ TEST_F(Calibration, TheFullCourseBlinksPublishesZeroSavesAndSurvivesAPowerCycle)
     const Cycles first_press = board.now();
     present_surface(kFirstSurface);
     run_to_state(KEY_BLACK_DONE, ms(100));
-    EXPECT_EQ(fw_codes("black"), kFirstSurface);
+    EXPECT_EQ(firmware::black(board), kFirstSurface);
     EXPECT_EQ(board.read_byte(), 0u);
     run_to_state(KEY_WAIT_WHITE, ms(1100));
     run(ms(1500));
@@ -48,8 +48,8 @@ TEST_F(Calibration, TheFullCourseBlinksPublishesZeroSavesAndSurvivesAPowerCycle)
     EXPECT_FALSE(board.key_led());
     EXPECT_EQ(edges(pins::LED_KEY, idle, board.now()), 0u);
 
-    EXPECT_EQ(fw_codes("white"), kNewWhite);
-    EXPECT_EQ(fw_codes("black"), kNewBlack);
+    EXPECT_EQ(firmware::white(board), kNewWhite);
+    EXPECT_EQ(firmware::black(board), kNewBlack);
     EXPECT_EQ(flash_record(), record_bytes(kNewWhite, kNewBlack));
     board.set_sensor(kProbe);
     run(ms(100));
@@ -58,8 +58,8 @@ TEST_F(Calibration, TheFullCourseBlinksPublishesZeroSavesAndSurvivesAPowerCycle)
     // After a power cycle the new record is in force from the first pass.
     board.power_cycle();
     ASSERT_TRUE(board.run_until([&] { return board.channel_leds() == 0xFF; }, ms(330)));
-    EXPECT_EQ(fw_codes("white"), kNewWhite);
-    EXPECT_EQ(fw_codes("black"), kNewBlack);
+    EXPECT_EQ(firmware::white(board), kNewWhite);
+    EXPECT_EQ(firmware::black(board), kNewBlack);
     EXPECT_EQ(board.read_byte(), 0xFF);
 }
 
@@ -67,8 +67,8 @@ TEST_F(Calibration, TheLargerCaptureOfEachChannelBecomesWhiteWhicheverCameFirst)
     capture_both(kSecondSurface, kFirstSurface);
     run_to_state(KEY_WHITE_DONE, ms(400));
 
-    EXPECT_EQ(fw_codes("white"), kNewWhite);
-    EXPECT_EQ(fw_codes("black"), kNewBlack);
+    EXPECT_EQ(firmware::white(board), kNewWhite);
+    EXPECT_EQ(firmware::black(board), kNewBlack);
     EXPECT_EQ(flash_record(), record_bytes(kNewWhite, kNewBlack));
 }
 
@@ -140,8 +140,8 @@ TEST_P(CaptureError, ErrInHighAtACaptureRefusesItAndBlinksTheErrorLed) {
     EXPECT_EQ(board.read_byte(), 0u);
     EXPECT_EQ(flash_record(), record_bytes(kOldWhite, kOldBlack));
     EXPECT_EQ(board.mcu().flash().commands_started(), 0u);
-    EXPECT_EQ(fw_codes("white"), kOldWhite);
-    EXPECT_EQ(fw_codes("black"), GetParam().at_second_capture ? kFirstSurface : kOldBlack);
+    EXPECT_EQ(firmware::white(board), kOldWhite);
+    EXPECT_EQ(firmware::black(board), GetParam().at_second_capture ? kFirstSurface : kOldBlack);
     const No_MCU_Sensor &record = firmware::sensor(board);
     for (size_t i = 0; i < 8; ++i) {
         EXPECT_EQ(record.Calibrated_white[i], record_before.Calibrated_white[i]);
@@ -173,7 +173,7 @@ class ContrastCheck : public Calibration, public ::testing::WithParamInterface<C
 
 TEST_P(ContrastCheck, APairWithoutContrastOnHalfTheChannelsIsRefusedAndTheOldCalibrationKept) {
     const ContrastCase &c = GetParam();
-    const No_MCU_Sensor record_before = board.fw<No_MCU_Sensor>("sensor");
+    const No_MCU_Sensor record_before = firmware::sensor(board);
     board.set_noise(c.noise, 7);
     capture_both(c.first, c.second);
     if (c.accepted) {
@@ -200,8 +200,8 @@ TEST_P(ContrastCheck, APairWithoutContrastOnHalfTheChannelsIsRefusedAndTheOldCal
     EXPECT_EQ(board.read_byte(), 0u);
     EXPECT_EQ(board.mcu().flash().commands_started(), 0u);
     EXPECT_EQ(flash_record(), record_bytes(kOldWhite, kOldBlack));
-    EXPECT_EQ(fw_codes("white"), kOldWhite);
-    const No_MCU_Sensor &record = board.fw<No_MCU_Sensor>("sensor");
+    EXPECT_EQ(firmware::white(board), kOldWhite);
+    const No_MCU_Sensor &record = firmware::sensor(board);
     for (size_t i = 0; i < 8; ++i) {
         EXPECT_EQ(record.Calibrated_white[i], record_before.Calibrated_white[i]);
         EXPECT_EQ(record.Gray_white[i], record_before.Gray_white[i]);
@@ -229,20 +229,26 @@ constexpr Channels kFiveDead = {3000, 410, 2990, 430, 440, 3000, 3020, 2980};
 // Two greys 150 codes apart: below the minimum contrast on every channel.
 constexpr Channels kGrey = {2000, 2000, 2000, 2000, 2000, 2000, 2000, 2000};
 constexpr Channels kLighterGrey = {2150, 2150, 2150, 2150, 2150, 2150, 2150, 2150};
+// The minimum contrast is 200 codes: 199 apart on every channel is not enough, 200 is.
+constexpr Channels kGreyJustTooClose = {2199, 2199, 2199, 2199, 2199, 2199, 2199, 2199};
+constexpr Channels kGreyJustFarEnough = {2200, 2200, 2200, 2200, 2200, 2200, 2200, 2200};
 
-INSTANTIATE_TEST_SUITE_P(Pairs, ContrastCheck,
-                         ::testing::Values(ContrastCase{"SamePaperTwice", kPaper, kPaper, 0, false},
-                                           ContrastCase{"SamePaperTwiceWithNoise", kPaper, kPaper, 100, false},
-                                           ContrastCase{"BlackTwice", kLine, kLine, 0, false},
-                                           ContrastCase{"BlackTwiceWithNoise", kLine, kLine, 100, false},
-                                           ContrastCase{"TwoGreysTooAlike", kGrey, kLighterGrey, 0, false},
-                                           ContrastCase{"RealPairWithUnevenChannels", kUnevenDark, kUnevenLight, 0,
-                                                        true},
-                                           ContrastCase{"RealPairWithNoise", kLine, kPaper, 100, true},
-                                           ContrastCase{"OneDeadChannel", kOneDead, kPaper, 0, true},
-                                           ContrastCase{"FourDeadChannels", kFourDead, kPaper, 0, true},
-                                           ContrastCase{"FiveDeadChannels", kFiveDead, kPaper, 0, false}),
-                         [](const auto &info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Pairs, ContrastCheck,
+    ::testing::Values(ContrastCase{"SamePaperTwice", kPaper, kPaper, 0, false},
+                      ContrastCase{"SamePaperTwiceWithNoise", kPaper, kPaper, 100, false},
+                      ContrastCase{"BlackTwice", kLine, kLine, 0, false},
+                      ContrastCase{"BlackTwiceWithNoise", kLine, kLine, 100, false},
+                      ContrastCase{"TwoGreysTooAlike", kGrey, kLighterGrey, 0, false},
+                      ContrastCase{"OneCodeShortOfTheMinimum", kGrey, kGreyJustTooClose, 0, false},
+                      ContrastCase{"ExactlyTheMinimum", kGrey, kGreyJustFarEnough, 0, true},
+                      ContrastCase{"ExactlyTheMinimumTheOtherWay", kGreyJustFarEnough, kGrey, 0, true},
+                      ContrastCase{"RealPairWithUnevenChannels", kUnevenDark, kUnevenLight, 0, true},
+                      ContrastCase{"RealPairWithNoise", kLine, kPaper, 100, true},
+                      ContrastCase{"OneDeadChannel", kOneDead, kPaper, 0, true},
+                      ContrastCase{"FourDeadChannels", kFourDead, kPaper, 0, true},
+                      ContrastCase{"FiveDeadChannels", kFiveDead, kPaper, 0, false}),
+    [](const auto &info) { return std::string(info.param.name); });
 
 // A damaged record: the error LED is on steadily from power-up, the sensor
 // runs and the key starts a calibration at once. Only a saved calibration puts
@@ -334,13 +340,13 @@ TEST_P(LoadedRecord, IsShownDamagedOnlyWhenItLacksTheContrastOfACapture) {
     board.power_cycle();
     run(ms(600));
     EXPECT_EQ(board.err_led(), c.damaged);
-    EXPECT_EQ(board.fw<uint8_t>("record_damaged"), c.damaged ? 1u : 0u);
+    EXPECT_EQ(firmware::record_damaged(board), c.damaged ? 1u : 0u);
     EXPECT_EQ(state(), KEY_IDLE);
     EXPECT_EQ(flash_record(), record_bytes(c.white, c.black)) << "the record is left as it lies";
     // The board runs on it, each channel's larger value as white.
     for (size_t k = 0; k < 8; ++k) {
-        EXPECT_EQ(fw_codes("white")[k], std::max(c.white[k], c.black[k])) << "channel " << k;
-        EXPECT_EQ(fw_codes("black")[k], std::min(c.white[k], c.black[k])) << "channel " << k;
+        EXPECT_EQ(firmware::white(board)[k], std::max(c.white[k], c.black[k])) << "channel " << k;
+        EXPECT_EQ(firmware::black(board)[k], std::min(c.white[k], c.black[k])) << "channel " << k;
     }
 }
 
@@ -393,7 +399,7 @@ TEST_F(Calibration, AWhollyErasedRecordIsABoardNeverCalibratedAndShowsNoError) {
     run(ms(1000));
     EXPECT_FALSE(board.err_led());
     EXPECT_EQ(board.read_byte(), 0u);
-    EXPECT_EQ(board.fw<uint8_t>("record_damaged"), 0u);
+    EXPECT_EQ(firmware::record_damaged(board), 0u);
 }
 
 TEST_F(Calibration, AShortTapWhileWaitingForTheFirstSurfaceCapturesNothing) {
@@ -404,11 +410,11 @@ TEST_F(Calibration, AShortTapWhileWaitingForTheFirstSurfaceCapturesNothing) {
 
     EXPECT_EQ(state(), KEY_WAIT_BLACK);
     EXPECT_EQ(firmware::key_pressed(board), 0u);
-    EXPECT_EQ(fw_codes("black"), kOldBlack);
+    EXPECT_EQ(firmware::black(board), kOldBlack);
 
     present_surface(kFirstSurface);
     run_to_state(KEY_BLACK_DONE, ms(100));
-    EXPECT_EQ(fw_codes("black"), kFirstSurface);
+    EXPECT_EQ(firmware::black(board), kFirstSurface);
 }
 
 TEST_F(Calibration, APressHeldThroughThePauseAfterTheFirstCaptureTakesTheSecondAtOnce) {

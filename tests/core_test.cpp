@@ -11,7 +11,7 @@
 #include "BSP/flash.h"
 #include "Driver/No_Mcu_Vexa_Grayscale_Sensor.h"
 #include "board/board.h"
-#include "firmware_objects.h"
+#include "firmware_view/firmware_objects.h"
 #include "host_build_only.h"
 #include "regs/adc12.h"
 #include "regs/dma.h"
@@ -25,7 +25,17 @@ namespace {
 
 using namespace vboard;
 
-constexpr uint32_t kOutputs = 0x7FFD0;
+constexpr uint32_t bit(int pin) { return 1u << pin; }
+// The pins the board's circuit drives from the MCU: the channel LEDs, the key
+// and error LEDs, the serial data line and the sensor's address lines.
+constexpr uint32_t kOutputs = [] {
+    uint32_t pins = bit(pins::DATA_OUT) | bit(pins::LED_ERR) | bit(pins::LED_KEY) | bit(pins::ADDR0) |
+                    bit(pins::ADDR1) | bit(pins::ADDR2);
+    for (int led : pins::LED) pins |= bit(led);
+    return pins;
+}();
+// The inputs whose edges the firmware serves: the host's clock and the key.
+constexpr uint32_t kInterruptPins = bit(pins::CLK_IN) | bit(pins::KEY);
 
 // Runs `body` on the firmware's stack after the board configuration.
 void run_configured(Board &board, const std::function<void()> &body, Cycles limit = ms(500)) {
@@ -46,7 +56,7 @@ TEST(BoardConfiguration, LeavesPinsEdgesPrioritiesAndPeripheralsReadyButStopped)
     EXPECT_TRUE(board.pin(pins::KEY)) << "KEY reads high through its pull-up";
     EXPECT_EQ(gpio.polarity(pins::CLK_IN), mspm0::gpio::POLARITY_RISE);
     EXPECT_EQ(gpio.polarity(pins::KEY), mspm0::gpio::POLARITY_FALL);
-    EXPECT_EQ(gpio.interrupt_mask(), 0x400008u);
+    EXPECT_EQ(gpio.interrupt_mask(), kInterruptPins);
     EXPECT_EQ(gpio.interrupt_status(), 0u);
 
     Nvic &nvic = board.mcu().nvic();
@@ -217,7 +227,7 @@ TEST(Acquisition, MeanTruncatesAndCountsUntouchedEntriesAsZero) {
 // the converter started. Called from a body on the firmware's stack.
 void start_converter(Board &board) {
     HostCpu &mcu = *board.host_cpu();
-    const uint32_t ring = mcu.bus_address(board.fw_address("ADC_VALUE"));
+    const uint32_t ring = mcu.bus_address(&firmware::adc_value(board));
     mcu.write32(mspm0::DMA_BASE + mspm0::dma::DMASA0, mspm0::ADC0_SVT_BASE + mspm0::adc12::SVT_MEMRES0);
     mcu.write32(mspm0::DMA_BASE + mspm0::dma::DMADA0, ring);
     mcu.write32(mspm0::DMA_BASE + mspm0::dma::DMACTL0,

@@ -16,7 +16,7 @@
 
 #include "board/board.h"
 #include "calibration_fixture.h"
-#include "firmware_objects.h"
+#include "firmware_view/firmware_objects.h"
 #include "regs/flashctl.h"
 #include "regs/memory_map.h"
 #include "sensor_surface.h"
@@ -95,8 +95,8 @@ protected:
         // differs between the builds. Steady, it must agree.
         s.key_led = s.state == kIdle && b.key_led();
         s.err_led = b.err_led();
-        s.white = b.fw_value<Channels>("white");
-        s.black = b.fw_value<Channels>("black");
+        s.white = firmware::white(b);
+        s.black = firmware::black(b);
         std::copy_n(record_sector(b.flash()).begin(), s.record.size(), s.record.begin());
         s.byte = b.read_byte();  // last: the frame takes simulated time
         return s;

@@ -1,13 +1,12 @@
 // Reading firmware objects by name: a type whose size is not the object's is
-// refused, as is a name the firmware does not have, and every accessor the
-// tests use agrees with the firmware's symbol table.
+// refused, as is a name the firmware does not have, and every accessor of the
+// firmware view agrees with the firmware's symbol table.
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <stdexcept>
-#include <utility>
 
-#include "firmware_objects.h"
+#include "firmware_view/firmware_objects.h"
 
 namespace {
 
@@ -23,30 +22,13 @@ TEST(FirmwareObjects, AReadOfTheWrongSizeIsRefused) {
     EXPECT_EQ(board.fw_size("sensor"), sizeof(No_MCU_Sensor));
 }
 
-TEST(FirmwareObjects, EveryAccessorReachesTheObjectOfItsName) {
+TEST(FirmwareObjects, EveryAccessorReachesTheObjectOfItsNameWithItsSize) {
     Board board;
     board.power_on();
     board.run_for(ms(50));
-    const auto at = [](const volatile auto &object) { return static_cast<const volatile void *>(&object); };
-    const std::pair<const char *, const volatile void *> objects[] = {
-        {"state", at(firmware::state(board))},
-        {"long_err_flag", at(firmware::long_err_flag(board))},
-        {"key_pressed", at(firmware::key_pressed(board))},
-        {"last_key_time", at(firmware::last_key_time(board))},
-        {"long_pressed_key_time", at(firmware::long_pressed_key_time(board))},
-        {"Tick", at(firmware::tick(board))},
-        {"Reg_tick", at(firmware::reg_tick(board))},
-        {"ADC_VALUE", at(firmware::adc_value(board))},
-        {"sensor", at(firmware::sensor(board))},
-        {"Digtal", at(firmware::digital(board))},
-        {"reg", at(firmware::reg(board))},
-        {"index", at(firmware::index(board))},
-        {"white", at(firmware::white(board))},
-        {"black", at(firmware::black(board))},
-        {"Anolog", at(firmware::analog(board))},
-    };
-    for (const auto &[name, address] : objects) {
-        EXPECT_EQ(address, board.fw_address(name)) << name;
+    for (const firmware::FirmwareObject &object : firmware::kFirmwareObjects) {
+        EXPECT_EQ(object.address(board), board.fw_address(object.symbol)) << object.symbol;
+        EXPECT_EQ(object.size, board.fw_size(object.symbol)) << object.symbol;
     }
     EXPECT_EQ(firmware::state_value(board), KEY_IDLE);
 }

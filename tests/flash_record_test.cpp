@@ -11,7 +11,7 @@
 
 #include "BSP/flash.h"
 #include "calibration_fixture.h"
-#include "firmware_objects.h"
+#include "firmware_view/firmware_objects.h"
 #include "ti_msp_dl_config.h"
 
 namespace {
@@ -188,6 +188,10 @@ struct CutCase {
     // What each of the record's four words holds at the next power-up.
     enum Word { kOld, kNew, kErased };
     std::array<Word, 4> words;
+    // What kProbe (1800 on every channel) then reads. A channel reads 1 only
+    // where both its white and its black are new (thresholds 1466 to 1583);
+    // the old pair's threshold is 2333, and an erased half puts it above 40000.
+    uint8_t byte;
 };
 
 class PowerCut : public FlashRecord, public ::testing::WithParamInterface<CutCase> {};
@@ -199,20 +203,6 @@ Channels word_values(CutCase::Word word, const Channels &old_values, const Chann
         values[k] = word == CutCase::kOld ? old_values[k] : word == CutCase::kNew ? new_values[k] : 0xFFFF;
     }
     return values;
-}
-
-// The byte the first sensor passes give for `codes` under a record, with the
-// pair of each channel put in order as the sensor initialisation does.
-uint8_t byte_for(const Channels &white, const Channels &black, const Channels &codes) {
-    uint8_t byte = 0;
-    for (size_t i = 0; i < 8; ++i) {
-        const uint32_t w = std::max(white[i], black[i]);
-        const uint32_t b = std::min(white[i], black[i]);
-        if (codes[i] > (2 * w + b) / 3) {
-            byte = static_cast<uint8_t>(byte | (1u << i));
-        }
-    }
-    return byte;
 }
 
 TEST_P(PowerCut, TheNextPowerUpRunsWithTheOldTheNewOrADegradedRecord) {
@@ -251,8 +241,8 @@ TEST_P(PowerCut, TheNextPowerUpRunsWithTheOldTheNewOrADegradedRecord) {
     board.run_for(ms(500));
     EXPECT_FALSE(board.halted()) << board.halt_reason();
     EXPECT_EQ(firmware::state(board).value, KEY_IDLE);
-    EXPECT_EQ(board.read_byte(), byte_for(white, black, kProbe));
-    EXPECT_EQ(board.channel_leds(), byte_for(white, black, kProbe));
+    EXPECT_EQ(board.read_byte(), cut.byte);
+    EXPECT_EQ(board.channel_leds(), cut.byte);
     // Erased words beside written ones: the save was cut short, and the error LED says so.
     const auto erased = std::count(cut.words.begin(), cut.words.end(), CutCase::kErased);
     EXPECT_EQ(board.err_led(), erased != 0 && erased != 4);
@@ -261,17 +251,17 @@ TEST_P(PowerCut, TheNextPowerUpRunsWithTheOldTheNewOrADegradedRecord) {
 using W = CutCase::Word;
 INSTANTIATE_TEST_SUITE_P(
     Steps, PowerCut,
-    ::testing::Values(CutCase{"erase_start", 1, false, false, {W::kOld, W::kOld, W::kOld, W::kOld}},
-                      CutCase{"erase_half", 1, false, true, {W::kErased, W::kErased, W::kErased, W::kErased}},
-                      CutCase{"erase_end", 1, true, false, {W::kErased, W::kErased, W::kErased, W::kErased}},
-                      CutCase{"white0_start", 2, false, false, {W::kErased, W::kErased, W::kErased, W::kErased}},
-                      CutCase{"white0_end", 2, true, false, {W::kNew, W::kErased, W::kErased, W::kErased}},
-                      CutCase{"white1_start", 3, false, false, {W::kNew, W::kErased, W::kErased, W::kErased}},
-                      CutCase{"white1_end", 3, true, false, {W::kNew, W::kNew, W::kErased, W::kErased}},
-                      CutCase{"black0_start", 4, false, false, {W::kNew, W::kNew, W::kErased, W::kErased}},
-                      CutCase{"black0_end", 4, true, false, {W::kNew, W::kNew, W::kNew, W::kErased}},
-                      CutCase{"black1_start", 5, false, false, {W::kNew, W::kNew, W::kNew, W::kErased}},
-                      CutCase{"black1_end", 5, true, false, {W::kNew, W::kNew, W::kNew, W::kNew}}),
+    ::testing::Values(CutCase{"erase_start", 1, false, false, {W::kOld, W::kOld, W::kOld, W::kOld}, 0x00},
+                      CutCase{"erase_half", 1, false, true, {W::kErased, W::kErased, W::kErased, W::kErased}, 0x00},
+                      CutCase{"erase_end", 1, true, false, {W::kErased, W::kErased, W::kErased, W::kErased}, 0x00},
+                      CutCase{"white0_start", 2, false, false, {W::kErased, W::kErased, W::kErased, W::kErased}, 0x00},
+                      CutCase{"white0_end", 2, true, false, {W::kNew, W::kErased, W::kErased, W::kErased}, 0x00},
+                      CutCase{"white1_start", 3, false, false, {W::kNew, W::kErased, W::kErased, W::kErased}, 0x00},
+                      CutCase{"white1_end", 3, true, false, {W::kNew, W::kNew, W::kErased, W::kErased}, 0x00},
+                      CutCase{"black0_start", 4, false, false, {W::kNew, W::kNew, W::kErased, W::kErased}, 0x00},
+                      CutCase{"black0_end", 4, true, false, {W::kNew, W::kNew, W::kNew, W::kErased}, 0x0F},
+                      CutCase{"black1_start", 5, false, false, {W::kNew, W::kNew, W::kNew, W::kErased}, 0x0F},
+                      CutCase{"black1_end", 5, true, false, {W::kNew, W::kNew, W::kNew, W::kNew}, 0xFF}),
     [](const auto &info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -7,7 +7,7 @@
 
 #include "Driver/led.h"
 #include "board/board.h"
-#include "firmware_objects.h"
+#include "firmware_view/firmware_objects.h"
 #include "host_build_only.h"
 #include "regs/gpio.h"
 #include "regs/memory_map.h"

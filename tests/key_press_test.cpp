@@ -8,7 +8,7 @@
 
 #include "Driver/key.h"
 #include "board/board.h"
-#include "firmware_objects.h"
+#include "firmware_view/firmware_objects.h"
 #include "host_build_only.h"
 #include "sensor_surface.h"
 

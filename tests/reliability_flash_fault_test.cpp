@@ -5,7 +5,7 @@
 // No failure may end in KEY_WHITE_DONE over a record that does not read back.
 #include <gtest/gtest.h>
 
-#include "firmware_objects.h"
+#include "firmware_view/firmware_objects.h"
 #include "reliability_support.h"
 
 namespace {

@@ -10,7 +10,7 @@
 #include <random>
 #include <vector>
 
-#include "firmware_objects.h"
+#include "firmware_view/firmware_objects.h"
 #include "regs/flashctl.h"
 #include "reliability_support.h"
 
@@ -113,7 +113,7 @@ public:
         const bool partial = partly_written(found);
         EXPECT_EQ(board_.err_led(), partial) << describe(found);
         EXPECT_EQ(err_led_early, partial) << "steady from power-up on: " << describe(found);
-        EXPECT_EQ(board_.fw<uint8_t>("record_damaged"), partial ? 1u : 0u);
+        EXPECT_EQ(firmware::record_damaged(board_), partial ? 1u : 0u);
         if (saw_saved_) {
             EXPECT_EQ(found, kNew) << "reported saved, but reads back " << describe(found);
         }

@@ -7,7 +7,7 @@
 #include <random>
 #include <string>
 
-#include "firmware_objects.h"
+#include "firmware_view/firmware_objects.h"
 #include "reliability_support.h"
 
 namespace {

@@ -13,8 +13,8 @@
 
 #include "Driver/key.h"
 #include "board/board.h"
-#include "firmware_objects.h"
 #include "firmware_view/calibration_record.h"
+#include "firmware_view/firmware_objects.h"
 #include "regs/gpio.h"
 #include "regs/memory_map.h"
 

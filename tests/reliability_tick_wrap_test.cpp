@@ -3,7 +3,7 @@
 // debounce all measure unsigned differences and must not notice the wrap.
 #include <gtest/gtest.h>
 
-#include "firmware_objects.h"
+#include "firmware_view/firmware_objects.h"
 #include "reliability_support.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "firmware_objects.h"
+#include "firmware_view/firmware_objects.h"
 #include "robot_reader_support.h"
 #include "support/grayscale_reader_from_c.h"
 

@@ -9,7 +9,7 @@
 #include "Driver/No_Mcu_Vexa_Grayscale_Sensor.h"
 #include "Driver/key.h"
 #include "board/board.h"
-#include "firmware_objects.h"
+#include "firmware_view/firmware_objects.h"
 #include "host_build_only.h"
 #include "sensor_surface.h"
 
@@ -288,7 +288,7 @@ TEST(TargetArithmetic, TheImagesSoftwareDoublesGiveTheHostsThresholdsFactorsAndN
         AcquisitionCounter acquisitions(board);
         board.power_on();
         EXPECT_TRUE(acquisitions.run_to_pass(2));
-        return board.fw_value<No_MCU_Sensor>("sensor");
+        return firmware::sensor(board);
     };
     BoardOptions options;
     options.image_path = path;
@@ -307,7 +307,7 @@ TEST(TargetArithmetic, TheImagesSoftwareDoublesGiveTheHostsThresholdsFactorsAndN
         EXPECT_EQ(target.Analog_value[k], readings[k]);
         EXPECT_EQ(target.Normal_value[k], normalized[k]);
     }
-    EXPECT_EQ(image.fw_value<Channels>("white")[1], 3000);  // exchanged in the caller's array there too
+    EXPECT_EQ(firmware::white(image)[1], 3000);  // exchanged in the caller's array there too
 }
 
 }  // namespace

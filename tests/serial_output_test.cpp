@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "board/board.h"
-#include "firmware_objects.h"
+#include "firmware_view/firmware_objects.h"
 #include "regs/gpio.h"
 #include "regs/memory_map.h"
 #include "regs/timer.h"
@@ -65,6 +65,21 @@ protected:
     // charged platform calls (docs/serial-output.md).
     uint32_t fastestClockHz() const { return board.emulated() ? 115'000u : 200'000u; }
     volatile int8_t &index() { return firmware::index(board); }
+    // From here on `restarted_` keeps when the firmware last restarted the
+    // time-out's count, which it does after the last edge of every frame.
+    void watchRestarts() {
+        board.mcu().set_access_listener([this](Cycles t, uint32_t address, uint32_t, bool is_write) {
+            if (is_write && address == mspm0::TIMG0_BASE + mspm0::timer::CTR) restarted_ = t;
+        });
+    }
+    // Reads one frame at `hz`: how long after its last rising edge the count restarted.
+    Cycles restartLatency(uint32_t hz) {
+        const ReadResult read = board.read_frame(frame(8, us(1500), hz));
+        return restarted_ - (read.started + 7 * (kCpuHz / hz));
+    }
+    // The count restarts at 0 and raises LOAD a millisecond of counts minus one later.
+    static constexpr Cycles kRestartToTimeout = ms(1) - 1;
+    Cycles restarted_ = 0;
 
     Board board;
     AcquisitionCounter acquisitions{board};
@@ -220,21 +235,19 @@ TEST_F(SerialOutput, EveryPublishedByteReadsCorrectlyFromTenKilohertzToTheFastes
 // between the edge and the clock branch.
 TEST_F(SerialOutput, AFirstEdgeJustAfterATimeOutStillReadsCorrectlyAtTheFastestClock) {
     show(0x55);  // every bit differs from the one before
-    Cycles restarted = 0;
-    board.mcu().set_access_listener([&](Cycles t, uint32_t address, uint32_t, bool is_write) {
-        if (is_write && address == mspm0::TIMG0_BASE + mspm0::timer::CTR) restarted = t;
-    });
+    watchRestarts();
     board.power_on();
     ASSERT_TRUE(acquisitions.run_to_pass(2));
     const uint32_t hz = std::min(fastestClockHz(), 180'000u);
     const Cycles period = kCpuHz / hz;
+    const Cycles latency = restartLatency(hz);
     for (Cycles after = 1; after <= 48; ++after) {
         SCOPED_TRACE(::testing::Message() << "first edge " << after << " cycles after the time-out");
         const Cycles tick = board.mcu().systick().next_event();
-        const Cycles due = board.now() + us(1500) + 7 * period + 39 + 31999;  // with the usual restart latency
+        const Cycles due = board.now() + us(1500) + 7 * period + latency + kRestartToTimeout;
         const Cycles pause = us(1500) + (tick + kCpuHz / 2000 + ms(1) - due % ms(1)) % ms(1);
         board.read_frame(frame(8, pause, hz));
-        const Cycles timeout = restarted + 31999;  // the count restarts at 0 and raises LOAD at 31999
+        const Cycles timeout = restarted_ + kRestartToTimeout;
         EXPECT_EQ(board.read_byte(frame(8, timeout + after - board.now(), hz)), 0x55);
     }
 }
@@ -246,13 +259,11 @@ TEST_F(SerialOutput, AFirstEdgeJustAfterATimeOutStillReadsCorrectlyAtTheFastestC
 // so every frame starts at bit 0 and sends it once.
 TEST_F(SerialOutput, AFirstEdgeAtAnyCycleAroundATimeOutStartsTheFrameAtBitZeroOnce) {
     show(0x55);  // bit 0 twice reads 0xAB
-    Cycles restarted = 0;
-    board.mcu().set_access_listener([&](Cycles t, uint32_t address, uint32_t, bool is_write) {
-        if (is_write && address == mspm0::TIMG0_BASE + mspm0::timer::CTR) restarted = t;
-    });
+    watchRestarts();
     board.power_on();
     ASSERT_TRUE(acquisitions.run_to_pass(2));
     constexpr Cycles kPeriod = kCpuHz / 100'000;
+    const Cycles latency = restartLatency(100'000);
     struct Row {
         const char *what;
         Cycles after_tick;  // the time-out placed this far after a SysTick; 0: wherever it falls
@@ -264,11 +275,11 @@ TEST_F(SerialOutput, AFirstEdgeAtAnyCycleAroundATimeOutStartsTheFrameAtBitZeroOn
             Cycles pause = us(1500);
             if (row.after_tick != 0) {
                 const Cycles tick = board.mcu().systick().next_event();
-                const Cycles due = board.now() + pause + 7 * kPeriod + 31 + 31999;  // the usual restart latency
+                const Cycles due = board.now() + pause + 7 * kPeriod + latency + kRestartToTimeout;
                 pause += (row.after_tick + 2 * ms(1) - (due - tick % ms(1)) % ms(1)) % ms(1);
             }
             board.read_frame(frame(8, pause));
-            const Cycles timeout = restarted + 31999;  // the count restarts at 0 and raises LOAD at 31999
+            const Cycles timeout = restarted_ + kRestartToTimeout;
             const auto first_edge = static_cast<Cycles>(static_cast<long>(timeout) + offset);
             ASSERT_EQ(board.read_byte(frame(8, first_edge - board.now())), 0x55);
         }

@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include "board/board.h"
+#include "firmware_view/firmware_objects.h"
 #include "record.h"
 #include "signals.h"
 
@@ -121,7 +122,7 @@ void LedJudge::power_off(Cycles t, EventLog &log) {
 
 BoardObserver::BoardObserver(vboard::Board &board, EventLog &log, VcdWriter *vcd)
     : board_(board), log_(log), vcd_(vcd) {
-    if (!board_.emulated()) host_state_ = &board_.fw<Key_State>("state").value;
+    state_ = &vboard::firmware::state(board_).value;
     board_.on_pin_change(
         [this](Cycles t, uint32_t old_levels, uint32_t new_levels) { pins_changed(t, old_levels, new_levels); });
     board_.mcu().gpio().add_output_observer(kDataBit,
@@ -150,9 +151,7 @@ void BoardObserver::input_changed() {
     if (vcd_ != nullptr) vcd_->change(board_.now(), trace_word());
 }
 
-int BoardObserver::read_state() {
-    return host_state_ != nullptr ? *host_state_ : board_.fw_value<Key_State>("state").value;
-}
+int BoardObserver::read_state() { return *state_; }
 
 std::optional<int> BoardObserver::state() {
     if (!board_.powered()) return std::nullopt;

@@ -122,7 +122,7 @@ private:
     vboard::Board &board_;
     EventLog &log_;
     VcdWriter *vcd_;
-    const int *host_state_ = nullptr;
+    const int *state_;  // the firmware's, where it lives on either front end
     int last_state_ = 0;
     uint8_t shown_leds_ = 0;
     Cycles leds_changed_at_ = 0;

@@ -17,6 +17,7 @@
 #include "cpu/elf_file.h"
 #include "debug/emulated_debug.h"
 #include "debug/gdb_socket.h"
+#include "firmware_view/firmware_objects.h"
 #include "mcu/unimplemented.h"
 #include "record.h"
 #include "runner.h"
@@ -112,7 +113,8 @@ std::optional<std::string> board_monitor(vboard::Board &board, const std::string
         return text;
     }
     if (command == "calibration") {
-        std::string text = "state " + (board.powered() ? state_name(board.fw_value<int>("state")) : "(no power)");
+        std::string text =
+            "state " + (board.powered() ? state_name(vboard::firmware::state_value(board)) : "(no power)");
         return text + ", record in flash: " + record_text(read_record(board.flash())) + "\n";
     }
     return std::nullopt;

@@ -9,20 +9,6 @@ namespace boardsim {
 
 namespace {
 
-// The shared codec lays the record out as the firmware declares it.
-constexpr bool codec_matches_firmware() {
-    std::array<uint8_t, vboard::kCalibrationRecordBytes> bytes{};
-    vboard::CalibrationRecord record;
-    record.white[1] = 0x1234;
-    record.black[7] = 0xABCD;
-    vboard::encode_record(bytes, record);
-    const uint32_t white1 = CALIBRATION_RECORD_WHITE_OFFSET + 2;
-    const uint32_t black7 = CALIBRATION_RECORD_BLACK_OFFSET + 2 * (CALIBRATION_RECORD_CHANNELS - 1);
-    return bytes[white1] == 0x34 && bytes[white1 + 1] == 0x12 && bytes[black7] == 0xCD && bytes[black7 + 1] == 0xAB;
-}
-static_assert(std::tuple_size_v<vboard::Channels> == CALIBRATION_RECORD_CHANNELS);
-static_assert(codec_matches_firmware());
-
 size_t erased_values(const vboard::Channels &values) {
     return static_cast<size_t>(std::count(values.begin(), values.end(), CALIBRATION_RECORD_ERASED_VALUE));
 }

@@ -55,6 +55,20 @@ constexpr CalibrationRecord decode_record(std::span<const uint8_t> bytes) {
     return record;
 }
 
+// The shared codec lays the record out as the firmware declares it.
+inline constexpr bool codec_matches_firmware() {
+    std::array<uint8_t, kCalibrationRecordBytes> bytes{};
+    CalibrationRecord record;
+    record.white[1] = 0x1234;
+    record.black[7] = 0xABCD;
+    encode_record(bytes, record);
+    const uint32_t white1 = CALIBRATION_RECORD_WHITE_OFFSET + 2;
+    const uint32_t black7 = CALIBRATION_RECORD_BLACK_OFFSET + 2 * (CALIBRATION_RECORD_CHANNELS - 1);
+    return bytes[white1] == 0x34 && bytes[white1 + 1] == 0x12 && bytes[black7] == 0xCD && bytes[black7 + 1] == 0xAB;
+}
+static_assert(std::tuple_size_v<Channels> == CALIBRATION_RECORD_CHANNELS);
+static_assert(codec_matches_firmware());
+
 // True while all 32 bytes of the record are erased.
 constexpr bool record_erased(std::span<const uint8_t> bytes) {
     return std::all_of(bytes.begin(), bytes.begin() + kCalibrationRecordBytes, [](uint8_t b) { return b == 0xFFu; });

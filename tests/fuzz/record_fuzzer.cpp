@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "Driver/No_Mcu_Vexa_Grayscale_Sensor_Config.h"
-#include "firmware_objects.h"
+#include "firmware_view/firmware_objects.h"
 #include "reliability_support.h"
 
 namespace {

@@ -11,12 +11,12 @@
 // as unimplemented, since nothing here would ever raise it.
 //
 // Conversions are materialised lazily: `sync(now)` performs every conversion
-// due since the last call, in order. The CPU side calls it before each register
-// access and before the firmware looks at memory again, and the board calls it
-// before it changes an analog input, so every conversion sees the input of its
-// own moment. Conversions no DMA transfer sees are skipped, all but the last
-// (MEMRES0 holds it); conversion indices keep counting, so seeded noise does
-// not depend on how often sync runs.
+// due since the last call, in order. The MCU calls it wherever time moves
+// (Mcu::advance_to, before each event), so whatever changes at the MCU's
+// present (a register, a pin, an analog input) changes after every
+// conversion due by then: each conversion sees the input of its own moment. Conversions no DMA transfer sees are
+// skipped, all but the last (MEMRES0 holds it); conversion indices keep counting, so seeded noise does not depend on
+// how often sync runs.
 #pragma once
 #include <cstdint>
 

@@ -379,6 +379,30 @@ INSTANTIATE_TEST_SUITE_P(Cases, ServedClock,
 
 // --- What the JSON carries.
 
+// A scenario's own text reaches the readable timeline with its control
+// characters escaped, as in the JSON: no forged line, nothing for the terminal.
+TEST(Output, ControlCharactersInNamesAndLogsAreEscapedInTheTextTimeline) {
+    const std::string text =
+        "name: \"bell\\a escape\\e[31m nul\\0 end\"\n"
+        "steps:\n"
+        "  - log: \"first\\nFAIL fake line\"\n"
+        "  - log: \"tab\\tdel\\x7f\"\n"
+        "  - wait: 1ms\n"
+        "  - expect: {state: KEY_IDLE}\n";
+    const CliRun run = boardsim_cli({write_temp("control.yaml", text)});
+    EXPECT_EQ(run.status, 0) << run.out << run.err;
+    const std::regex failure_line(R"(^ *(\d+\.\d+ s  )?FAIL)");
+    for (const std::string &line : lines_of(run.out)) {
+        EXPECT_FALSE(std::regex_search(line, failure_line)) << line;
+        for (const char c : line) {
+            EXPECT_FALSE(static_cast<unsigned char>(c) < 0x20 || c == 0x7F)
+                << "control character " << static_cast<int>(c) << " in: " << line;
+        }
+    }
+    EXPECT_NE(run.out.find("first\\nFAIL fake line"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("bell\\u0007 escape\\u001b[31m nul\\u0000 end"), std::string::npos) << run.out;
+}
+
 TEST(Output, TheCalibrationEventCarriesItsValuesAndTheSeedInForceIsShown) {
     const CliRun demo = boardsim_cli({"--json"});
     const auto events = json_events(demo.out);

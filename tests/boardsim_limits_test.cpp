@@ -10,6 +10,7 @@
 
 #include "boardsim_support.h"
 #include "cpu/emulated_cpu.h"
+#include "runner.h"
 #include "scenario.h"
 #include "timeline.h"
 
@@ -179,6 +180,39 @@ const CorruptImage kCorruptImages[] = {
 
 INSTANTIATE_TEST_SUITE_P(Images, CorruptImageRefused, ::testing::ValuesIn(kCorruptImages),
                          [](const auto &info) { return std::string(info.param.name); });
+
+// The time bound --max-time checks is what the run then takes: each kind of
+// step that takes time costs what the runner spends on it, a host frame to its
+// last edge and a power cycle its time off.
+struct TimedSteps {
+    const char *name;
+    const char *steps;
+};
+
+void PrintTo(const TimedSteps &t, std::ostream *os) { *os << t.name; }
+
+class TimeBound : public ::testing::TestWithParam<TimedSteps> {};
+
+TEST_P(TimeBound, IsTheSimulatedTimeTheStepsRun) {
+    const boardsim::Scenario scenario =
+        boardsim::parse_scenario(std::string("steps:\n") + GetParam().steps, "timed.yaml");
+    std::ostringstream out;
+    boardsim::Timeline timeline(out, boardsim::Timeline::Format::kText, true);
+    const boardsim::RunResult result = boardsim::run_scenario(scenario, timeline);
+    EXPECT_EQ(result.status, 0) << out.str();
+    EXPECT_EQ(result.simulated, boardsim::totals(scenario).time);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Kinds, TimeBound,
+    ::testing::Values(TimedSteps{"wait", "  - wait: 25ms\n"}, TimedSteps{"tap", "  - tap: 40ms\n"},
+                      TimedSteps{"power_cycle", "  - wait: 5ms\n  - power: cycle\n"},
+                      TimedSteps{"power_off_and_on", "  - power: off\n  - power: on\n  - wait: 1ms\n"},
+                      TimedSteps{"read", "  - wait: 300ms\n  - read: {}\n"},
+                      TimedSteps{"slow_long_read", "  - read: {clock: 10kHz, edges: 12, pause: 3ms}\n"},
+                      TimedSteps{"read_then_wait", "  - read: {clock: 250kHz}\n  - wait: 2ms\n"},
+                      TimedSteps{"repeated", "  - repeat: {times: 3, steps: [{wait: 1ms}, {read: {}}]}\n"}),
+    [](const auto &info) { return std::string(info.param.name); });
 
 TEST(Limits, ARaisedLimitLetsTheScenarioRun) {
     const std::string path = write_temp("raised.yaml", nested_repeats(17));

@@ -179,8 +179,9 @@ Passes exercise(Board &board, EmulatedCpu &cpu) {
 void print_header(const std::string &image) {
     std::printf("Image: %s\n", image.c_str());
     std::printf(
-        "Cost model: static Cortex-M0+ cycles per instruction, 1 flash wait state on taken branches and\n"
-        "literal loads, 15+1 cycles exception entry, 10+1 cycles return (sim/cpu/thumb_timing.h).\n\n");
+        "Cost model: static Cortex-M0+ cycles per instruction, 1 flash wait state on taken branches\n"
+        "(none back into a loop the CPUSS cache holds) and literal loads, 15+1 cycles exception entry,\n"
+        "10+1 cycles return (sim/cpu/thumb_cost_table.def, the table scripts/target_report.py reads).\n\n");
 }
 
 void print_latency(const LatencyProbe &probe) {

@@ -9,7 +9,9 @@ Everything is measured from the build output:
     call graph taken from the disassembly (bl and tail-call branches);
   - the clock branch of GROUP1_IRQHandler by running its disassembly in a small
     Thumb-1 interpreter from the handler's entry to the DATA_OUT store, for
-    every frame position and bit value, with Cortex-M0+ cycle counts.
+    every frame position and bit value, charged by the instruction emulator's
+    own cycle model: the table sim/cpu/thumb_cost_table.def (Cortex-M0+ costs,
+    flash wait states, the CPUSS prefetcher and cache at their reset setting).
 
 Usage: target_report.py --elf firmware.elf --su-dir <dir with .su/.ci> --output report.txt
 """
@@ -24,7 +26,10 @@ SRAM_SIZE = 4096
 CALIBRATION_SECTOR = 0xF000
 # An exception pushes eight words; the core may add one word to 8-align the frame.
 EXCEPTION_FRAME = 32 + 4
-EXCEPTION_ENTRY_CYCLES = 15
+SOURCE_DIR = pathlib.Path(__file__).resolve().parent.parent
+COST_TABLE = SOURCE_DIR / "sim/cpu/thumb_cost_table.def"
+CPUSS_REGISTERS = SOURCE_DIR / "platform/include/regs/cpuss.h"
+FLASH_END = 0x10000
 
 GOAL_FLASH = 8 * 1024
 GOAL_RAM = 512
@@ -39,6 +44,83 @@ IIDX_CLK_IN = 4  # PA3 reads as 3 + 1
 TIMG0_IIDX = 0x40085020
 IIDX_TIMER_LOAD = 2
 EXC_RETURN = 0xFFFFFFF9
+
+
+class CostTable:
+    """The emulator's cycle model (thumb_timing.cpp reads the same rows)."""
+
+    def __init__(self, table_path, cpuss_path):
+        text = table_path.read_text()
+        self.fetch = {m[0]: int(m[1]) for m in re.findall(r"^THUMB_FETCH\((\w+), (\d+)\)", text, re.M)}
+        self.rows = [(int(m[0], 16), int(m[1], 16), int(m[2]), m[3])
+                     for m in re.findall(r"^THUMB_COST\((0x[0-9A-Fa-f]+), (0x[0-9A-Fa-f]+), (\d+), (\w+)\)", text, re.M)]
+        self.wide = {m[0]: int(m[1]) for m in re.findall(r"^THUMB_COST32\((\w+), (\d+)\)", text, re.M)}
+        names = {}
+        for name, expression in re.findall(r"inline constexpr uint32_t (CTL\w*) = ([^;]+);", cpuss_path.read_text()):
+            names[name] = eval(re.sub(r"\b(0x[0-9A-Fa-f]+|\d+)u\b", r"\1", expression), {}, dict(names))  # noqa: S307
+        self.ctl = names["CTL_RESET"]
+        self.prefetch = bool(self.ctl & names["CTL_PREFETCH"])
+        self.icache = bool(self.ctl & names["CTL_ICACHE"])
+        self.wait = self.fetch["FLASH_WAIT_STATES"]
+        # The emulator charges the vector fetch's wait on top of the stacking.
+        self.exception_entry = self.fetch["EXCEPTION_ENTRY"] + self.wait
+
+    def refill(self, target, branch_end):
+        if target >= FLASH_END:
+            return 0
+        line = self.fetch["CACHE_LINE_BYTES"]
+        lines = (branch_end - 1) // line - target // line + 1
+        if self.icache and target < branch_end and lines <= self.fetch["CACHE_LINES"]:
+            return 0
+        return self.wait
+
+    def cost(self, first, second, pc):
+        """(cycles, extra cycles when a conditional branch is taken)."""
+        cycles, taken = self._cost(first, second, pc)
+        if not self.prefetch and pc < FLASH_END and pc % self.fetch["CACHE_LINE_BYTES"] == 0:
+            cycles += self.wait
+        return cycles, taken
+
+    def _cost(self, first, second, pc):
+        w = self.wait
+        if (first >> 11) >= 0x1D:
+            if (first & 0xF800) == 0xF000 and (second & 0xD000) == 0xD000:
+                s = (first >> 10) & 1
+                i1 = ~(((second >> 13) & 1) ^ s) & 1
+                i2 = ~(((second >> 11) & 1) ^ s) & 1
+                offset = (s << 24) | (i1 << 23) | (i2 << 22) | ((first & 0x3FF) << 12) | ((second & 0x7FF) << 1)
+                if s:
+                    offset -= 1 << 25
+                return self.wide["BL"] + (w if (pc + 4 + offset) & M32 < FLASH_END else 0), 0  # a call: a miss
+            return self.wide["MSR_MRS_BARRIER"], 0
+        for mask, pattern, base, rule in self.rows:
+            if (first & mask) != pattern:
+                continue
+            if rule == "kFixed":
+                return base, 0
+            if rule == "kLiteral":
+                return base + (w if pc < FLASH_END else 0), 0
+            if rule == "kList8":
+                return base + bin(first & 0xFF).count("1"), 0
+            if rule == "kPush":
+                return base + bin(first & 0x1FF).count("1"), 0
+            if rule == "kPop":
+                n = bin(first & 0x1FF).count("1")
+                return (base + 2 + n + w if first & 0x100 else base + n), 0
+            if rule == "kCondBranch":
+                offset = ((first & 0xFF) ^ 0x80) - 0x80
+                return base, 1 + self.refill(pc + 4 + offset * 2, pc + 2)
+            if rule == "kBranch":
+                offset = (((first & 0x7FF) ^ 0x400) - 0x400) * 2
+                return base + self.refill(pc + 4 + offset, pc + 2), 0
+            if rule == "kBxBlx":
+                return base + w, 0
+            if rule == "kHiRegister":
+                op = (first >> 8) & 3
+                rd = (first & 7) | ((first >> 4) & 8)
+                return (base + 1 + w if op != 1 and rd == 15 else base), 0
+            raise ValueError(f"unknown rule {rule} in {COST_TABLE}")
+        return 1, 0
 
 
 def run(*cmd):
@@ -68,14 +150,15 @@ def symbols(nm_tool, elf):
 
 
 class Instruction:
-    def __init__(self, address, mnemonic, operands, comment):
+    def __init__(self, address, encoding, mnemonic, operands, comment):
         self.address = address
+        self.halfwords = [int(h, 16) for h in encoding.split()] + [0]
         self.mnemonic = mnemonic
         self.operands = operands
         self.comment = comment
 
 
-LINE = re.compile(r"^\s*([0-9a-f]+):\s+(\S+)\s*([^@]*?)\s*(?:@\s*(.*))?$")
+LINE = re.compile(r"^\s*([0-9a-f]+):\s+([0-9a-f]{4}(?: [0-9a-f]{4})?|[0-9a-f]{8})\s+(\S+)\s*([^@]*?)\s*(?:@\s*(.*))?$")
 HEADER = re.compile(r"^([0-9a-f]+) <(.+)>:$")
 
 
@@ -84,7 +167,7 @@ def disassemble(objdump_tool, elf):
     functions = {}
     words = {}
     current = None
-    for line in run(objdump_tool, "-d", "--no-show-raw-insn", elf).splitlines():
+    for line in run(objdump_tool, "-d", elf).splitlines():
         header = HEADER.match(line)
         if header:
             current = functions.setdefault(header.group(2), [])
@@ -93,13 +176,13 @@ def disassemble(objdump_tool, elf):
         if not match or current is None:
             continue
         address = int(match.group(1), 16)
-        mnemonic = match.group(2)
+        mnemonic = match.group(3)
         if mnemonic == ".word":
-            words[address] = int(match.group(3), 16)
+            words[address] = int(match.group(4), 16)
             continue
         if mnemonic.startswith("."):
             continue
-        current.append(Instruction(address, mnemonic, match.group(3), match.group(4) or ""))
+        current.append(Instruction(address, match.group(2), mnemonic, match.group(4), match.group(5) or ""))
     return functions, words
 
 
@@ -287,11 +370,11 @@ class UnsupportedInstruction(Exception):
 
 
 class Thumb:
-    """Just enough of Thumb-1 to follow a handler; Cortex-M0+ cycle counts
-    (zero wait states): ALU 1, load/store 2, taken branch 2, bl 3,
-    push/pop 1+N, pop with pc 3+N, bx 2."""
+    """Just enough of Thumb-1 to follow a handler; each instruction charged
+    by the emulator's cost table."""
 
-    def __init__(self, instructions, words, memory, timer_iidx=0):
+    def __init__(self, instructions, words, memory, costs, timer_iidx=0):
+        self.costs = costs
         self.code = {ins.address: ins for ins in instructions}
         self.timer_iidx = timer_iidx
         self.words = words
@@ -348,9 +431,8 @@ class Thumb:
         m = ins.mnemonic.split(".")[0]
         ops = [o.strip() for o in re.split(r",\s*(?![^\[]*\])", ins.operands)] if ins.operands else []
         next_pc = ins.address + (4 if m == "bl" else 2)
-        cycles = 1
+        cycles, taken_extra = self.costs.cost(ins.halfwords[0], ins.halfwords[1], ins.address)
         if m in ("ldr", "ldrb", "ldrh", "ldrsb", "ldrsh"):
-            cycles = 2
             if "[pc" in ins.operands:
                 address = int(re.match(r"\(([0-9a-f]+)", ins.comment).group(1), 16)
             else:
@@ -363,7 +445,6 @@ class Thumb:
                 value |= 0xFFFF0000
             self.w(ops[0], value)
         elif m in ("str", "strb", "strh"):
-            cycles = 2
             address = self.address(ops[1])
             size = {"str": 4, "strb": 1, "strh": 2}[m]
             value = self.r(ops[0]) & ((1 << (8 * size)) - 1)
@@ -436,7 +517,6 @@ class Thumb:
             for name in reversed(registers):
                 self.reg["sp"] -= 4
                 self.stack[self.reg["sp"]] = self.r(name)
-            cycles = 1 + len(registers)
         elif m == "pop":
             registers = [r.strip() for r in ins.operands.strip("{}").split(",")]
             for name in registers:
@@ -446,19 +526,16 @@ class Thumb:
                     next_pc = value
                 else:
                     self.w(name, value)
-            cycles = 1 + len(registers) + (2 if "pc" in registers else 0)
         elif m == "bx":
             next_pc = self.r(ops[0])
-            cycles = 2
         elif m == "bl":
             self.reg["lr"] = next_pc
             next_pc = int(ops[0].split()[0], 16)
-            cycles = 3
         elif m == "b" or (m.startswith("b") and m[1:] in CONDITIONS):
             condition = m[1:]
             if not condition or CONDITIONS[condition](self.flags):
                 next_pc = int(ops[0].split()[0], 16)
-                cycles = 2
+                cycles += taken_extra
         elif m == "nop":
             pass
         else:
@@ -467,7 +544,7 @@ class Thumb:
         return cycles
 
 
-def clock_branch(functions, words, table):
+def clock_branch(functions, words, table, costs):
     """Runs GROUP1_IRQHandler with IIDX = CLK_IN for every frame position and
     bit value, and with a frame time-out pending at the timer (the edge then
     sends bit 0, whatever the index; index given as None); returns
@@ -483,7 +560,7 @@ def clock_branch(functions, words, table):
         position = 0 if timer_iidx else index
         digital = (bit << position) if position >= 0 else 0
         memory = {index_address: index & 0xFF, reg_address: digital}
-        cpu = Thumb(code, words, memory, timer_iidx)
+        cpu = Thumb(code, words, memory, costs, timer_iidx)
         cpu.reg["pc"] = entry
         count = 0
         cycles = 0
@@ -549,12 +626,13 @@ def main():
     urgent = max(model.deepest(h) + (h,) for h in ("GROUP1_IRQHandler", "TIMG0_IRQHandler"))
     worst = foreground + EXCEPTION_FRAME + systick + EXCEPTION_FRAME + urgent[0]
 
-    clock = clock_branch(functions, words, table)
+    costs = CostTable(COST_TABLE, CPUSS_REGISTERS)
+    clock = clock_branch(functions, words, table, costs)
     fewest = min(c[2] for c in clock)
     most = max(c[2] for c in clock)
     least_cycles = min(c[3] for c in clock)
     most_cycles = max(c[3] for c in clock)
-    edge_cycles = EXCEPTION_ENTRY_CYCLES + most_cycles
+    edge_cycles = costs.exception_entry + most_cycles
 
     libraries = library_code(args.map) if args.map else {}
 
@@ -596,10 +674,10 @@ def main():
     out("")
     out(f"Clock branch of GROUP1_IRQHandler (IIDX = PA3), entry to the DATA_OUT store, all {len(clock)} cases")
     out(f"  instructions:                  {fewest}..{most}")
-    out(f"  cycles (Cortex-M0+, 0 wait):   {least_cycles}..{most_cycles}")
-    out(f"  from the edge incl. {EXCEPTION_ENTRY_CYCLES}-cycle entry: up to {edge_cycles} cycles "
+    out(f"  cycles (the emulator's model): {least_cycles}..{most_cycles} ({costs.wait} flash wait, CPUSS.CTL {costs.ctl:#x})")
+    out(f"  from the edge incl. {costs.exception_entry}-cycle entry: up to {edge_cycles} cycles "
         f"({edge_cycles / 32:.2f} us at 32 MHz)")
-    out("  (flash wait states, bus-bridge and pin synchroniser delays come on top; not modelled)")
+    out("  (bus-bridge and pin synchroniser delays come on top; not modelled)")
     for index, bit, count, cycles, written in clock:
         where = f"index {index:2d}" if index is not None else "time-out pending"
         out(f"    {where} bit {bit}: {count:2d} instructions, {cycles:2d} cycles, {written}")

@@ -1,5 +1,6 @@
 // The static Cortex-M0+ cycle costs the instruction emulator charges, one
-// flash wait state included, for the instruction classes the image uses.
+// flash wait state and the fetch path of CPUSS.CTL included, for the
+// instruction classes the image uses.
 #include <gtest/gtest.h>
 
 #include "cpu/thumb_timing.h"
@@ -10,7 +11,9 @@ using vboard::thumb_cost;
 
 constexpr uint32_t kFlashCode = 0x0600u;
 constexpr uint32_t kRamCode = 0x20000000u;
-constexpr unsigned kWait = 1;
+constexpr uint32_t kAllOn = mspm0::cpuss::CTL_RESET;
+constexpr uint32_t kNoCache = mspm0::cpuss::CTL_PREFETCH | mspm0::cpuss::CTL_LITEN;
+constexpr uint32_t kNoPrefetch = mspm0::cpuss::CTL_ICACHE | mspm0::cpuss::CTL_LITEN;
 
 struct Case {
     const char *name;
@@ -20,6 +23,7 @@ struct Case {
     unsigned cycles;
     unsigned taken_extra;
     unsigned length;
+    uint32_t ctl = kAllOn;
 };
 
 const Case kCases[] = {
@@ -31,7 +35,15 @@ const Case kCases[] = {
     {"push_of_two_takes_one_plus_two", 0xb510, 0, kFlashCode, 3, 0, 2},
     {"pop_with_pc_takes_three_plus_n_and_a_refill", 0xbd10, 0, kFlashCode, 6, 0, 2},
     {"conditional_branch_not_taken_takes_one", 0xd305, 0, kFlashCode, 1, 2, 2},
-    {"unconditional_branch_takes_two_and_a_refill", 0xe7f8, 0, kFlashCode, 3, 0, 2},
+    {"unconditional_branch_forward_takes_two_and_a_refill", 0xe005, 0, kFlashCode, 3, 0, 2},
+    // 0x5F4..0x601: three lines, which the cache keeps.
+    {"branch_back_into_a_loop_the_cache_holds_takes_two", 0xe7f8, 0, kFlashCode, 2, 0, 2},
+    {"branch_back_without_the_cache_waits_for_flash", 0xe7f8, 0, kFlashCode, 3, 0, 2, kNoCache},
+    // 0x5E4..0x601: five lines, more than the cache's four.
+    {"branch_back_over_a_loop_larger_than_the_cache_waits", 0xe7f0, 0, kFlashCode, 3, 0, 2},
+    {"conditional_branch_back_into_a_cached_loop_taken_adds_one", 0xd2fc, 0, kFlashCode, 1, 1, 2},
+    {"instruction_at_a_line_start_without_prefetch_waits", 0x2000, 0, kFlashCode, 2, 0, 2, kNoPrefetch},
+    {"instruction_inside_a_line_without_prefetch_does_not", 0x2000, 0, kFlashCode + 2, 1, 0, 2, kNoPrefetch},
     {"bx_lr_takes_two_and_a_refill", 0x4770, 0, kFlashCode, 3, 0, 2},
     {"bl_takes_three_and_a_refill", 0xf7ff, 0xfff5, kFlashCode, 4, 0, 4},
     {"mrs_takes_three", 0xf3ef, 0x8010, kFlashCode, 3, 0, 4},
@@ -44,7 +56,7 @@ class ThumbTiming : public ::testing::TestWithParam<Case> {};
 
 TEST_P(ThumbTiming, ChargesTheCoreTableCost) {
     const Case &c = GetParam();
-    const vboard::InstructionCost cost = thumb_cost(c.first, c.second, c.pc, kWait);
+    const vboard::InstructionCost cost = thumb_cost(c.first, c.second, c.pc, vboard::FetchPath{1, c.ctl});
     EXPECT_EQ(cost.cycles, c.cycles);
     EXPECT_EQ(cost.taken_extra, c.taken_extra);
     EXPECT_EQ(cost.length, c.length);

@@ -69,6 +69,7 @@ EmulatedCpu::EmulatedCpu(Mcu &mcu, const std::string &image_path, const Emulated
     : CpuCore(mcu),
       elf_(image_path),
       costs_(costs),
+      fetch_{costs.flash_wait, mspm0::cpuss::CTL_RESET},
       flash_(mcu.flash().array().bytes.data()),
       sram_(kSramSize, 0),
       flash_blocks_(kFlashSize / 2) {
@@ -197,6 +198,9 @@ void EmulatedCpu::power_on() {
     set_reg(UC_ARM_REG_SP, sp);
     set_reg(UC_ARM_REG_PC, reset | 1u);  // every PC write carries the Thumb bit, or the engine leaves Thumb state
     mcu_.set_ram(this);
+    if (mcu_.cpuss().ctl() != fetch_.ctl) {
+        fetch_path_changed();  // reset it
+    }
     start_running();
     sleeping_ = Sleep::kAwake;
     masked_pending_ = false;
@@ -365,6 +369,14 @@ void EmulatedCpu::flash_changed(uint32_t begin, uint32_t end) {
     }
     changed_begin_ = std::min(changed_begin_, begin);
     changed_end_ = std::max(changed_end_, end);
+    stop_slice();
+}
+
+// CPUSS.CTL changed the fetch costs: every block is costed again when it
+// next runs, from the next block on.
+void EmulatedCpu::fetch_path_changed() {
+    fetch_.ctl = mcu_.cpuss().ctl();
+    std::fill(flash_blocks_.begin(), flash_blocks_.end(), BlockInfo{});
     stop_slice();
 }
 
@@ -540,7 +552,7 @@ EmulatedCpu::BlockInfo EmulatedCpu::decode_block(uint32_t address, uint32_t size
         if (thumb_is_32bit(halfwords[0])) {
             read_memory(address + offset + 2u, &halfwords[1], 2);
         }
-        const InstructionCost cost = thumb_cost(halfwords[0], halfwords[1], address + offset, costs_.flash_wait);
+        const InstructionCost cost = thumb_cost(halfwords[0], halfwords[1], address + offset, fetch_);
         decoded.cycles = static_cast<uint16_t>(decoded.cycles + cost.cycles);
         ++decoded.instructions;
         decoded.sends_event = decoded.sends_event || halfwords[0] == kSev;
@@ -665,6 +677,9 @@ void EmulatedCpu::peripheral_write(uint32_t address, unsigned size, uint32_t val
     }
     // Registers take whole words; a narrower store puts its bytes in their lanes.
     mcu_.write32(address & ~3u, size >= 4u ? value : value << (8u * (address & 3u)));
+    if (mcu_.cpuss().ctl() != fetch_.ctl) [[unlikely]] {
+        fetch_path_changed();
+    }
     note_access(address, size, value, true);
     after_access();
 }

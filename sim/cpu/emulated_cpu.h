@@ -40,6 +40,7 @@
 #include "cpu/debug_hooks.h"
 #include "cpu/elf_file.h"
 #include "cpu/pass_detector.h"
+#include "cpu/thumb_timing.h"
 #include "mcu/mcu.h"
 
 struct uc_struct;
@@ -49,9 +50,9 @@ namespace vboard {
 class EmulatedDebug;
 
 struct EmulatedCostModel {
-    unsigned flash_wait = 1;       // wait states of a flash access at 32 MHz
-    Cycles exception_entry = 15;   // stacking and vector fetch, zero wait states
-    Cycles exception_return = 10;  // unstacking after the branch to EXC_RETURN
+    unsigned flash_wait = thumb_fetch::FLASH_WAIT_STATES;     // wait states of a flash access at 32 MHz
+    Cycles exception_entry = thumb_fetch::EXCEPTION_ENTRY;    // stacking and vector fetch, zero wait states
+    Cycles exception_return = thumb_fetch::EXCEPTION_RETURN;  // unstacking after the branch to EXC_RETURN
 };
 
 class EmulatedCpu final : public CpuCore, public RamPort, private PassState {
@@ -199,6 +200,7 @@ private:
     void stop_slice();
     void run_slice();
     void flash_changed(uint32_t begin, uint32_t end);
+    void fetch_path_changed();
     void drop_changed_code();
     void check_spin();
     void halt(const std::string &reason);
@@ -217,6 +219,7 @@ private:
 
     ElfFile elf_;
     EmulatedCostModel costs_;
+    FetchPath fetch_;  // flash wait states and the CPUSS.CTL the block costs were worked out with
     uc_struct *uc_ = nullptr;
     uint8_t *flash_;  // the flash controller's array
     std::vector<uint8_t> sram_;

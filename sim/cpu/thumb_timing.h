@@ -1,23 +1,41 @@
-// Static cycle costs of the ARMv6-M Thumb instructions on a Cortex-M0+ at
-// 32 MHz, from the core's instruction timing table:
-//   - data processing, MOV, compares, extends, REV, CPS, NOP:   1
-//   - MULS: 1 (the single-cycle multiplier option)
-//   - loads and stores of any width:                             2
-//   - PUSH, STM, LDM, POP without PC: 1 + N registers; POP with PC: 3 + N
-//   - B: 2; B<cond>: 1 not taken, 2 taken; BL: 3; BX, BLX: 2;
-//     ADD/MOV with PC as destination: 2
-//   - MSR, MRS, DMB, DSB, ISB: 3 (MSR/MRS: 3 per the M0+ table); WFI/WFE: 2
-// One flash wait state at 32 MHz. The core fetches 32 bits, two instructions,
-// per access, so straight-line code hides the wait state; it costs one cycle
-// more on every taken branch into flash (the pipeline refill) and on every
-// literal-pool load from flash. Branches whose target is in a register (BX,
-// POP {PC}, MOV PC) are assumed to land in flash, where all code but the flash
-// command routine lives. Data loads through a register cannot be classified
-// statically and are charged as zero-wait accesses.
+// Static cycle costs of the ARMv6-M Thumb instructions on the MSPM0L1306's
+// Cortex-M0+ at 32 MHz, flash fetches included: the core's instruction timing
+// table and the CPUSS fetch path (prefetcher, instruction cache, CPUSS.CTL),
+// both in thumb_cost_table.def, the one table the image report reads too.
+//
+// The core fetches 32 bits, two instructions, per access and the prefetcher
+// fetches the next 64-bit flash line ahead, so straight-line code hides the
+// wait state; a taken branch into flash costs one more (the pipeline refill)
+// unless it branches back into a loop the instruction cache holds, and so
+// does every literal-pool load from flash. Branches whose target is in a
+// register (BX, POP {PC}, MOV PC) are assumed to land in flash, where all
+// code but the flash command routine lives, and to miss the cache. Data loads
+// through a register cannot be classified statically and are charged as
+// zero-wait accesses.
 #pragma once
 #include <cstdint>
 
+#include "regs/cpuss.h"
+
 namespace vboard {
+
+namespace thumb_fetch {
+#define THUMB_FETCH(name, value) inline constexpr uint32_t name = value;
+#define THUMB_COST(mask, pattern, cycles, rule)
+#define THUMB_COST32(name, cycles)
+#include "cpu/thumb_cost_table.def"
+#undef THUMB_FETCH
+#undef THUMB_COST
+#undef THUMB_COST32
+}  // namespace thumb_fetch
+
+// How instruction fetches from flash behave: wait states and CPUSS.CTL.
+struct FetchPath {
+    unsigned flash_wait = thumb_fetch::FLASH_WAIT_STATES;
+    uint32_t ctl = mspm0::cpuss::CTL_RESET;  // CPUSS.CTL
+    bool prefetch() const { return (ctl & mspm0::cpuss::CTL_PREFETCH) != 0; }
+    bool icache() const { return (ctl & mspm0::cpuss::CTL_ICACHE) != 0; }
+};
 
 struct InstructionCost {
     uint8_t cycles = 1;       // sequential cost; a conditional branch not taken
@@ -28,7 +46,7 @@ struct InstructionCost {
 
 // The cost of the instruction whose halfwords are `first` (and `second` for a
 // 32-bit encoding) at address `pc`.
-InstructionCost thumb_cost(uint16_t first, uint16_t second, uint32_t pc, unsigned flash_wait);
+InstructionCost thumb_cost(uint16_t first, uint16_t second, uint32_t pc, const FetchPath &fetch);
 
 bool thumb_is_32bit(uint16_t first);
 

@@ -12,6 +12,7 @@ using mspm0::CPUSS_BASE;
 void Cpuss::reset() {
     latch_ = false;
     port_mis_ = 0;
+    ctl_ = CTL_RESET;
     update_line();
 }
 
@@ -39,10 +40,19 @@ uint32_t Cpuss::read(uint32_t address) {
         update_line();
         return pending ? GROUP1_IIDX_GPIOA : 0u;
     }
+    if (address - CPUSS_BASE == CTL) {
+        return ctl_;
+    }
     report_unimplemented(address, false);
     return 0;
 }
 
-void Cpuss::write(uint32_t address, uint32_t value) { report_unimplemented(address, true, value); }
+void Cpuss::write(uint32_t address, uint32_t value) {
+    if (address - CPUSS_BASE == CTL) {
+        ctl_ = value & (CTL_PREFETCH | CTL_ICACHE | CTL_LITEN);  // the rest is reserved
+        return;
+    }
+    report_unimplemented(address, true, value);
+}
 
 }  // namespace vboard

@@ -8,6 +8,9 @@
 // - a level: the flag and the line follow port A's masked status (MIS != 0),
 //   and the group's IIDX read clears nothing. A handler that never
 //   acknowledges the port is entered again without end.
+//
+// CTL (prefetch, instruction cache, literal cache) is kept here for the CPU's
+// fetch costs (thumb_timing.h); the front end reads it.
 #pragma once
 #include <cstdint>
 
@@ -36,6 +39,7 @@ public:
     void port_a_pending(uint32_t mis);
     // Port A's flag in the group, as the group's IIDX would report it now.
     bool group1_flag() const { return reading_ == GroupLine::kEventLatch ? latch_ : port_mis_ != 0; }
+    uint32_t ctl() const { return ctl_; }
 
 private:
     void update_line();
@@ -44,6 +48,7 @@ private:
     GroupLine reading_ = GroupLine::kEventLatch;
     bool latch_ = false;
     uint32_t port_mis_ = 0;
+    uint32_t ctl_ = 0;
 };
 
 }  // namespace vboard

@@ -27,6 +27,7 @@ public:
     void movs(int rd, uint8_t imm) { emit(static_cast<uint16_t>(0x2000u | rd << 8 | imm)); }
     void adds(int rd, uint8_t imm) { emit(static_cast<uint16_t>(0x3000u | rd << 8 | imm)); }
     void subs(int rd, uint8_t imm) { emit(static_cast<uint16_t>(0x3800u | rd << 8 | imm)); }
+    void subs_registers(int rd, int rn, int rm) { emit(static_cast<uint16_t>(0x1A00u | rm << 6 | rn << 3 | rd)); }
     // STR/LDR rt, [rn, #offset], offset a multiple of 4 below 128.
     void str(int rt, int rn, uint32_t offset) { emit(static_cast<uint16_t>(0x6000u | offset / 4 << 6 | rn << 3 | rt)); }
     void ldr(int rt, int rn, uint32_t offset) { emit(static_cast<uint16_t>(0x6800u | offset / 4 << 6 | rn << 3 | rt)); }

@@ -16,4 +16,14 @@ inline constexpr uint32_t INT_GROUP1_IIDX = INT_GROUP0_IIDX + INT_GROUP_STRIDE;
 inline constexpr uint32_t GROUP1_IIDX_GPIOA = 1u;
 inline constexpr uint32_t GROUP1_IIDX_COMP0 = 3u;
 
+// CTL: the flash fetch path's prefetcher and caches (the cycle model in
+// sim/cpu/thumb_cost_table.def). LITEN works only with ICACHE or PREFETCH on.
+inline constexpr uint32_t CTL = 0x1300u;
+inline constexpr uint32_t CTL_PREFETCH = 1u << 0;
+inline constexpr uint32_t CTL_ICACHE = 1u << 1;
+inline constexpr uint32_t CTL_LITEN = 1u << 2;
+// All three on after reset: TI's start-up code never sets them, and its
+// 4-cycle delay loop takes 4 cycles a pass only with them on.
+inline constexpr uint32_t CTL_RESET = CTL_PREFETCH | CTL_ICACHE | CTL_LITEN;
+
 }  // namespace mspm0::cpuss

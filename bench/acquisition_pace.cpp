@@ -37,8 +37,9 @@ void scan(const std::string &image) {
     board.power_on();
     board.run_for(ms(500));
     Cycles restarted = 0;
-    board.mcu().set_access_listener([&](Cycles t, uint32_t address, uint32_t, bool is_write) {
-        if (is_write && address == mspm0::TIMG0_BASE + mspm0::timer::CTR) restarted = t;
+    constexpr uint32_t kCtr = mspm0::TIMG0_BASE + mspm0::timer::CTR;
+    board.mcu().subscribe(kCtr, kCtr + 4u, [&](const Mcu::Access &access) {
+        if (access.is_write) restarted = access.now;
     });
     constexpr Cycles kPeriod = kCpuHz / 200'000;
     std::vector<long> slow;

@@ -65,10 +65,11 @@ public:
                 entry_ = t;
             }
         });
-        board.mcu().set_access_listener([this](Cycles t, uint32_t address, uint32_t value, bool is_write) {
-            const bool data_out_write = is_write && (value & (1u << pins::DATA_OUT)) != 0u &&
-                                        (address == mspm0::GPIOA_BASE + mspm0::gpio::DOUTSET31_0 ||
-                                         address == mspm0::GPIOA_BASE + mspm0::gpio::DOUTCLR31_0);
+        board.mcu().subscribe(mspm0::GPIOA_BASE, mspm0::GPIOA_BASE + 0x2000u, [this](const Mcu::Access &access) {
+            const Cycles t = access.now;
+            const bool data_out_write = access.is_write && (access.value & (1u << pins::DATA_OUT)) != 0u &&
+                                        (access.address == mspm0::GPIOA_BASE + mspm0::gpio::DOUTSET31_0 ||
+                                         access.address == mspm0::GPIOA_BASE + mspm0::gpio::DOUTCLR31_0);
             if (data_out_write && edge_ != kNever && entry_ != kNever) {
                 edge_to_write.add(t - edge_);
                 entry_to_write.add(t - entry_);

@@ -56,8 +56,9 @@ struct ClockedBoard {
     ClockedBoard() {
         store(board, 200, 10);  // codes far outside the band: clocking cannot flip a bit
         show(board, 0x55, 4095, 10);
-        board.mcu().set_access_listener([this](Cycles t, uint32_t address, uint32_t, bool is_write) {
-            if (is_write && address == mspm0::TIMG0_BASE + mspm0::timer::CTR) restarted = t;
+        constexpr uint32_t kCtr = mspm0::TIMG0_BASE + mspm0::timer::CTR;
+        board.mcu().subscribe(kCtr, kCtr + 4u, [this](const Mcu::Access &access) {
+            if (access.is_write) restarted = access.now;
         });
         board.power_on();
         board.run_for(ms(400));

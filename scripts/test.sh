@@ -15,8 +15,9 @@ cd "$(dirname "$0")/.."
 bash scripts/setup.sh
 
 cores=$(nproc)
-# A compile of a test suite takes up to about 600 MB: leave room for the
-# builds that run at the same time.
+# Each build may use every core (when the others are done, the last one
+# should), but no more jobs than memory allows: a compile of a test suite takes
+# up to about 600 MB, and the builds run side by side.
 mem_mb=$(awk '/MemAvailable/ { print int($2 / 1024) }' /proc/meminfo)
 lanes=${VBOARD_TEST_LANES:-$((cores <= 4 ? 2 : cores <= 8 ? 3 : 4))}
 jobs_by_memory=$((mem_mb / 600 / lanes))
@@ -78,13 +79,21 @@ declare -A state=() seconds=() pid_of=() started=()
 
 now() { date +%s.%N; }
 
+# Each phase also leaves its CPU time (user + system, its child processes
+# included) in NAME.cpu: on a machine of few cores that, not the wall time,
+# is what the phases share.
 start_phase() {
     local name=$1
     started[$name]=$(now)
     state[$name]=running
-    ("phase_$name" >"$log_dir/$name.log" 2>&1) &
+    (
+        TIMEFORMAT='%U %S'
+        { time "phase_$name" >"$log_dir/$name.log" 2>&1; } 2>"$log_dir/$name.cpu"
+    ) &
     pid_of[$!]=$name
 }
+
+cpu_seconds() { awk '{ printf "%.0f", $1 + $2 }' "$log_dir/$1.cpu" 2>/dev/null || echo -; }
 
 finish_phase() {
     local name=$1 status=$2
@@ -138,11 +147,12 @@ done
 # --- The table, then the closing count: the tests of both ctest runs and
 # one check for each other phase.
 echo
-echo "== phases (seconds; a build and its tests are separate phases)"
+echo "== phases: wall and CPU seconds (a build and its tests are separate phases)"
+printf '%-16s %-8s %6s %6s\n' phase result wall cpu
 total_passed=0
 total_failed=0
 for name in "${phases[@]}"; do
-    printf '%-16s %-8s %6s\n' "$name" "${state[$name]}" "${seconds[$name]:--}"
+    printf '%-16s %-8s %6s %6s\n' "$name" "${state[$name]}" "${seconds[$name]:--}" "$(cpu_seconds "$name")"
     case "$name" in
         host_tests | sanitize_tests)
             summary=$(grep -E '[0-9]+ tests failed out of [0-9]+' "$log_dir/$name.log" 2>/dev/null | tail -n 1 || true)

@@ -9,6 +9,7 @@
 
 #include "board/board.h"
 #include "boardsim_support.h"
+#include "cpu/emulated_cpu.h"
 #include "runner.h"
 #include "scenario.h"
 
@@ -378,6 +379,97 @@ INSTANTIATE_TEST_SUITE_P(Cases, ServedClock,
                          [](const auto &info) { return std::string(info.param.clock); });
 
 // --- What the JSON carries.
+
+// A scenario's own text reaches the readable timeline with its control
+// characters escaped, as in the JSON: no forged line, nothing for the terminal.
+TEST(Output, ControlCharactersInNamesAndLogsAreEscapedInTheTextTimeline) {
+    const std::string text =
+        "name: \"bell\\a escape\\e[31m nul\\0 end\"\n"
+        "steps:\n"
+        "  - log: \"first\\nFAIL fake line\"\n"
+        "  - log: \"tab\\tdel\\x7f\"\n"
+        "  - wait: 1ms\n"
+        "  - expect: {state: KEY_IDLE}\n";
+    const CliRun run = boardsim_cli({write_temp("control.yaml", text)});
+    EXPECT_EQ(run.status, 0) << run.out << run.err;
+    const std::regex failure_line(R"(^ *(\d+\.\d+ s  )?FAIL)");
+    for (const std::string &line : lines_of(run.out)) {
+        EXPECT_FALSE(std::regex_search(line, failure_line)) << line;
+        for (const char c : line) {
+            EXPECT_FALSE(static_cast<unsigned char>(c) < 0x20 || c == 0x7F)
+                << "control character " << static_cast<int>(c) << " in: " << line;
+        }
+    }
+    EXPECT_NE(run.out.find("first\\nFAIL fake line"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("bell\\u0007 escape\\u001b[31m nul\\u0000 end"), std::string::npos) << run.out;
+}
+
+// A refused capture says why, on both front ends: ERR_IN high, or which
+// channels of the pair lacked contrast.
+struct RefusalCase {
+    const char *name;
+    std::string second_surface;  // the steps that present the second surface
+    const char *fields;          // of the JSON state event
+    const char *text;            // of the readable line
+};
+
+void PrintTo(const RefusalCase &c, std::ostream *os) { *os << c.name; }
+
+class CaptureRefusal : public ::testing::TestWithParam<std::tuple<RefusalCase, bool>> {};
+
+TEST_P(CaptureRefusal, TheStateLineGivesTheReason) {
+    const auto &[c, image] = GetParam();
+    const std::string text = std::string(kCalibrated) +
+                             "steps:\n"
+                             "  - wait: 400ms\n"
+                             "  - key: down\n"
+                             "  - wait: 4500ms\n"
+                             "  - key: up\n"
+                             "  - wait: 200ms\n"
+                             "  - sensor: [300, 300, 300, 300, 300, 300, 300, 300]\n"
+                             "  - tap: 150ms\n"
+                             "  - wait: 1100ms\n" +
+                             c.second_surface +
+                             "  - tap: 150ms\n"
+                             "  - wait: 400ms\n"
+                             "  - expect: {state: KEY_CAPTURE_ERROR}\n";
+    std::vector<std::string> more;
+    if (image) {
+        const std::string path = vboard::EmulatedCpu::default_image_path();
+        if (!fs::exists(path)) GTEST_SKIP() << "no target image at " << path;
+        more = {"--image", path};
+    }
+    const CliRun run = run_json(std::string(c.name) + ".yaml", text, more);
+    EXPECT_EQ(run.status, 0) << run.out << run.err;
+    const std::vector<JsonEvent> states = events_of(json_events(run.out), "state");
+    ASSERT_FALSE(states.empty());
+    EXPECT_EQ(states.back().field("to"), "\"KEY_CAPTURE_ERROR\"");
+    EXPECT_NE(states.back().line.find(c.fields), std::string::npos) << states.back().line;
+    std::vector<std::string> args = {write_temp(std::string(c.name) + ".yaml", text)};
+    args.insert(args.end(), more.begin(), more.end());
+    const CliRun readable = boardsim_cli(args);
+    EXPECT_NE(readable.out.find(std::string("-> KEY_CAPTURE_ERROR: ") + c.text), std::string::npos) << readable.out;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Reasons, CaptureRefusal,
+    ::testing::Combine(
+        ::testing::Values(
+            RefusalCase{"err_in_high",
+                        "  - sensor: [3000, 3000, 3000, 3000, 3000, 3000, 3000, 3000]\n  - err_in: high\n",
+                        R"("reason":"err_in")", "ERR_IN was high at the capture"},
+            RefusalCase{"five_channels_flat", "  - sensor: [3000, 3000, 3000, 350, 400, 450, 480, 490]\n",
+                        R"("channels_without_contrast":[3,4,5,6,7],"contrast":[2700,2700,2700,50,100,150,180,190])",
+                        "the two surfaces differ by less than 200 codes on channels 3, 4, 5, 6, 7 (differences "
+                        "[2700, 2700, 2700, 50, 100, 150, 180, 190]); at least 4 of 8 must reach it"},
+            RefusalCase{"same_surface_twice", "  - sensor: [300, 300, 300, 300, 300, 300, 300, 300]\n",
+                        R"("reason":"contrast","channels_without_contrast":[0,1,2,3,4,5,6,7])",
+                        "the two surfaces differ by less than 200 codes on channels 0, 1, 2, 3, 4, 5, 6, 7 "
+                        "(differences [0, 0, 0, 0, 0, 0, 0, 0])"}),
+        ::testing::Bool()),
+    [](const auto &info) {
+        return std::string(std::get<0>(info.param).name) + (std::get<1>(info.param) ? "_image" : "_host");
+    });
 
 TEST(Output, TheCalibrationEventCarriesItsValuesAndTheSeedInForceIsShown) {
     const CliRun demo = boardsim_cli({"--json"});

@@ -17,6 +17,7 @@
 #include "board/board.h"
 #include "boardsim_support.h"
 #include "cli.h"
+#include "cpu/emulated_cpu.h"
 #include "runner.h"
 #include "scenario.h"
 
@@ -237,6 +238,62 @@ TEST(Expectations, AFailedOneEndsWithStatusOneNamingStepTimeExpectedAndActual) {
         << lines[0];
     EXPECT_NE(lines[1].find("FAIL wrong byte: 1 of 2 expectation(s) failed"), std::string::npos) << lines[1];
 }
+
+// Expectations of the forms the timeline's own failures print, run on both
+// front ends: the board off is `no power`, and sixteen erased values are the
+// erased record.
+struct WrittenExpectation {
+    const char *name;
+    std::string steps;
+    int status;
+    const char *line;  // a line of the timeline
+};
+
+void PrintTo(const WrittenExpectation &c, std::ostream *os) { *os << c.name; }
+
+struct FrontEnd {
+    const char *name;
+    bool image;
+};
+
+class ExpectationAsPrinted : public ::testing::TestWithParam<std::tuple<WrittenExpectation, FrontEnd>> {};
+
+TEST_P(ExpectationAsPrinted, IsTakenAndJudgedAsTheTimelinePrintsIt) {
+    const auto &[c, front_end] = GetParam();
+    std::vector<std::string> args = {
+        write_temp(std::string(c.name) + ".yaml", "board: {flash: erased}\nsteps:\n" + c.steps)};
+    if (front_end.image) {
+        const std::string image = vboard::EmulatedCpu::default_image_path();
+        if (!std::filesystem::exists(image)) GTEST_SKIP() << "no target image at " << image;
+        args.insert(args.end(), {"--image", image});
+    }
+    const CliRun run = boardsim_test::boardsim_cli(args);
+    EXPECT_EQ(run.status, c.status) << run.out << run.err;
+    EXPECT_NE(run.out.find(c.line), std::string::npos) << run.out;
+}
+
+const std::string kErasedValues =
+    "{white: [65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535], "
+    "black: [65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535]}";
+
+INSTANTIATE_TEST_SUITE_P(
+    Forms, ExpectationAsPrinted,
+    ::testing::Combine(
+        ::testing::Values(
+            WrittenExpectation{"board_off",
+                               "  - wait: 300ms\n  - power: off\n  - wait: 1ms\n  - expect: {state: no power}\n", 0,
+                               "expect state no power: ok"},
+            WrittenExpectation{"board_on_is_not_off", "  - wait: 300ms\n  - expect: {state: no power}\n", 1,
+                               "expected no power, actual KEY_IDLE"},
+            WrittenExpectation{"erased_values", "  - wait: 300ms\n  - expect: {flash: " + kErasedValues + "}\n", 0,
+                               "expect flash erased: ok"},
+            WrittenExpectation{"erased_values_on_a_record",
+                               "  - wait: 300ms\n  - fault: {flash: none}\n"
+                               "  - expect: {flash: {white: [65535, 65535, 65535, 65535, 65535, 65535, 65535, 1], "
+                               "black: [65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535]}}\n",
+                               1, "actual erased"}),
+        ::testing::Values(FrontEnd{"host", false}, FrontEnd{"image", true})),
+    [](const auto &info) { return std::string(std::get<0>(info.param).name) + "_" + std::get<1>(info.param).name; });
 
 TEST(Output, JsonLinesCarryTimeEventAndFields) {
     const std::string path = write_temp("failing.yaml", kFailingScenario);

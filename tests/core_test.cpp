@@ -166,16 +166,19 @@ TEST(Acquisition, StepsTheAddressLinesFromSevenToZeroLineByLine) {
     std::vector<std::pair<uint32_t, uint32_t>> writes;  // (register, mask)
     board.power_on();
     board.run_for(ms(400));
-    board.mcu().set_access_listener([&](Cycles, uint32_t address, uint32_t value, bool is_write) {
-        const uint32_t reg = address - mspm0::GPIOA_BASE;
-        const bool address_line = value == PIN_ADDR0 || value == PIN_ADDR1 || value == PIN_ADDR2;
-        if (is_write && address_line && (reg == mspm0::gpio::DOUTSET31_0 || reg == mspm0::gpio::DOUTCLR31_0)) {
-            writes.emplace_back(reg, value);
-        }
-    });
+    const int watch =
+        board.mcu().subscribe(mspm0::GPIOA_BASE, mspm0::GPIOA_BASE + 0x2000u, [&](const Mcu::Access &access) {
+            const uint32_t reg = access.address - mspm0::GPIOA_BASE;
+            const uint32_t value = access.value;
+            const bool address_line = value == PIN_ADDR0 || value == PIN_ADDR1 || value == PIN_ADDR2;
+            if (access.is_write && address_line &&
+                (reg == mspm0::gpio::DOUTSET31_0 || reg == mspm0::gpio::DOUTCLR31_0)) {
+                writes.emplace_back(reg, value);
+            }
+        });
     // Run until one whole acquisition (24 writes) has been seen from its start.
     board.run_until([&] { return writes.size() >= 48; }, ms(200));
-    board.mcu().set_access_listener(nullptr);
+    board.mcu().unsubscribe(watch);
     size_t start = 0;
     while (start < writes.size() &&
            !(writes[start].second == PIN_ADDR0 && writes[start].first == mspm0::gpio::DOUTSET31_0 &&

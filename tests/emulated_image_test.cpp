@@ -174,8 +174,9 @@ TEST_F(EmulatedImage, AReadLeavingTheTimeOutOnASysTickKeepsTheAcquisitionPace) {
     std::array<Cycles, 2> restarted{};
     std::array<Board *, 2> boards{host_.get(), image_.get()};
     for (size_t i = 0; i < boards.size(); ++i) {
-        boards[i]->mcu().set_access_listener([&restarted, i](Cycles t, uint32_t address, uint32_t, bool is_write) {
-            if (is_write && address == 0x40085800u) restarted[i] = t;  // TIMG0 CTR: an edge restarts the time-out
+        // TIMG0 CTR: an edge restarts the time-out
+        boards[i]->mcu().subscribe(0x40085800u, 0x40085804u, [&restarted, i](const Mcu::Access &access) {
+            if (access.is_write) restarted[i] = access.now;
         });
     }
     surface(kStripes);

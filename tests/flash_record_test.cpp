@@ -142,14 +142,14 @@ TEST_F(FlashRecord, ARecordWithBlackAboveWhiteLoadsUnchangedAndIsNotRewritten) {
 
 TEST_F(FlashRecord, InterruptsAreMaskedThroughEveryFlashOperation) {
     std::vector<bool> masked_at_commands;
-    board.mcu().flash().set_command_listener(
-        [&](FlashCommand, uint32_t, bool, Cycles) { masked_at_commands.push_back(board.cpu().primask()); });
-    std::vector<bool> masked_at_reads;
-    board.mcu().set_access_listener([&](Cycles, uint32_t address, uint32_t, bool is_write) {
-        if (!is_write && address >= CALIBRATION_RECORD_READ_VIEW && address < CALIBRATION_RECORD_READ_VIEW + 32u) {
-            masked_at_reads.push_back(board.cpu().primask());
-        }
+    board.mcu().flash().add_observer([&](const FlashEvent &event) {
+        if (event.phase != FlashEvent::Phase::kCut) masked_at_commands.push_back(board.cpu().primask());
     });
+    std::vector<bool> masked_at_reads;
+    board.mcu().subscribe(CALIBRATION_RECORD_READ_VIEW, CALIBRATION_RECORD_READ_VIEW + 32u,
+                          [&](const Mcu::Access &access) {
+                              if (!access.is_write) masked_at_reads.push_back(board.cpu().primask());
+                          });
     const auto write_record = board.fn<decltype(writeToFlash)>("writeToFlash");
     const auto read_white = board.fn<decltype(readWhiteFromFlash)>("readWhiteFromFlash");
     const auto read_black = board.fn<decltype(readBlackFromFlash)>("readBlackFromFlash");
@@ -208,10 +208,11 @@ Channels word_values(CutCase::Word word, const Channels &old_values, const Chann
 TEST_P(PowerCut, TheNextPowerUpRunsWithTheOldTheNewOrADegradedRecord) {
     const CutCase &cut = GetParam();
     store_record(board.flash(), kOldWhite, kOldBlack);
+    int cut_mid_erase = -1;
     if (cut.mid_erase) {
-        board.mcu().flash().set_command_listener([this](FlashCommand command, uint32_t, bool done, Cycles t) {
-            if (command == FlashCommand::kErase && !done) {
-                board.schedule(t + FlashCtl::kEraseCycles / 2, [this](Cycles) { board.power_off(); });
+        cut_mid_erase = board.mcu().flash().add_observer([this](const FlashEvent &event) {
+            if (event.command == FlashCommand::kErase && event.phase == FlashEvent::Phase::kStarted) {
+                board.schedule(event.time + FlashCtl::kEraseCycles / 2, [this](Cycles) { board.power_off(); });
             }
         });
     } else {
@@ -226,7 +227,7 @@ TEST_P(PowerCut, TheNextPowerUpRunsWithTheOldTheNewOrADegradedRecord) {
     });
     board.run_for(ms(30));
     ASSERT_FALSE(board.powered());
-    board.mcu().flash().set_command_listener(nullptr);
+    board.mcu().flash().remove_observer(cut_mid_erase);
 
     Channels white = word_values(cut.words[0], kOldWhite, kNewWhite, 0);
     const Channels white_high = word_values(cut.words[1], kOldWhite, kNewWhite, 1);

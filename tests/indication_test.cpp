@@ -40,9 +40,9 @@ class LedDriver : public ::testing::Test {
 protected:
     void SetUp() override { SKIP_UNLESS_HOST_BUILD(); }
     void onBoard(const std::function<void()> &steps) {
-        board.mcu().set_access_listener([this](Cycles, uint32_t address, uint32_t value, bool is_write) {
-            if (recording && is_write && address >= mspm0::GPIOA_BASE && address < mspm0::GPIOA_BASE + 0x2000u) {
-                writes.push_back({address - mspm0::GPIOA_BASE, value});
+        board.mcu().subscribe(mspm0::GPIOA_BASE, mspm0::GPIOA_BASE + 0x2000u, [this](const Mcu::Access &access) {
+            if (recording && access.is_write) {
+                writes.push_back({access.address - mspm0::GPIOA_BASE, access.value});
             }
         });
         board.power_on_running([&] {
@@ -260,9 +260,9 @@ TEST_F(LedDriver, StoppingTheKeyBlinkerLeavesItsLedOffForGood) {
 TEST(PortOutputs, NoCodePathRewritesTheWholeOutputLatch) {
     Board board;
     int latch_writes = 0;
-    board.mcu().set_access_listener([&](Cycles, uint32_t address, uint32_t, bool is_write) {
-        if (is_write && address == mspm0::GPIOA_BASE + mspm0::gpio::DOUT31_0) ++latch_writes;
-    });
+    constexpr uint32_t kDout = mspm0::GPIOA_BASE + mspm0::gpio::DOUT31_0;
+    board.mcu().subscribe(kDout, kDout + 4u,
+                          [&](const Mcu::Access &access) { latch_writes += access.is_write ? 1 : 0; });
     board.set_fixture(true);  // the quality check's pattern
     board.power_on();
     board.run_for(ms(1500));

@@ -44,7 +44,7 @@ protected:
     // Powers up with the board configuration and the check alone, as start-up
     // runs them, with the two pins held high from outside as asked.
     void runCheck(bool key_high, bool err_high) {
-        board.mcu().set_access_listener([this](Cycles, uint32_t, uint32_t, bool) { watchLedErr(); });
+        board.mcu().subscribe(0, ~0u, [this](const Mcu::Access &) { watchLedErr(); });
         board.power_on_running([this] {
             board.fn<void()>("SYSCFG_DL_init")();
             configured = pinSetup(board.mcu().gpio());

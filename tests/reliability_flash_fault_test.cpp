@@ -58,8 +58,8 @@ TEST_P(FlashFaultDuringSave, EndsLockedWhenTheRecordCannotBeSavedAndNeverReports
     board.run_for(kBootTime);
     board.inject_flash_fault(c.fault);
     int erases = 0;
-    board.mcu().flash().set_command_listener([&](FlashCommand command, uint32_t, bool done, Cycles) {
-        erases += command == FlashCommand::kErase && !done ? 1 : 0;
+    board.mcu().flash().add_observer([&](const FlashEvent &event) {
+        erases += event.command == FlashCommand::kErase && event.phase == FlashEvent::Phase::kStarted ? 1 : 0;
     });
     bool reported_saved = false;
     watch.on_pass([&](Cycles) { reported_saved = reported_saved || firmware::state(board).value == KEY_WHITE_DONE; });

@@ -87,9 +87,10 @@ public:
     // Cuts right after bus access number `n` (counted from the board's start):
     // the next platform call finds the power gone.
     void cut_after_access(uint64_t n) {
-        watch_.set_extra([this, n](Cycles now, uint32_t, uint32_t, bool) {
+        // Subscribed after the watch, so its count includes this access.
+        board_.mcu().subscribe(0, ~0u, [this, n](const Mcu::Access &access) {
             if (watch_.accesses() == n) {
-                board_.schedule(now, [this](Cycles) { cut(); });
+                board_.schedule(access.now, [this](Cycles) { cut(); });
             }
         });
     }
@@ -173,16 +174,17 @@ struct WriteTrace {
 WriteTrace trace_save() {
     Trial trial;
     WriteTrace trace;
-    trial.watch().set_extra([&](Cycles now, uint32_t address, uint32_t value, bool is_write) {
-        if (now >= trial.times().second_press && (is_flashctl(address) || is_record_view(address))) {
-            trace.accesses.push_back(Access{trial.watch().accesses(), address, value, is_write});
+    trial.board().mcu().subscribe(0, ~0u, [&](const Mcu::Access &access) {
+        if (access.now >= trial.times().second_press &&
+            (is_flashctl(access.address) || is_record_view(access.address))) {
+            trace.accesses.push_back(Access{trial.watch().accesses(), access.address, access.value, access.is_write});
         }
     });
-    trial.board().mcu().flash().set_command_listener([&](FlashCommand, uint32_t, bool finished, Cycles now) {
-        if (!finished) {
-            trace.commands.emplace_back(now, kNever);
-        } else {
-            trace.commands.back().second = now;
+    trial.board().mcu().flash().add_observer([&](const FlashEvent &event) {
+        if (event.phase == FlashEvent::Phase::kStarted) {
+            trace.commands.emplace_back(event.time, kNever);
+        } else if (event.phase == FlashEvent::Phase::kFinished) {
+            trace.commands.back().second = event.time;
         }
     });
     trial.board().run_until(trial.times().end);

@@ -55,26 +55,21 @@ inline constexpr Cycles kBootTime = ms(400);
 
 // Counts main-loop passes from the bus: every pass ends its LED update by
 // writing LED_7's pin (PA6) alone to the port's set or clear register, an
-// access nothing else in the loop makes. One access listener serves the
-// watch and an optional extra listener (fault injection at an exact access).
+// access nothing else in the loop makes.
 class LoopWatch {
 public:
     explicit LoopWatch(Board &board) : board_(board) {
-        board.mcu().set_access_listener([this](Cycles now, uint32_t address, uint32_t value, bool is_write) {
+        key_ = board.mcu().subscribe(0, ~0u, [this](const Mcu::Access &access) {
             ++accesses_;
-            if (is_write && value == kLed7 && (address == kSet || address == kClear)) {
-                pass(now);
-            }
-            if (extra_) {
-                extra_(now, address, value, is_write);
+            if (access.is_write && access.value == kLed7 && (access.address == kSet || access.address == kClear)) {
+                pass(access.now);
             }
         });
     }
-    ~LoopWatch() { board_.mcu().set_access_listener(nullptr); }
+    ~LoopWatch() { board_.mcu().unsubscribe(key_); }
     LoopWatch(const LoopWatch &) = delete;
     LoopWatch &operator=(const LoopWatch &) = delete;
 
-    void set_extra(Mcu::AccessListener extra) { extra_ = std::move(extra); }
     void on_pass(std::function<void(Cycles)> hook) { on_pass_ = std::move(hook); }
 
     // Call at power-up: the gap is measured from the first pass after it.
@@ -103,7 +98,7 @@ private:
     }
 
     Board &board_;
-    Mcu::AccessListener extra_;
+    int key_ = 0;
     std::function<void(Cycles)> on_pass_;
     uint64_t passes_ = 0;
     uint64_t accesses_ = 0;

@@ -68,8 +68,9 @@ protected:
     // From here on `restarted_` keeps when the firmware last restarted the
     // time-out's count, which it does after the last edge of every frame.
     void watchRestarts() {
-        board.mcu().set_access_listener([this](Cycles t, uint32_t address, uint32_t, bool is_write) {
-            if (is_write && address == mspm0::TIMG0_BASE + mspm0::timer::CTR) restarted_ = t;
+        constexpr uint32_t kCtr = mspm0::TIMG0_BASE + mspm0::timer::CTR;
+        board.mcu().subscribe(kCtr, kCtr + 4u, [this](const Mcu::Access &access) {
+            if (access.is_write) restarted_ = access.now;
         });
     }
     // Reads one frame at `hz`: how long after its last rising edge the count restarted.
@@ -130,10 +131,10 @@ TEST_F(SerialOutput, AByteChangedBetweenTheFourthAndFifthEdgeTakesEffectMidFrame
 
 TEST_F(SerialOutput, AClockRunningSinceBeforeStartUpGetsALeadingZeroThenTheByteOverAndOver) {
     std::vector<int> sent;  // DATA_OUT per served edge, from the clock branch's port writes
-    board.mcu().set_access_listener([&](Cycles, uint32_t address, uint32_t value, bool is_write) {
-        if (is_write && value == (1u << pins::DATA_OUT)) {
-            if (address == mspm0::GPIOA_BASE + mspm0::gpio::DOUTSET31_0) sent.push_back(1);
-            if (address == mspm0::GPIOA_BASE + mspm0::gpio::DOUTCLR31_0) sent.push_back(0);
+    board.mcu().subscribe(mspm0::GPIOA_BASE, mspm0::GPIOA_BASE + 0x2000u, [&](const Mcu::Access &access) {
+        if (access.is_write && access.value == (1u << pins::DATA_OUT)) {
+            if (access.address == mspm0::GPIOA_BASE + mspm0::gpio::DOUTSET31_0) sent.push_back(1);
+            if (access.address == mspm0::GPIOA_BASE + mspm0::gpio::DOUTCLR31_0) sent.push_back(0);
         }
     });
     std::ranges::fill(record_sector(board.flash()),
@@ -170,8 +171,8 @@ TEST_F(SerialOutput, ATimeOutWhileIdleLeavesDataOutAndRestartsAtBitZeroOncePerMi
     const ReadResult result = board.read_frame(frame(8));  // bit 7 of 0xB4 leaves DATA_OUT high
     ASSERT_TRUE(board.pin(pins::DATA_OUT));
     std::vector<Cycles> timeouts;
-    board.mcu().set_access_listener([&](Cycles t, uint32_t address, uint32_t, bool is_write) {
-        if (!is_write && address == kTimerIidx) timeouts.push_back(t);
+    board.mcu().subscribe(kTimerIidx, kTimerIidx + 4u, [&](const Mcu::Access &access) {
+        if (!access.is_write) timeouts.push_back(access.now);
     });
     index() = 5;
     const auto ticks = firmware::reg_tick(board);
@@ -191,8 +192,8 @@ TEST_F(SerialOutput, AnInterruptOfAnotherPinChangesNothing) {
     board.read_frame(frame(3));  // DATA_OUT shows bit 2 (1); bit 3 is next
     const bool data_out = board.pin(pins::DATA_OUT);
     std::vector<uint32_t> pending;
-    board.mcu().set_access_listener([&](Cycles, uint32_t address, uint32_t value, bool is_write) {
-        if (!is_write && address == kPortIidx) pending.push_back(value);
+    board.mcu().subscribe(kPortIidx, kPortIidx + 4u, [&](const Mcu::Access &access) {
+        if (!access.is_write) pending.push_back(access.value);
     });
 
     constexpr uint32_t kErrIn = 1u << pins::ERR_IN;

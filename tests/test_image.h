@@ -85,6 +85,11 @@ protected:
         return out;
     }
     bool pin(int n) const { return mcu.gpio().level(n); }
+    // Sets ADC input `channel` from now on (the conversions so far saw the old code).
+    void set_code(uint32_t channel, uint16_t code) {
+        mcu.adc().sync(mcu.now());
+        input.codes[channel] = code;
+    }
     // Why the program stopped, for a failure message.
     std::string halt_reason() const { return cpu_->halted() ? cpu_->halt_reason() : "running"; }
 

@@ -505,8 +505,8 @@ TEST_F(Unimplemented, EveryModelReportsReadsAndWritesWithTheAddress) {
         {"GPIO, no register there", mspm0::GPIOA_BASE + 0x1100},
         {"TIMG0 CC_1", mspm0::TIMG0_BASE + mspm0::timer::CC_0 + 4},
         {"ADC DMA trigger RIS", mspm0::ADC0_BASE + mspm0::adc12::DMA_TRIG_RIS},
-        {"ADC MEMRES1", mspm0::ADC0_BASE + mspm0::adc12::MEMRES0 + 4},
-        {"ADC SVT FIFODATA", mspm0::ADC0_SVT_BASE + 0x160},
+        {"ADC MEMRES4 (the part has four)", mspm0::ADC0_BASE + mspm0::adc12::MEMRES0 + 16},
+        {"ADC SVT, past the results", mspm0::ADC0_SVT_BASE + 0x290},
         {"DMA channel 3 DMACTL (the part has three)",
          mspm0::DMA_BASE + mspm0::dma::DMACTL0 + 3 * mspm0::dma::CHANNEL_STRIDE},
         {"FLASHCTL, no register there", mspm0::FLASHCTL_BASE + 0x1200},
@@ -546,8 +546,7 @@ TEST_F(Unimplemented, SetUpsNoModelFollowsAreReported) {
         {"DMA source step 4 (reserved)", dmactl, half_to_ring | (4u << DMACTL_DMASRCINCR_SHIFT)},
         {"DMA destination step 1", dmactl, (half_to_ring & ~(0xFu << DMACTL_DMADSTINCR_SHIFT)) | (1u << 20)},
         {"DMA extended mode", dmactl, half_to_ring | (1u << DMACTL_DMAEM_SHIFT)},
-        {"ADC MEMRES0 loaded as a CPU interrupt", mspm0::ADC0_BASE + mspm0::cpu_int::IMASK,
-         mspm0::adc12::INT_MEMRESIFG0},
+        {"ADC high threshold as a CPU interrupt", mspm0::ADC0_BASE + mspm0::cpu_int::IMASK, 1u << 2},
         {"ADC overflow set by software", mspm0::ADC0_BASE + mspm0::cpu_int::ISET, 1u << 0},
     };
     for (const auto &c : cases) {

@@ -490,10 +490,10 @@ TEST(VendorConformance, TheFirmwaresDmaChannelSetUpIsTisFieldValues) {
 TEST(VendorConformance, ASaveUnprotectsTheRecordSectorThroughCmdweprotbBit3Alone) {
     vboard::Board board;
     std::vector<std::pair<uint32_t, uint32_t>> stores;
-    board.mcu().set_access_listener([&](vboard::Cycles, uint32_t address, uint32_t value, bool is_write) {
-        const uint32_t offset = address - mspm0::FLASHCTL_BASE;
-        if (is_write && (offset == mspm0::flashctl::CMDWEPROTA || offset == mspm0::flashctl::CMDWEPROTB)) {
-            stores.emplace_back(offset, value);
+    board.mcu().subscribe(mspm0::FLASHCTL_BASE, mspm0::FLASHCTL_BASE + 0x2000u, [&](const vboard::Mcu::Access &access) {
+        const uint32_t offset = access.address - mspm0::FLASHCTL_BASE;
+        if (access.is_write && (offset == mspm0::flashctl::CMDWEPROTA || offset == mspm0::flashctl::CMDWEPROTB)) {
+            stores.emplace_back(offset, access.value);
         }
     });
     const auto configure = board.fn<decltype(SYSCFG_DL_init)>("SYSCFG_DL_init");

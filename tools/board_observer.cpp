@@ -2,6 +2,8 @@
 
 #include <fmt/format.h>
 
+#include <cstdlib>
+
 #include "board/board.h"
 #include "firmware_view/firmware_objects.h"
 #include "record.h"
@@ -233,11 +235,41 @@ void BoardObserver::check_state(Cycles t) {
     if (board_.powered() && !board_.halted()) check_powered_state(t);
 }
 
+// Why a capture was refused, by the firmware's two rules: ERR_IN high at the
+// capture, or (the second capture) a pair whose channels lack contrast: the
+// first capture is in `black`, the second in `Anolog`.
+void BoardObserver::add_refusal_reason(Event &event) {
+    if (board_.pin(pins::ERR_IN) || last_state_ != KEY_WAIT_WHITE) {
+        event.text += ": ERR_IN was high at the capture";
+        event.fields.push_back({"reason", "err_in"});
+        return;
+    }
+    const auto second = board_.fw_value<Channels>("Anolog");
+    const auto first = board_.fw_value<Channels>("black");
+    std::vector<int64_t> flat;
+    std::vector<int64_t> contrast;
+    for (size_t k = 0; k < second.size(); ++k) {
+        const int64_t apart = std::abs(int64_t{second[k]} - int64_t{first[k]});
+        contrast.push_back(apart);
+        if (apart < KEY_MIN_CONTRAST) flat.push_back(static_cast<int64_t>(k));
+    }
+    event.text += fmt::format(
+        ": the two surfaces differ by less than {} codes on channels {} (differences {}); at least {} of {} must reach "
+        "it",
+        KEY_MIN_CONTRAST, fmt::join(flat, ", "), fmt::format("[{}]", fmt::join(contrast, ", ")), second.size() / 2,
+        second.size());
+    event.fields.push_back({"reason", "contrast"});
+    event.fields.push_back({"channels_without_contrast", flat});
+    event.fields.push_back({"contrast", contrast});
+}
+
 void BoardObserver::state_changed(Cycles t, int value) {
-    log_.add(Event{t,
-                   "state",
-                   fmt::format("state {} -> {}", state_name(last_state_), state_name(value)),
-                   {{"from", state_name(last_state_)}, {"to", state_name(value)}, {"value", int64_t{value}}}});
+    Event event{t,
+                "state",
+                fmt::format("state {} -> {}", state_name(last_state_), state_name(value)),
+                {{"from", state_name(last_state_)}, {"to", state_name(value)}, {"value", int64_t{value}}}};
+    if (value == KEY_CAPTURE_ERROR) add_refusal_reason(event);
+    log_.add(std::move(event));
     if (value == KEY_WHITE_DONE) {
         // The firmware reaches it only once the record read back.
         const StoredRecord record = read_record(board_.flash());

@@ -113,6 +113,7 @@ private:
         if (value != last_state_) state_changed(t, value);
     }
     [[gnu::noinline]] void state_changed(Cycles t, int value);
+    void add_refusal_reason(Event &event);
     void watch_quality_check(Cycles t, uint32_t old_levels, uint32_t new_levels);
     void show_channel_leds(Cycles t, uint8_t leds);
     int read_state();

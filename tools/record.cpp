@@ -46,9 +46,13 @@ std::string record_text(const StoredRecord &record) {
                        channels_text(record.values.black));
 }
 
+// Sixteen erased values are the erased record's bytes, however they were
+// written down: the two spellings compare equal.
 std::string record_values_text(const std::optional<vboard::CalibrationRecord> &record) {
-    return record ? fmt::format("white {} black {}", channels_text(record->white), channels_text(record->black))
-                  : "erased";
+    const bool erased =
+        !record || erased_values(record->white) + erased_values(record->black) == 2 * CALIBRATION_RECORD_CHANNELS;
+    return erased ? "erased"
+                  : fmt::format("white {} black {}", channels_text(record->white), channels_text(record->black));
 }
 
 }  // namespace boardsim

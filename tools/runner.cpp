@@ -240,7 +240,8 @@ private:
         if (s.err_led) check("err_led", led_mode_name(*s.err_led), led_mode_name(observer_.err_led()));
         if (s.state) {
             const auto now_in = observer_.state();
-            check("state", state_name(*s.state), now_in ? state_name(*now_in) : std::string("no power"));
+            check("state", *s.state == kStateNoPower ? kNoPowerName : state_name(*s.state),
+                  now_in ? state_name(*now_in) : kNoPowerName);
         }
         if (s.check_flash) {
             const StoredRecord stored = read_record(board_.flash());

@@ -290,13 +290,15 @@ std::optional<CalibrationRecord> flash_contents(const Parser &p, const Node &nod
 
 int state_value(const Parser &p, const Node &node) {
     const std::string text = scalar(p, node, "state");
+    if (text == kNoPowerName) return kStateNoPower;
     for (size_t i = 0; i < kStateNames.size(); ++i) {
         if (text == kStateNames[i]) {
             return static_cast<int>(i);
         }
     }
     p.fail(node,
-           fmt::format("state must be a calibration state name such as KEY_IDLE or KEY_WAIT_BLACK, not '{}'", text));
+           fmt::format("state must be a calibration state name such as KEY_IDLE or KEY_WAIT_BLACK, or '{}', not '{}'",
+                       kNoPowerName, text));
 }
 
 std::vector<Step> steps(const Parser &p, const Node &node, std::string_view what);

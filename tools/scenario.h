@@ -191,5 +191,8 @@ static_assert(
     }(),
     "the names are indexed by value: the list must run 0, 1, 2 ...");
 std::string state_name(int value);
+// `expect: {state: no power}`: the board is off, and has no state.
+inline constexpr int kStateNoPower = -1;
+inline constexpr const char *kNoPowerName = "no power";
 
 }  // namespace boardsim

@@ -36,6 +36,27 @@ std::string json_string(const std::string &raw) {
     return out + "\"";
 }
 
+// The readable line with every control character escaped as the JSON
+// output escapes it: a name or a log text holding a newline, ESC, BEL or NUL
+// could otherwise forge a timeline line or drive the terminal.
+std::string printable(const std::string &raw) {
+    std::string out;
+    out.reserve(raw.size());
+    for (const char c : valid_utf8(raw)) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (c == '\n') {
+            out += "\\n";
+        } else if (c == '\t') {
+            out += "\\t";
+        } else if (byte < 0x20 || byte == 0x7F) {
+            out += fmt::format("\\u{:04x}", static_cast<unsigned>(byte));
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
+
 struct JsonValue {
     std::string operator()(int64_t v) const { return std::to_string(v); }
     std::string operator()(double v) const { return std::isfinite(v) ? fmt::format("{}", v) : "null"; }
@@ -127,9 +148,9 @@ std::string Timeline::to_json(const Event &event) {
 
 std::string Timeline::to_text(const Event &event) {
     if (event.summary) {
-        return event.text;
+        return printable(event.text);
     }
-    return fmt::format("{:>14}  {}", format_time(event.t), event.text);
+    return fmt::format("{:>14}  {}", format_time(event.t), printable(event.text));
 }
 
 void Timeline::emit(const Event &event) {

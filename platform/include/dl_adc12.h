@@ -52,9 +52,37 @@ enum DL_ADC12_POWER_DOWN_MODE : uint32_t {
 };
 // CPU interrupt sources (CPU_INT block).
 inline constexpr uint32_t DL_ADC12_INTERRUPT_MEM0_RESULT_LOADED = mspm0::adc12::INT_MEMRESIFG0;
+inline constexpr uint32_t DL_ADC12_INTERRUPT_MEM1_RESULT_LOADED = mspm0::adc12::INT_MEMRESIFG0 << 1;
+inline constexpr uint32_t DL_ADC12_INTERRUPT_MEM2_RESULT_LOADED = mspm0::adc12::INT_MEMRESIFG0 << 2;
+inline constexpr uint32_t DL_ADC12_INTERRUPT_MEM3_RESULT_LOADED = mspm0::adc12::INT_MEMRESIFG0 << 3;
 inline constexpr uint32_t DL_ADC12_INTERRUPT_DMA_DONE = mspm0::adc12::INT_DMADONE;
-// DMA trigger sources (DMA_TRIG block).
+// DMA trigger sources (the DMA trigger block's mask): a memory's result loaded.
 inline constexpr uint32_t DL_ADC12_DMA_MEM0_RESULT_LOADED = mspm0::adc12::INT_MEMRESIFG0;
+inline constexpr uint32_t DL_ADC12_DMA_MEM1_RESULT_LOADED = mspm0::adc12::INT_MEMRESIFG0 << 1;
+inline constexpr uint32_t DL_ADC12_DMA_MEM2_RESULT_LOADED = mspm0::adc12::INT_MEMRESIFG0 << 2;
+inline constexpr uint32_t DL_ADC12_DMA_MEM3_RESULT_LOADED = mspm0::adc12::INT_MEMRESIFG0 << 3;
+// What IIDX reads: the lowest pending source's bit number + 1.
+enum DL_ADC12_IIDX : uint32_t {
+    DL_ADC12_IIDX_NO_INT = 0u,
+    DL_ADC12_IIDX_DMA_DONE = mspm0::adc12::IIDX_DMADONE,
+    DL_ADC12_IIDX_MEM0_RESULT_LOADED = mspm0::adc12::IIDX_MEMRESIFG0,
+    DL_ADC12_IIDX_MEM1_RESULT_LOADED = mspm0::adc12::IIDX_MEMRESIFG0 + 1u,
+    DL_ADC12_IIDX_MEM2_RESULT_LOADED = mspm0::adc12::IIDX_MEMRESIFG0 + 2u,
+    DL_ADC12_IIDX_MEM3_RESULT_LOADED = mspm0::adc12::IIDX_MEMRESIFG0 + 3u,
+};
+// Sequence bounds, CTL2.STARTADD and ENDADD.
+enum DL_ADC12_SEQ_START_ADDR : uint32_t {
+    DL_ADC12_SEQ_START_ADDR_00 = 0u << mspm0::adc12::CTL2_STARTADD_SHIFT,
+    DL_ADC12_SEQ_START_ADDR_01 = 1u << mspm0::adc12::CTL2_STARTADD_SHIFT,
+    DL_ADC12_SEQ_START_ADDR_02 = 2u << mspm0::adc12::CTL2_STARTADD_SHIFT,
+    DL_ADC12_SEQ_START_ADDR_03 = 3u << mspm0::adc12::CTL2_STARTADD_SHIFT,
+};
+enum DL_ADC12_SEQ_END_ADDR : uint32_t {
+    DL_ADC12_SEQ_END_ADDR_00 = 0u << mspm0::adc12::CTL2_ENDADD_SHIFT,
+    DL_ADC12_SEQ_END_ADDR_01 = 1u << mspm0::adc12::CTL2_ENDADD_SHIFT,
+    DL_ADC12_SEQ_END_ADDR_02 = 2u << mspm0::adc12::CTL2_ENDADD_SHIFT,
+    DL_ADC12_SEQ_END_ADDR_03 = 3u << mspm0::adc12::CTL2_ENDADD_SHIFT,
+};
 
 struct DL_ADC12_ClockConfig {
     DL_ADC12_CLOCK clockSel;
@@ -131,4 +159,44 @@ inline void DL_ADC12_clearInterruptStatus(const ADC12_Regs *adc, uint32_t mask) 
 inline uint32_t DL_ADC12_getMemResultAddress(const ADC12_Regs *adc, DL_ADC12_MEM_IDX idx) {
     using namespace mspm0::adc12;
     return adc->base + MEMRES0 + 4u * idx + SVT_OFFSET;
+}
+// The memories from `startAdd` to `endAdd` in order, once or repeated.
+inline void DL_ADC12_initSeqSample(const ADC12_Regs *adc, DL_ADC12_REPEAT_MODE repeatMode,
+                                   DL_ADC12_SAMPLING_SOURCE sampleMode, DL_ADC12_TRIG_SRC trigSrc,
+                                   DL_ADC12_SEQ_START_ADDR startAdd, DL_ADC12_SEQ_END_ADDR endAdd,
+                                   DL_ADC12_SAMP_CONV_RES resolution, DL_ADC12_SAMP_CONV_DATA_FORMAT dataFormat) {
+    using namespace mspm0::adc12;
+    hw_update_field32(adc->base + CTL1, CTL1_SAMPMODE | CTL1_CONSEQ_MASK | CTL1_TRIGSRC,
+                      CTL1_CONSEQ_SEQUENCE | static_cast<uint32_t>(repeatMode) | sampleMode | trigSrc);
+    hw_update_field32(adc->base + CTL2, CTL2_ENDADD_MASK | CTL2_STARTADD_MASK | CTL2_RES_MASK | CTL2_DF,
+                      static_cast<uint32_t>(startAdd) | endAdd | resolution | dataFormat);
+}
+inline void DL_ADC12_disableConversions(const ADC12_Regs *adc) {
+    hw_clear_bits32(adc->base + mspm0::adc12::CTL0, mspm0::adc12::CTL0_ENC);
+}
+inline bool DL_ADC12_isConversionsEnabled(const ADC12_Regs *adc) {
+    return (hw_read32(adc->base + mspm0::adc12::CTL0) & mspm0::adc12::CTL0_ENC) != 0;
+}
+inline void DL_ADC12_enableFIFO(const ADC12_Regs *adc) {
+    hw_set_bits32(adc->base + mspm0::adc12::CTL2, mspm0::adc12::CTL2_FIFOEN);
+}
+// Bus address of FIFODATA in the SVT region, for use as a DMA source.
+inline uint32_t DL_ADC12_getFIFOAddress(const ADC12_Regs *adc) {
+    using namespace mspm0::adc12;
+    return adc->base + FIFODATA + SVT_OFFSET;
+}
+// A memory's result, read through the SVT view as DriverLib does; the read
+// takes the memory's MEMRESIFG off.
+inline uint16_t DL_ADC12_getMemResult(const ADC12_Regs *adc, DL_ADC12_MEM_IDX idx) {
+    return static_cast<uint16_t>(hw_read32(DL_ADC12_getMemResultAddress(adc, idx)));
+}
+inline void DL_ADC12_enableInterrupt(const ADC12_Regs *adc, uint32_t mask) {
+    hw_set_bits32(adc->base + mspm0::cpu_int::IMASK, mask);
+}
+inline void DL_ADC12_disableInterrupt(const ADC12_Regs *adc, uint32_t mask) {
+    hw_clear_bits32(adc->base + mspm0::cpu_int::IMASK, mask);
+}
+// The lowest pending source; reading it takes that source off.
+inline DL_ADC12_IIDX DL_ADC12_getPendingInterrupt(const ADC12_Regs *adc) {
+    return static_cast<DL_ADC12_IIDX>(hw_read32(adc->base + mspm0::cpu_int::IIDX));
 }

@@ -145,10 +145,7 @@ bool Board::run_until(const std::function<bool()> &done, Cycles limit, Cycles st
 
 void Board::schedule(Cycles at, std::function<void(Cycles)> action) { mcu_.stimuli().schedule(at, std::move(action)); }
 
-void Board::set_sensor(int channel, uint16_t code) {
-    mcu_.adc().sync(now());  // conversions so far saw the old input
-    sensor_.set_code(channel, code);
-}
+void Board::set_sensor(int channel, uint16_t code) { sensor_.set_code(channel, code); }
 
 void Board::set_sensor(const std::array<uint16_t, 8> &codes) {
     for (int k = 0; k < 8; ++k) {
@@ -156,10 +153,7 @@ void Board::set_sensor(const std::array<uint16_t, 8> &codes) {
     }
 }
 
-void Board::set_noise(uint16_t amplitude, uint64_t seed) {
-    mcu_.adc().sync(now());
-    sensor_.set_noise(amplitude, seed);
-}
+void Board::set_noise(uint16_t amplitude, uint64_t seed) { sensor_.set_noise(amplitude, seed); }
 
 void Board::key_down() {
     key_down_ = true;

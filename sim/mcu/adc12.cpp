@@ -12,17 +12,39 @@ namespace vboard {
 using namespace mspm0::adc12;
 using mspm0::ADC0_BASE;
 using mspm0::ADC0_SVT_BASE;
+namespace cpu_int = mspm0::cpu_int;
 namespace gprcm = mspm0::gprcm;
 
 namespace {
+
 constexpr uint32_t kSampleClockDivider[8] = {1, 2, 4, 8, 16, 24, 32, 48};
+constexpr uint32_t kResultSources = ((1u << MEM_COUNT) - 1u) << 8;  // MEMRESIFG0..3
+constexpr uint32_t kModelledSources = INT_DMADONE | kResultSources;
+constexpr uint32_t kResultBlock = MEMRES0 + 4u * MEM_COUNT;
+constexpr uint32_t kControlBlock = MEMCTL0 + 4u * MEM_COUNT;
+
+bool is_sequence(uint32_t ctl1) {
+    const uint32_t mode = ctl1 & CTL1_CONSEQ_MASK;
+    return mode == CTL1_CONSEQ_SEQUENCE || mode == CTL1_CONSEQ_REPEATSEQUENCE;
 }
+bool repeats(uint32_t ctl1) {
+    const uint32_t mode = ctl1 & CTL1_CONSEQ_MASK;
+    return mode == CTL1_CONSEQ_REPEATSINGLE || mode == CTL1_CONSEQ_REPEATSEQUENCE;
+}
+uint32_t end_memory(uint32_t ctl2) { return (ctl2 & CTL2_ENDADD_MASK) >> CTL2_ENDADD_SHIFT; }
+uint32_t low_bytes(uint32_t value, unsigned bytes) { return bytes >= 4 ? value : value & ((1u << (8u * bytes)) - 1u); }
+
+}  // namespace
 
 void Adc12::reset() {
-    clkcfg_ = ctl0_ = ctl1_ = ctl2_ = clkfreq_ = scomp0_ = memctl0_ = memres0_ = dma_imask_ = ris_ = imask_ = 0;
+    clkcfg_ = ctl0_ = ctl1_ = ctl2_ = clkfreq_ = scomp0_ = scomp1_ = dma_imask_ = ris_ = imask_ = 0;
+    memctl_.fill(0);
+    memres_.fill(0);
     converting_ = false;
     start_ = 0;
     done_ = 0;
+    total_ = kEndless;
+    fifo_read_ = 0;
     next_due_ = 0;
     period_ = 0;
     update_line();
@@ -37,6 +59,15 @@ void Adc12::retime() {
 
 void Adc12::update_line() { nvic_.set_line(kIrq, (ris_ & imask_) != 0); }
 
+unsigned Adc12::sequence_length() const {
+    if (!is_sequence(ctl1_)) {
+        return 1;
+    }
+    const unsigned first = start_memory();
+    const unsigned last = end_memory(ctl2_);
+    return last >= first && last < kMemories ? last - first + 1u : 1u;
+}
+
 Cycles Adc12::dma_block_end() const {
     if (!dma_requests()) {
         return kNever;
@@ -44,6 +75,21 @@ Cycles Adc12::dma_block_end() const {
     const uint32_t left = dma_.block_remaining(mspm0::dma::TRIGGER_ADC0);
     // Conversion k (from 0) completes at start_ + (k + 1) periods.
     return left == 0 ? kNever : start_ + (done_ + left) * conversion_period();
+}
+
+Cycles Adc12::next_interrupt() const {
+    const Cycles next_result = done_ < total_ ? start_ + (done_ + 1) * conversion_period() : kNever;
+    if ((imask_ & ~ris_ & kResultSources) != 0) {
+        return next_result;
+    }
+    const bool block_end = (imask_ & ~ris_ & INT_DMADONE) != 0 || dma_.block_end_interrupts(mspm0::dma::TRIGGER_ADC0);
+    if (!block_end) {
+        return kNever;
+    }
+    if (dma_requests()) {
+        return dma_block_end();
+    }
+    return each_result_counts() ? next_result : kNever;
 }
 
 bool Adc12::owns(uint32_t address) const {
@@ -58,23 +104,49 @@ Cycles Adc12::conversion_period() const {
     return (window + kConversionClocks) * divider;
 }
 
-uint32_t Adc12::channel() const { return memctl0_ & MEMCTL_CHANSEL_MASK; }
+// The firmware's case, followed transfer by transfer in bulk: a repeated
+// single conversion (no FIFO) whose every result is a DMA request.
+bool Adc12::dma_requests() const {
+    return (ctl2_ & (CTL2_DMAEN | CTL2_FIFOEN)) == CTL2_DMAEN &&
+           (ctl1_ & CTL1_CONSEQ_MASK) == CTL1_CONSEQ_REPEATSINGLE &&
+           (dma_imask_ & (INT_MEMRESIFG0 << start_memory())) != 0;
+}
 
-bool Adc12::dma_requests() const { return (ctl2_ & CTL2_DMAEN) != 0 && (dma_imask_ & INT_MEMRESIFG0) != 0; }
+// Some result may start a DMA transfer: every one must then be converted.
+bool Adc12::each_result_counts() const {
+    return (ctl2_ & CTL2_DMAEN) != 0 && (dma_imask_ & kResultSources) != 0 && dma_.serves(mspm0::dma::TRIGGER_ADC0);
+}
 
 // The DMA's "done" for the ADC's block clears DMAEN: the later results of the
 // run raise no DMA request until software sets it again.
 void Adc12::request_dma(uint64_t times) {
-    if (dma_requests() && dma_.trigger(mspm0::dma::TRIGGER_ADC0, times) != 0) {
+    if (dma_.trigger(mspm0::dma::TRIGGER_ADC0, times) != 0) {
         ctl2_ &= ~CTL2_DMAEN;
         ris_ |= INT_DMADONE;
         update_line();
     }
 }
 
+void Adc12::load(unsigned slot, uint32_t code) {
+    memres_[slot] = code;
+    const uint32_t bit = INT_MEMRESIFG0 << slot;
+    if ((ris_ & bit) == 0) {
+        ris_ |= bit;
+        if ((imask_ & bit) != 0) {
+            update_line();
+        }
+    }
+}
+
+// Conversion `index` of this start: its memory, and the result slot it loads
+// (the memory's own, or the FIFO's next).
 void Adc12::convert_one(uint64_t index) {
-    memres0_ = input_.convert(memctl0_ & MEMCTL_CHANSEL_MASK, index) & 0xFFFu;
-    request_dma(1);
+    const unsigned memory = start_memory() + static_cast<unsigned>(index % sequence_length());
+    const unsigned slot = (ctl2_ & CTL2_FIFOEN) != 0 ? static_cast<unsigned>(index % kMemories) : memory;
+    load(slot, input_.convert(memctl_[memory] & MEMCTL_CHANSEL_MASK, index) & 0xFFFu);
+    if ((ctl2_ & CTL2_DMAEN) != 0 && (dma_imask_ & (INT_MEMRESIFG0 << slot)) != 0) {
+        request_dma(1);
+    }
 }
 
 void Adc12::complete_due(Cycles now) {
@@ -87,50 +159,144 @@ void Adc12::complete_due(Cycles now) {
     const uint64_t elapsed = now - start_;
     uint64_t due = static_cast<uint64_t>((static_cast<unsigned __int128>(elapsed) * reciprocal_) >> 64);
     due += elapsed - due * period_ >= period_ ? 1u : 0u;
+    due = std::min(due, total_);
     next_due_ = start_ + (due + 1) * period_;
     while (done_ < due) {
-        const uint32_t left = dma_requests() ? dma_.block_remaining(mspm0::dma::TRIGGER_ADC0) : 0u;
-        if (left == 0) {
-            // No DMA takes these results: only the last one stays in MEMRES0.
-            done_ = due - 1;
-            convert_one(done_);
-            ++done_;
-            break;
-        }
-        if (input_.steady() && due - done_ > 1) {
-            // One conversion gives the code of them all; the DMA moves it as
-            // often, up to the end of its block.
-            const uint64_t transfers = std::min<uint64_t>(due - done_, left);
-            memres0_ = input_.convert(memctl0_ & MEMCTL_CHANSEL_MASK, done_) & 0xFFFu;
-            request_dma(transfers);
-            done_ += transfers;
-            continue;
+        if (dma_requests()) {
+            const uint32_t left = dma_.block_remaining(mspm0::dma::TRIGGER_ADC0);
+            if (left != 0 && input_.steady() && due - done_ > 1) {
+                // One conversion gives the code of them all; the DMA moves it as
+                // often, up to the end of its block.
+                const uint64_t transfers = std::min<uint64_t>(due - done_, left);
+                load(start_memory(), input_.convert(channel(), done_) & 0xFFFu);
+                request_dma(transfers);
+                done_ += transfers;
+                continue;
+            }
+            if (left == 0) {
+                done_ = due - 1;  // no DMA takes these results: only the last one stays
+            }
+        } else if (!each_result_counts()) {
+            // Only the last result of each memory (or FIFO slot) stays.
+            const uint64_t kept = (ctl2_ & CTL2_FIFOEN) != 0 ? kMemories : sequence_length();
+            done_ = std::max(done_, due > kept ? due - kept : 0u);
         }
         convert_one(done_);
         ++done_;
     }
+    if (done_ == total_) {
+        finish();
+    }
+}
+
+// The single and sequence modes end by clearing ENC.
+void Adc12::finish() {
+    converting_ = false;
+    ctl0_ &= ~CTL0_ENC;
+}
+
+void Adc12::start(Cycles now) {
+    const bool sequence = is_sequence(ctl1_);
+    const unsigned last = end_memory(ctl2_);
+    if (sequence && (last < start_memory() || last >= kMemories || (ctl2_ & CTL2_FIFOEN) != 0)) {
+        report_unimplemented(ADC0_BASE + CTL2, true, ctl2_);  // a sequence no model here follows
+    }
+    converting_ = true;
+    start_ = now;
+    done_ = 0;
+    fifo_read_ = 0;
+    next_due_ = 0;
+    total_ = repeats(ctl1_) ? kEndless : sequence_length();
+}
+
+void Adc12::take(uint32_t sources) {
+    if ((ris_ & sources) != 0) {
+        ris_ &= ~sources;
+        if ((imask_ & sources) != 0) {
+            update_line();
+        }
+    }
+}
+
+// Reading a result takes its MEMRESIFG off.
+uint32_t Adc12::read_result(unsigned slot) {
+    take(INT_MEMRESIFG0 << slot);
+    return memres_[slot];
+}
+
+// The two oldest unread results of the FIFO, the older in bits 15:0.
+uint32_t Adc12::read_fifo() {
+    const uint32_t older = memres_[fifo_read_ % kMemories];
+    const uint32_t newer = memres_[(fifo_read_ + 1u) % kMemories];
+    fifo_read_ += 2;
+    return older | (newer << 16);
 }
 
 uint32_t Adc12::dma_read(uint32_t address, unsigned bytes) {
-    const uint32_t word = address & ~3u;
-    if (word != ADC0_BASE + MEMRES0 && word != ADC0_SVT_BASE + SVT_MEMRES0) {
-        report_unimplemented(address, false);
-        return 0;
-    }
     // The DMA reads the result the ADC just loaded; no sync from inside a conversion.
-    return memres0_ & (bytes >= 4 ? 0xFFFFFFFFu : ((1u << (8u * bytes)) - 1u));
+    const uint32_t word = address & ~3u;
+    const uint32_t offset = word >= ADC0_SVT_BASE ? word - ADC0_SVT_BASE + (MEMRES0 - SVT_MEMRES0) : word - ADC0_BASE;
+    if (offset >= MEMRES0 && offset < kResultBlock) {
+        return low_bytes(read_result((offset - MEMRES0) / 4u), bytes);
+    }
+    if (offset == FIFODATA) {
+        return low_bytes(read_fifo(), bytes);
+    }
+    report_unimplemented(address, false);
+    return 0;
+}
+
+uint32_t Adc12::read_interrupts(uint32_t offset) {
+    switch (offset) {
+        case cpu_int::IIDX: {
+            const uint32_t pending = ris_ & imask_;
+            if (pending == 0) {
+                return 0u;
+            }
+            const uint32_t bit = pending & (0u - pending);
+            ris_ &= ~bit;
+            update_line();
+            return static_cast<uint32_t>(__builtin_ctz(bit)) + 1u;
+        }
+        case cpu_int::IMASK:
+            return imask_;
+        case cpu_int::RIS:
+            return ris_;
+        case cpu_int::MIS:
+            return ris_ & imask_;
+        case cpu_int::ISET:
+        case cpu_int::ICLR:
+            return 0u;  // write-only: DriverLib's `ICLR |= mask` reads this
+        default:
+            report_unimplemented(ADC0_BASE + offset, false);
+            return 0u;
+    }
 }
 
 uint32_t Adc12::read(uint32_t address, Cycles now) {
     sync(now);
     if (address >= ADC0_SVT_BASE) {
-        if (address - ADC0_SVT_BASE == SVT_MEMRES0) {
-            return memres0_;
+        const uint32_t offset = address - ADC0_SVT_BASE;
+        if (offset >= SVT_MEMRES0 && offset < SVT_MEMRES0 + 4u * kMemories && offset % 4u == 0) {
+            return read_result((offset - SVT_MEMRES0) / 4u);
+        }
+        if (offset == SVT_FIFODATA) {
+            return read_fifo();
         }
         report_unimplemented(address, false);
         return 0;
     }
-    switch (address - ADC0_BASE) {
+    const uint32_t offset = address - ADC0_BASE;
+    if (offset >= MEMCTL0 && offset < kControlBlock && offset % 4u == 0) {
+        return memctl_[(offset - MEMCTL0) / 4u];
+    }
+    if (offset >= MEMRES0 && offset < kResultBlock && offset % 4u == 0) {
+        return read_result((offset - MEMRES0) / 4u);
+    }
+    if (offset >= cpu_int::IIDX && offset <= cpu_int::ICLR && offset % 8u == 0) {
+        return read_interrupts(offset);
+    }
+    switch (offset) {
         case CLKCFG:
             return clkcfg_;
         case CTL0:
@@ -143,27 +309,14 @@ uint32_t Adc12::read(uint32_t address, Cycles now) {
             return clkfreq_;
         case SCOMP0:
             return scomp0_;
-        case MEMCTL0:
-            return memctl0_;
-        case MEMRES0:
-            return memres0_;
+        case SCOMP1:
+            return scomp1_;
+        case FIFODATA:
+            return read_fifo();
         case DMA_TRIG_IMASK:
             return dma_imask_;
         case STATUS:
             return converting_ ? STATUS_BUSY : 0u;
-        case mspm0::cpu_int::RIS:
-            return ris_;
-        case mspm0::cpu_int::IMASK:
-            return imask_;
-        case mspm0::cpu_int::MIS:
-            return ris_ & imask_;
-        case mspm0::cpu_int::IIDX:
-            if ((ris_ & imask_ & INT_DMADONE) != 0) {
-                ris_ &= ~INT_DMADONE;
-                update_line();
-                return IIDX_DMADONE;
-            }
-            return 0u;
         case gprcm::PWREN:
             return 1u;
         default:
@@ -172,13 +325,68 @@ uint32_t Adc12::read(uint32_t address, Cycles now) {
     }
 }
 
+// Settings whose effect no model here follows, reported where they are written.
+void Adc12::check_control(uint32_t address, uint32_t offset, uint32_t value) const {
+    bool followed = true;
+    if (offset == CTL1) {
+        followed = (value & (CTL1_TRIGSRC | CTL1_SAMPMODE | CTL1_AVGN_MASK | CTL1_AVGD_MASK)) == 0;
+    } else if (offset == CTL2) {
+        const uint32_t samples = (value & CTL2_SAMPCNT_MASK) >> CTL2_SAMPCNT_SHIFT;
+        followed = (value & (CTL2_DF | CTL2_RES_MASK | CTL2_RSTSAMPCAPEN)) == 0 && samples <= 1u &&
+                   (value & CTL2_STARTADD_MASK) >> CTL2_STARTADD_SHIFT < kMemories &&
+                   (value & CTL2_ENDADD_MASK) >> CTL2_ENDADD_SHIFT < kMemories;
+    } else if (offset == DMA_TRIG_IMASK) {
+        followed = (value & ~kResultSources) == 0;
+    } else {  // MEMCTLk: VDDA reference, SCOMP0 window, automatic next step, nothing extra
+        followed =
+            (value & (MEMCTL_VRSEL_MASK | MEMCTL_STIME | MEMCTL_AVGEN | MEMCTL_BCSEN | MEMCTL_TRIG | MEMCTL_WINCOMP)) ==
+            0;
+    }
+    if (!followed) {
+        report_unimplemented(address, true, value);
+    }
+}
+
+void Adc12::write_interrupts(uint32_t address, uint32_t offset, uint32_t value) {
+    switch (offset) {
+        case cpu_int::ICLR:
+            ris_ &= ~value;
+            break;
+        case cpu_int::ISET:
+        case cpu_int::IMASK:
+            if ((value & ~kModelledSources) != 0) {
+                report_unimplemented(address, true, value);  // nothing here would ever raise them
+            }
+            if (offset == cpu_int::ISET) {
+                ris_ |= value & kModelledSources;
+            } else {
+                imask_ = value & kModelledSources;
+            }
+            break;
+        default:
+            report_unimplemented(address, true, value);  // IIDX, RIS and MIS are read-only
+            return;
+    }
+    update_line();
+}
+
 void Adc12::write(uint32_t address, uint32_t value, Cycles now) {
     sync(now);
     if (address >= ADC0_SVT_BASE) {
         report_unimplemented(address, true, value);  // a read-only view
         return;
     }
-    switch (address - ADC0_BASE) {
+    const uint32_t offset = address - ADC0_BASE;
+    if (offset >= MEMCTL0 && offset < kControlBlock && offset % 4u == 0) {
+        check_control(address, offset, value);
+        memctl_[(offset - MEMCTL0) / 4u] = value;
+        return;
+    }
+    if (offset >= cpu_int::IIDX && offset <= cpu_int::ICLR && offset % 8u == 0) {
+        write_interrupts(address, offset, value);
+        return;
+    }
+    switch (offset) {
         case gprcm::RSTCTL:
             if ((value & gprcm::KEY_MASK) == gprcm::RSTCTL_KEY && (value & gprcm::RSTCTL_RESETASSERT) != 0) {
                 reset();
@@ -197,18 +405,15 @@ void Adc12::write(uint32_t address, uint32_t value, Cycles now) {
             }
             retime();
             break;
-        case CTL1: {
+        case CTL1:
+            check_control(address, offset, value);
             ctl1_ = value & ~CTL1_SC;
-            const bool repeat = (value & CTL1_CONSEQ_MASK) == CTL1_CONSEQ_REPEATSINGLE;
-            if ((value & CTL1_SC) != 0 && (ctl0_ & CTL0_ENC) != 0 && repeat && !converting_) {
-                converting_ = true;
-                start_ = now;
-                done_ = 0;
-                next_due_ = 0;
+            if ((value & CTL1_SC) != 0 && (ctl0_ & CTL0_ENC) != 0 && !converting_) {
+                start(now);
             }
             break;
-        }
         case CTL2:
+            check_control(address, offset, value);
             ctl2_ = value;
             break;
         case CLKFREQ:
@@ -218,27 +423,12 @@ void Adc12::write(uint32_t address, uint32_t value, Cycles now) {
             scomp0_ = value & 0x3FFu;
             retime();
             break;
-        case MEMCTL0:
-            memctl0_ = value;
+        case SCOMP1:
+            scomp1_ = value & 0x3FFu;
             break;
         case DMA_TRIG_IMASK:
+            check_control(address, offset, value);
             dma_imask_ = value;
-            break;
-        case mspm0::cpu_int::ICLR:
-            ris_ &= ~value;
-            update_line();
-            break;
-        case mspm0::cpu_int::ISET:
-        case mspm0::cpu_int::IMASK:
-            if ((value & ~INT_DMADONE) != 0) {
-                report_unimplemented(address, true, value);
-            }
-            if (address - ADC0_BASE == mspm0::cpu_int::ISET) {
-                ris_ |= value & INT_DMADONE;
-            } else {
-                imask_ = value & INT_DMADONE;
-            }
-            update_line();
             break;
         case gprcm::PWREN:
             break;  // always powered

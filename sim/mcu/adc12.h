@@ -1,23 +1,36 @@
-// ADC0 in repeat-single mode: once started, slot MEMCTL0 converts its input
-// channel back to back, each result loaded into MEMRES0 raising DMA trigger 3
-// while CTL2.DMAEN is set. When the DMA reports the block it took from the
-// ADC done, the ADC clears DMAEN and raises DMADONE in its raw interrupt
-// status: conversions go on, but no result reaches the DMA until software
-// sets DMAEN again.
+// ADC0 and its four conversion memories. A software start (CTL1.SC, with
+// CTL0.ENC set) runs the mode CTL1.CONSEQ names over the memories from
+// CTL2.STARTADD to ENDADD: one conversion of the start memory (single), one
+// of each memory in order (sequence), or either over and over (the repeat
+// modes). Each result is loaded into the memory's MEMRES (in FIFO mode into
+// MEMRES0..3 in turn, read two at a time through FIFODATA) and raises that
+// memory's MEMRESIFG: a CPU interrupt source, and a DMA trigger (trigger 3)
+// while CTL2.DMAEN is set and the DMA trigger mask has the bit. When the
+// DMA reports the block it took from the ADC done, the ADC clears DMAEN and
+// raises DMADONE: conversions go on, but no result reaches the DMA until
+// software sets DMAEN again. The single and sequence modes end by clearing
+// ENC, which software sets again before the next start.
 //
-// Of the CPU interrupt sources only DMADONE is modelled: IMASK, RIS, MIS,
-// IIDX (reading it takes the source off), ISET and ICLR, and the ADC0 line
-// (IRQ 4) high while MIS is non-zero. Unmasking any other source is reported
-// as unimplemented, since nothing here would ever raise it.
+// CPU interrupts: DMADONE and MEMRESIFG0..3 in IMASK, RIS, MIS, IIDX (the
+// lowest pending source; reading it takes the source off), ISET and ICLR
+// (both read 0, for DriverLib's read-modify-write); reading a MEMRES takes
+// its MEMRESIFG off too. The ADC0 line (IRQ 4) is high while MIS is non-zero.
+// Reported as unimplemented when a program sets them: the other interrupt
+// sources, event triggers (no modelled timer publishes events), manual
+// sampling, averaging, resolutions but 12 bits, the signed format, SCOMP1
+// windows, trigger-per-step sequences, references but VDDA, burn-out current,
+// the window comparator, FIFO mode in sequences, memories past the fourth.
 //
 // Conversions are materialised lazily: `sync(now)` performs every conversion
-// due since the last call, in order. The CPU side calls it before each register
-// access and before the firmware looks at memory again, and the board calls it
-// before it changes an analog input, so every conversion sees the input of its
-// own moment. Conversions no DMA transfer sees are skipped, all but the last
-// (MEMRES0 holds it); conversion indices keep counting, so seeded noise does
-// not depend on how often sync runs.
+// due since the last call, in order. The MCU calls it wherever time moves
+// (Mcu::advance_to, before each event), so whatever changes at the MCU's
+// present (a register, a pin, an analog input) changes after every
+// conversion due by then: each conversion sees the input of its own moment.
+// Conversions no DMA transfer sees are skipped, all but the last of each
+// memory; conversion indices keep counting, so seeded noise does not depend
+// on how often sync runs.
 #pragma once
+#include <array>
 #include <cstdint>
 
 #include "mcu/dma.h"
@@ -45,6 +58,7 @@ public:
     // 12-bit conversion time in sample-clock periods, after the sample window.
     static constexpr uint32_t kConversionClocks = 14;
     static constexpr int kIrq = 4;
+    static constexpr unsigned kMemories = mspm0::adc12::MEM_COUNT;
 
     Adc12(Nvic &nvic, Dma &dma, AnalogInput &input) : nvic_(nvic), dma_(dma), input_(input) {}
     void reset();
@@ -59,31 +73,52 @@ public:
             complete_due(now);
         }
     }
-    // With DMADONE unmasked and not yet raised: when the conversion that ends
-    // the DMA's block completes, so the interrupt line rises on time.
+    // When an unmasked interrupt may rise next: the conversion that ends the
+    // DMA's block (DMADONE, or the DMA channel's own interrupt), or the next
+    // result (MEMRESIFG), so the line rises on time.
     Cycles next_event() const override {
-        if ((imask_ & mspm0::adc12::INT_DMADONE) == 0 || (ris_ & mspm0::adc12::INT_DMADONE) != 0 || !converting_) {
+        if (!converting_ || ((imask_ & ~ris_) == 0 && dma_.interrupt_mask() == 0)) {
             return kNever;  // at every platform call: kept inline
         }
-        return dma_block_end();
+        return next_interrupt();
     }
     void on_event(Cycles now) override { sync(now); }
     bool converting() const { return converting_; }
     Cycles conversion_period() const;
     uint64_t conversions() const { return done_; }
-    uint32_t result() const { return memres0_; }
-    // Each conversion raises the DMA trigger; the input channel it converts.
+    uint32_t result(unsigned memory = 0) const { return memres_[memory]; }
+    // Every conversion raises the DMA trigger (a repeated single conversion
+    // whose memory is in the DMA trigger mask); the input channel it converts.
     bool dma_requests() const;
-    uint32_t channel() const;
-    // A DMA read of `bytes` at `address` inside the ADC's blocks: a result register.
+    // STARTADD, within the memories the part has (a larger one is reported where it is written).
+    unsigned start_memory() const {
+        static_assert((kMemories & (kMemories - 1u)) == 0, "the memory count is a power of two");
+        return ((ctl2_ & mspm0::adc12::CTL2_STARTADD_MASK) >> mspm0::adc12::CTL2_STARTADD_SHIFT) & (kMemories - 1u);
+    }
+    uint32_t channel() const { return memctl_[start_memory()] & mspm0::adc12::MEMCTL_CHANSEL_MASK; }
+    // A DMA read of `bytes` at `address` inside the ADC's blocks: a result register or the FIFO.
     uint32_t dma_read(uint32_t address, unsigned bytes);
 
 private:
+    static constexpr uint64_t kEndless = ~uint64_t{0};
+
+    Cycles next_interrupt() const;
     Cycles dma_block_end() const;
+    unsigned sequence_length() const;
     // Performs the conversions finished by `now` and the transfers they request.
     void complete_due(Cycles now);
     void convert_one(uint64_t index);
+    void load(unsigned slot, uint32_t code);
+    bool each_result_counts() const;
     void request_dma(uint64_t times);
+    void start(Cycles now);
+    void finish();
+    void take(uint32_t sources);
+    uint32_t read_result(unsigned slot);
+    uint32_t read_fifo();
+    uint32_t read_interrupts(uint32_t offset);
+    void write_interrupts(uint32_t address, uint32_t offset, uint32_t value);
+    void check_control(uint32_t address, uint32_t offset, uint32_t value) const;
     void update_line();
     void retime();
 
@@ -96,17 +131,20 @@ private:
     uint32_t ctl2_ = 0;
     uint32_t clkfreq_ = 0;
     uint32_t scomp0_ = 0;
-    uint32_t memctl0_ = 0;
-    uint32_t memres0_ = 0;
+    uint32_t scomp1_ = 0;
+    std::array<uint32_t, kMemories> memctl_{};
+    std::array<uint32_t, kMemories> memres_{};
     uint32_t dma_imask_ = 0;
-    uint32_t ris_ = 0;  // CPU interrupt raw status (DMADONE)
+    uint32_t ris_ = 0;  // CPU interrupt raw status
     uint32_t imask_ = 0;
     bool converting_ = false;
     Cycles start_ = 0;
     uint64_t done_ = 0;
-    Cycles next_due_ = 0;      // completion time of conversion done_ + 1 (0: unknown)
-    Cycles period_ = 0;        // conversion_period() (0: to be worked out again)
-    uint64_t reciprocal_ = 0;  // 2^64 - 1 divided by period_
+    uint64_t total_ = kEndless;  // conversions of this start (the repeat modes: endless)
+    uint64_t fifo_read_ = 0;     // results taken from the FIFO so far
+    Cycles next_due_ = 0;        // completion time of conversion done_ + 1 (0: unknown)
+    Cycles period_ = 0;          // conversion_period() (0: to be worked out again)
+    uint64_t reciprocal_ = 0;    // 2^64 - 1 divided by period_
 };
 
 }  // namespace vboard

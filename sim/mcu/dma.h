@@ -71,6 +71,7 @@ public:
     // holds `value`: transfers of that value from a fixed source change no memory.
     bool block_holds(uint32_t trigger, uint32_t value) const;
     uint32_t interrupt_status() const { return ris_; }
+    uint32_t interrupt_mask() const { return imask_; }
 
 private:
     struct Channel {

@@ -136,10 +136,9 @@ void FlashCtl::start(Cycles now) {
         ++refused_;
         statcmd_ = STATCMD_CMDDONE | STATCMD_FAILMISC;
         protect_all();
-        if (listener_) {
-            listener_(running_, cmdaddr_, false, now);
-            listener_(running_, cmdaddr_, true, now);
-        }
+        notify(FlashEvent{.phase = FlashEvent::Phase::kStarted, .command = running_, .address = cmdaddr_, .time = now});
+        notify(
+            FlashEvent{.phase = FlashEvent::Phase::kFinished, .command = running_, .address = cmdaddr_, .time = now});
         return;
     }
     status_cleared_ = false;
@@ -149,9 +148,6 @@ void FlashCtl::start(Cycles now) {
     statcmd_ = STATCMD_CMDINPROGRESS;
     started_at_ = now;
     busy_until_ = now + (running_ == FlashCommand::kErase ? kEraseCycles : kProgramCycles);
-    if (listener_) {
-        listener_(running_, cmdaddr_, false, now);
-    }
     notify(FlashEvent{.phase = FlashEvent::Phase::kStarted,
                       .command = running_,
                       .address = cmdaddr_,
@@ -160,8 +156,9 @@ void FlashCtl::start(Cycles now) {
 }
 
 void FlashCtl::notify(const FlashEvent &event) const {
-    for (const Observer &observer : observers_) {
-        observer(event);
+    // By index: an observer may subscribe another.
+    for (size_t i = 0; i < observers_.size(); ++i) {
+        observers_[i].observer(event);
     }
 }
 
@@ -203,9 +200,6 @@ void FlashCtl::on_event(Cycles now) {
             }
         }
         statcmd_ = outcome_.report_failed ? (STATCMD_CMDDONE | STATCMD_FAILMISC) : (STATCMD_CMDDONE | STATCMD_CMDPASS);
-    }
-    if (listener_) {
-        listener_(running_, cmdaddr_, true, now);
     }
     notify(FlashEvent{.phase = FlashEvent::Phase::kFinished,
                       .command = running_,

@@ -81,7 +81,6 @@ public:
     static constexpr Cycles kStatusLatency = us(1);
 
     using FaultHook = std::function<FlashOutcome(FlashCommand, uint32_t address)>;
-    using CommandListener = std::function<void(FlashCommand, uint32_t address, bool finished, Cycles now)>;
     using Observer = std::function<void(const FlashEvent &)>;
     // The bytes from `begin` to `end` of the array have changed.
     using ChangeListener = std::function<void(uint32_t begin, uint32_t end)>;
@@ -102,10 +101,16 @@ public:
     bool busy() const { return busy_until_ != kNever; }
 
     void set_fault_hook(FaultHook hook) { fault_hook_ = std::move(hook); }
-    void set_command_listener(CommandListener listener) { listener_ = std::move(listener); }
     // Any number of observers see every start, completion and power cut, in
-    // the order they subscribed; none displaces another.
-    void add_observer(Observer observer) { observers_.push_back(std::move(observer)); }
+    // the order they subscribed; none displaces another. A refused command
+    // starts and finishes at the same instant. Returns the key for remove_observer().
+    int add_observer(Observer observer) {
+        observers_.push_back({next_key_, std::move(observer)});
+        return next_key_++;
+    }
+    void remove_observer(int key) {
+        std::erase_if(observers_, [key](const Subscribed &s) { return s.key == key; });
+    }
     void set_change_listener(ChangeListener listener) { change_listener_ = std::move(listener); }
     MainFlash &array() { return array_; }
     uint32_t commands_started() const { return commands_; }
@@ -124,8 +129,12 @@ private:
     MainFlash &array_;
     FaultHook fault_hook_;
     ChangeListener change_listener_;
-    CommandListener listener_;
-    std::vector<Observer> observers_;
+    struct Subscribed {
+        int key;
+        Observer observer;
+    };
+    std::vector<Subscribed> observers_;
+    int next_key_ = 0;
     uint32_t cmdtype_ = 0;
     uint32_t cmdctl_ = 0;
     uint32_t cmdaddr_ = 0;

@@ -1,76 +1,220 @@
 #include "mcu/mcu.h"
 
+#include <algorithm>
+#include <array>
+#include <tuple>
+#include <type_traits>
+
 #include "mcu/unimplemented.h"
 #include "regs/adc12.h"
 #include "regs/dma.h"
+#include "regs/iomux.h"
 #include "regs/memory_map.h"
+#include "regs/scs.h"
 #include "regs/sysctl.h"
 
 namespace vboard {
 
 namespace {
+
 constexpr uint32_t kSysctlPage = mspm0::SYSCTL_BASE + 0x1000u;
+
+struct Window {
+    uint32_t begin = 0;
+    uint32_t size = 0;
+    constexpr bool contains(uint32_t address) const { return address - begin < size; }
+};
+using Windows = std::array<Window, 3>;  // unused ones are empty
+
+// A row whose registers move no event.
+struct NoEvents {};
+
+// A model as the bus and the scheduler see it: the windows it answers, how
+// its registers are read and written, its reset, and the event source an
+// access to them can move (the member that is that source). A row runs its
+// source's events when the source is its own; the DMA's row names the ADC,
+// whose block end follows the channel, and leaves the running to the ADC's row.
+template <typename Read, typename Write, typename Events, typename Reset, bool kOwnEvents>
+struct Row {
+    const char *name;  // as a report names the model
+    Windows windows;
+    Read read;
+    Write write;
+    Events events;
+    Reset reset;  // power-on reset
+    static constexpr bool kMovesEvents = !std::is_same_v<Events, NoEvents>;
+    static constexpr bool kRunsEvents = kMovesEvents && kOwnEvents;
+    constexpr bool answers(uint32_t address) const {
+        return windows[0].contains(address) || windows[1].contains(address) || windows[2].contains(address);
+    }
+};
+
+template <bool kOwnEvents = true, typename Read, typename Write, typename Events, typename Reset>
+constexpr auto row(const char *name, Windows windows, Read read, Write write, Events events, Reset reset) {
+    return Row<Read, Write, Events, Reset, kOwnEvents>{name, windows, read, write, events, reset};
 }
 
-Mcu::Mcu(MainFlash &flash, AnalogInput &analog)
-    : cpuss_(nvic_),
-      systick_(nvic_),
-      gpio_(nvic_),
-      timer_(nvic_),
-      dma_(*this, nvic_),
-      adc_(nvic_, dma_, analog),
-      flash_(flash),
-      analog_(analog) {
+constexpr auto kNoRead = [](Mcu &, uint32_t) { return 0u; };
+constexpr auto kNoWrite = [](Mcu &, uint32_t, uint32_t) {};
+constexpr auto kNoReset = [](Mcu &) {};
+
+bool is_ram(uint32_t address) { return address - mspm0::SRAM_BASE < mspm0::SRAM_SIZE; }
+
+}  // namespace
+
+// The model table: one row per model. The bus finds a model by its windows;
+// the rows that run events do so in row order, so of two events due at the
+// same instant SysTick's runs first, then the timer's, the ADC's, the
+// flash's, and the board's stimuli last. The table is a compile-time
+// constant: the scheduler's walk over it is straight-line code, as the
+// hand-written calls it replaces were.
+struct ModelTable {
+    static constexpr auto rows() {
+        using namespace mspm0;
+        return std::make_tuple(
+            // Timeless, and first: the firmware reads the port most.
+            row(
+                "GPIOA",
+                Windows{Window{GPIOA_BASE, 0x2000u},
+                        Window{IOMUX_BASE + iomux::PINCM_OFFSET,
+                               iomux::pincm_offset(iomux::PIN_COUNT) - iomux::PINCM_OFFSET}},
+                [](Mcu &m, uint32_t a) { return m.gpio_.read(a); },
+                [](Mcu &m, uint32_t a, uint32_t v) { m.gpio_.write(a, v, m.now_); }, NoEvents{},
+                [](Mcu &m) { m.gpio_.reset(m.now_); }),
+            row(
+                "SysTick", Windows{Window{scs::SYST_CSR, scs::SYST_CVR + 4u - scs::SYST_CSR}},
+                [](Mcu &m, uint32_t a) { return m.systick_.read(a, m.now_); },
+                [](Mcu &m, uint32_t a, uint32_t v) { m.systick_.write(a, v, m.now_); }, &Mcu::systick_,
+                [](Mcu &m) { m.systick_.reset(); }),
+            row(
+                "TIMG0", Windows{Window{TIMG0_BASE, 0x2000u}},
+                [](Mcu &m, uint32_t a) { return m.timer_.read(a, m.now_); },
+                [](Mcu &m, uint32_t a, uint32_t v) { m.timer_.write(a, v, m.now_); }, &Mcu::timer_,
+                [](Mcu &m) { m.timer_.reset(); }),
+            row(
+                "ADC0", Windows{Window{ADC0_BASE, 0x2000u}, Window{ADC0_SVT_BASE, 0x1000u}},
+                [](Mcu &m, uint32_t a) { return m.adc_.read(a, m.now_); },
+                [](Mcu &m, uint32_t a, uint32_t v) { m.adc_.write(a, v, m.now_); }, &Mcu::adc_,
+                [](Mcu &m) { m.adc_.reset(); }),
+            row(
+                "the flash controller",
+                Windows{Window{FLASHCTL_BASE, 0x2000u}, Window{FLASH_BASE, MainFlash::kSize},
+                        Window{FLASH_ALIAS_BASE, MainFlash::kSize}},
+                [](Mcu &m, uint32_t a) { return m.flash_.read(a, m.now_); },
+                [](Mcu &m, uint32_t a, uint32_t v) { m.flash_.write(a, v, m.now_); }, &Mcu::flash_,
+                [](Mcu &m) { m.flash_.reset(); }),
+            // The board's stimuli: no registers, events after every model's,
+            // and kept over a reset (the board's plan outlives the MCU's).
+            row("the board's stimuli", Windows{}, kNoRead, kNoWrite, &Mcu::stimuli_, kNoReset),
+            row<false>(
+                "DMA", Windows{Window{DMA_BASE, 0x2000u}}, [](Mcu &m, uint32_t a) { return m.dma_.read(a); },
+                [](Mcu &m, uint32_t a, uint32_t v) { m.dma_.write(a, v); }, &Mcu::adc_, [](Mcu &m) { m.dma_.reset(); }),
+            row(
+                "the NVIC", Windows{Window{SCS_BASE, 0x1000u}},
+                [](Mcu &m, uint32_t a) { return m.nvic_.owns(a) ? m.nvic_.read(a) : m.bus_fault_at(a); },
+                [](Mcu &m, uint32_t a, uint32_t v) {
+                    if (m.nvic_.owns(a)) {
+                        m.nvic_.write(a, v);
+                    } else {
+                        m.bus_fault_at(a);
+                    }
+                },
+                NoEvents{}, [](Mcu &m) { m.nvic_.reset(); }),
+            row(
+                "CPUSS", Windows{Window{CPUSS_BASE, 0x2000u}}, [](Mcu &m, uint32_t a) { return m.cpuss_.read(a); },
+                [](Mcu &m, uint32_t a, uint32_t v) { m.cpuss_.write(a, v); }, NoEvents{},
+                [](Mcu &m) { m.cpuss_.reset(); }),
+            row(
+                "SYSCTL", Windows{Window{kSysctlPage, 0x1000u}},
+                [](Mcu &m, uint32_t a) {
+                    const uint32_t *reg = m.sysctl_register(a, false, 0);
+                    return reg != nullptr ? *reg : 0u;
+                },
+                [](Mcu &m, uint32_t a, uint32_t v) {
+                    if (uint32_t *reg = m.sysctl_register(a, true, v)) {
+                        *reg = v;
+                    }
+                },
+                NoEvents{}, [](Mcu &m) { m.sysctl_.fill(0); }));
+    }
+};
+
+namespace {
+
+constexpr auto kRows = ModelTable::rows();
+
+template <typename F>
+void for_each_row(F &&f) {
+    std::apply([&f](const auto &...r) { (f(r), ...); }, kRows);
+}
+
+// Calls `f` with the row that answers `address`; false when none does.
+template <typename F>
+bool with_row(uint32_t address, F &&f) {
+    bool found = false;
+    const auto visit = [&](const auto &r) {
+        if (!found && r.answers(address)) {
+            f(r);
+            found = true;
+        }
+    };
+    std::apply([&visit](const auto &...r) { (visit(r), ...); }, kRows);
+    return found;
+}
+
+}  // namespace
+
+// After an access through `r`: no model's next event can move without the
+// scheduler's bound following.
+template <typename R>
+void Mcu::after_access(const R &r) {
+    if constexpr (R::kMovesEvents) {
+        next_due_ = std::min(next_due_, (this->*r.events).next_event());
+    }
+}
+
+Mcu::Mcu(MainFlash &flash, AnalogInput &analog) : analog_(analog), flash_(flash) {
     gpio_.set_group(&cpuss_);
     stimuli_.lower_on_schedule(&next_due_);
     reset();
 }
 
 void Mcu::reset() {
-    nvic_.reset();
-    cpuss_.reset();
-    systick_.reset();
-    gpio_.reset(now_);
-    timer_.reset();
-    dma_.reset();
-    adc_.reset();
-    flash_.reset();
-    sysctl_.fill(0);
+    for_each_row([this](const auto &r) { r.reset(*this); });
     bus_fault_ = false;
     next_due_ = 0;
 }
 
 void Mcu::power_cut() {
-    adc_.sync(now_);
     flash_.power_cut(now_);
     next_due_ = 0;
 }
 
+Cycles Mcu::next_event() const {
+    Cycles at = kNever;
+    for_each_row([this, &at](const auto &r) {
+        if constexpr (std::decay_t<decltype(r)>::kRunsEvents) {
+            at = std::min(at, (this->*r.events).next_event());
+        }
+    });
+    return at;
+}
+
 void Mcu::run_events_to(Cycles t) {
-    static constexpr const char *kSourceNames[] = {"SysTick", "TIMG0", "ADC0", "the flash controller",
-                                                   "the board's stimuli"};
     while (stall_.empty()) {
-        // Events due at the same time run peripherals first, then stimuli, in
-        // this fixed order (the sources are called directly: this runs at
-        // every platform call).
-        enum { kSysTick, kTimer, kAdc, kFlash, kStimuli } due = kSysTick;
-        Cycles at = systick_.next_event();
-        if (const Cycles next = timer_.next_event(); next < at) {
-            due = kTimer;
-            at = next;
-        }
-        if (const Cycles next = adc_.next_event(); next < at) {
-            due = kAdc;
-            at = next;
-        }
-        if (const Cycles next = flash_.next_event(); next < at) {
-            due = kFlash;
-            at = next;
-        }
-        if (const Cycles next = stimuli_.next_event(); next < at) {
-            due = kStimuli;
-            at = next;
-        }
+        // Of the events due at the same time the earliest row's runs first.
+        Cycles at = kNever;
+        int due = -1;
+        int index = 0;
+        for_each_row([&](const auto &r) {
+            if constexpr (std::decay_t<decltype(r)>::kRunsEvents) {
+                if (const Cycles next = (this->*r.events).next_event(); next < at) {
+                    at = next;
+                    due = index;
+                }
+            }
+            ++index;
+        });
         if (at == kNever || at > t) {
             next_due_ = at;
             break;
@@ -79,30 +223,21 @@ void Mcu::run_events_to(Cycles t) {
             instant_ = at;
             events_at_instant_ = 0;
         } else if (++events_at_instant_ == kMaxEventsAtOneInstant) {
-            stall_ = "simulated time stopped at cycle " + std::to_string(at) + ": " + kSourceNames[due] + " ran " +
-                     std::to_string(kMaxEventsAtOneInstant) + " events at that instant";
+            stalled_at(at, due);
             break;
         }
         now_ = std::max(now_, at);
         adc_.sync(now_);
         ++events_run_;
-        switch (due) {
-            case kSysTick:
-                systick_.on_event(now_);
-                break;
-            case kTimer:
-                timer_.on_event(now_);
-                break;
-            case kAdc:
-                adc_.on_event(now_);
-                break;
-            case kFlash:
-                flash_.on_event(now_);
-                break;
-            case kStimuli:
-                stimuli_.on_event(now_);
-                break;
-        }
+        index = 0;
+        for_each_row([&](const auto &r) {
+            if constexpr (std::decay_t<decltype(r)>::kRunsEvents) {
+                if (index == due) {
+                    (this->*r.events).on_event(now_);
+                }
+            }
+            ++index;
+        });
     }
     if (!stall_.empty()) {
         next_due_ = kNever;  // time moves on, with no events
@@ -111,25 +246,28 @@ void Mcu::run_events_to(Cycles t) {
     adc_.sync(now_);
 }
 
+void Mcu::stalled_at(Cycles at, int due) {
+    const char *source = "";
+    int index = 0;
+    for_each_row([&](const auto &r) { source = index++ == due ? r.name : source; });
+    stall_ = "simulated time stopped at cycle " + std::to_string(at) + ": " + source + " ran " +
+             std::to_string(kMaxEventsAtOneInstant) + " events at that instant";
+}
+
 bool Mcu::conversions_change_no_memory() {
     if (!adc_.converting() || !adc_.dma_requests() || !dma_.serves(mspm0::dma::TRIGGER_ADC0)) {
         return true;
     }
     // Each transfer then moves the result register, the steady input's code.
     const std::optional<uint32_t> source = dma_.fixed_source(mspm0::dma::TRIGGER_ADC0);
-    const bool from_result = source && (*source == mspm0::ADC0_BASE + mspm0::adc12::MEMRES0 ||
-                                        *source == mspm0::ADC0_SVT_BASE + mspm0::adc12::SVT_MEMRES0);
+    const uint32_t memory = 4u * adc_.start_memory();
+    const bool from_result = source && (*source == mspm0::ADC0_BASE + mspm0::adc12::MEMRES0 + memory ||
+                                        *source == mspm0::ADC0_SVT_BASE + mspm0::adc12::SVT_MEMRES0 + memory);
     if (!analog_.steady() || !from_result) {
         return false;
     }
     return dma_.block_holds(mspm0::dma::TRIGGER_ADC0, analog_.convert(adc_.channel(), adc_.conversions()) & 0xFFFu);
 }
-
-bool Mcu::is_ram(uint32_t address) const {
-    return address >= mspm0::SRAM_BASE && address < mspm0::SRAM_BASE + mspm0::SRAM_SIZE;
-}
-
-bool Mcu::owns_sysctl(uint32_t address) const { return address >= kSysctlPage && address < kSysctlPage + 0x1000u; }
 
 // The clock and supply registers the board set-up writes, kept as storage;
 // any other word of the page is reported.
@@ -145,87 +283,77 @@ uint32_t *Mcu::sysctl_register(uint32_t address, bool is_write, uint32_t value) 
 
 uint32_t Mcu::read32(uint32_t address) {
     uint32_t value = 0;
-    if (gpio_.owns_port(address) || gpio_.owns_iomux(address)) {
-        value = gpio_.read(address);
-    } else {
-        value = read32_peripheral(address);
+    const bool answered = with_row(address, [this, address, &value](const auto &r) {
+        value = r.read(*this, address);
+        after_access(r);  // a read may move an event too (an IIDX read takes a raised status off)
+    });
+    if (!answered) {
+        if (is_ram(address) && ram_ != nullptr) {
+            value = ram_->ram_read(address, 4);
+        } else {
+            set_bus_fault(address);
+        }
     }
-    if (access_listener_) {
-        access_listener_(now_, address, value, false);
-    }
-    return value;
-}
-
-uint32_t Mcu::read32_peripheral(uint32_t address) {
-    uint32_t value = 0;
-    // A read may move its model's next event too (an IIDX read takes a raised
-    // status off): the scheduler's bound follows.
-    if (timer_.owns(address)) {
-        value = timer_.read(address, now_);
-        lower_next_due(timer_.next_event());
-    } else if (adc_.owns(address)) {
-        value = adc_.read(address, now_);
-        lower_next_due(adc_.next_event());
-    } else if (dma_.owns(address)) {
-        value = dma_.read(address);
-    } else if (flash_.owns(address)) {
-        value = flash_.read(address, now_);
-        lower_next_due(flash_.next_event());
-    } else if (systick_.owns(address)) {
-        value = systick_.read(address, now_);
-        lower_next_due(systick_.next_event());
-    } else if (nvic_.owns(address)) {
-        value = nvic_.read(address);
-    } else if (cpuss_.owns(address)) {
-        value = cpuss_.read(address);
-    } else if (owns_sysctl(address)) {
-        const uint32_t *reg = sysctl_register(address, false, 0);
-        value = reg != nullptr ? *reg : 0u;
-    } else if (is_ram(address) && ram_ != nullptr) {
-        value = ram_->ram_read(address, 4);
-    } else {
-        bus_fault_ = true;
-        bus_fault_address_ = address;
+    if (watched_) {
+        notify(address, value, false);
     }
     return value;
 }
 
 void Mcu::write32_decoded(uint32_t address, uint32_t value) {
-    if (access_listener_) {
-        access_listener_(now_, address, value, true);
+    if (watched_) {
+        notify(address, value, true);
     }
-    if (gpio_.owns_port(address) || gpio_.owns_iomux(address)) {
-        adc_.sync(now_);  // conversions so far saw the old address lines
-        gpio_.write(address, value, now_);
-    } else if (timer_.owns(address)) {
-        timer_.write(address, value, now_);
-        lower_next_due(timer_.next_event());
-    } else if (adc_.owns(address)) {
-        adc_.write(address, value, now_);
-        lower_next_due(adc_.next_event());
-    } else if (dma_.owns(address)) {
-        adc_.sync(now_);
-        dma_.write(address, value);
-        lower_next_due(adc_.next_event());  // the ADC's block end follows the channel
-    } else if (flash_.owns(address)) {
-        flash_.write(address, value, now_);
-        lower_next_due(flash_.next_event());
-    } else if (systick_.owns(address)) {
-        systick_.write(address, value, now_);
-        lower_next_due(systick_.next_event());
-    } else if (nvic_.owns(address)) {
-        nvic_.write(address, value);
-    } else if (cpuss_.owns(address)) {
-        cpuss_.write(address, value);
-    } else if (owns_sysctl(address)) {
-        if (uint32_t *reg = sysctl_register(address, true, value)) {
-            *reg = value;
+    const bool answered = with_row(address, [this, address, value](const auto &r) {
+        r.write(*this, address, value);
+        after_access(r);
+    });
+    if (!answered) {
+        if (is_ram(address) && ram_ != nullptr) {
+            ram_->ram_write(address, value, 4);
+        } else {
+            set_bus_fault(address);
         }
-    } else if (is_ram(address) && ram_ != nullptr) {
-        ram_->ram_write(address, value, 4);
-    } else {
-        bus_fault_ = true;
-        bus_fault_address_ = address;
+    }
+}
+
+uint32_t Mcu::bus_fault_at(uint32_t address) {
+    set_bus_fault(address);
+    return 0;
+}
+
+int Mcu::subscribe(uint32_t begin, uint32_t end, AccessObserver observer, Watch watch) {
+    subscriptions_.push_back({next_key_, Range{begin, end - begin}, watch, std::move(observer)});
+    every_access_watchers_ += watch == Watch::kEveryAccess ? 1 : 0;
+    update_watch_flags();
+    return next_key_++;
+}
+
+void Mcu::unsubscribe(int key) {
+    std::erase_if(subscriptions_, [this, key](const Subscription &s) {
+        if (s.key != key) {
+            return false;
+        }
+        every_access_watchers_ -= s.watch == Watch::kEveryAccess ? 1 : 0;
+        return true;
+    });
+    update_watch_flags();
+}
+
+void Mcu::update_watch_flags() {
+    watched_ = !subscriptions_.empty();
+    port_watched_ = std::ranges::any_of(subscriptions_, [](const Subscription &s) {
+        return s.window.begin < mspm0::GPIOA_BASE + 0x2000u && mspm0::GPIOA_BASE < s.window.begin + s.window.size;
+    });
+}
+
+void Mcu::notify(uint32_t address, uint32_t value, bool is_write) {
+    const Access access{now_, address, value, is_write};
+    // By index: an observer may subscribe another.
+    for (size_t i = 0; i < subscriptions_.size(); ++i) {
+        if (subscriptions_[i].window.contains(address)) {
+            subscriptions_[i].observer(access);
+        }
     }
 }
 

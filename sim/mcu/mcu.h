@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "mcu/adc12.h"
 #include "mcu/bus.h"
@@ -38,11 +39,36 @@ protected:
     ~RamPort() = default;
 };
 
+// The MCU's address map and scheduler are one table: a row per model with
+// the address windows it answers, how its registers are read and written, and
+// the timed events its registers move. Mcu, not the models, keeps the
+// scheduler's bound: after every access through a row it asks the row's
+// event source again, so no model and no dispatch branch can forget to
+// announce that its next event moved. The table's order is also the order in
+// which events due at the same instant run.
 class Mcu final : public Bus {
 public:
-    using AccessListener = std::function<void(Cycles now, uint32_t address, uint32_t value, bool is_write)>;
+    // One access, as a subscriber sees it.
+    struct Access {
+        Cycles now;
+        uint32_t address;
+        uint32_t value;  // the value read or written
+        bool is_write;
+    };
+    using AccessObserver = std::function<void(const Access &)>;
+    // What an access subscriber asks of the front ends.
+    enum class Watch : uint8_t {
+        // Every access must happen: a front end must not skip repeating
+        // firmware passes while this subscriber is attached.
+        kEveryAccess,
+        // The subscriber only follows what the firmware does (the last value,
+        // a count of changes); accesses inside skipped passes may go unseen.
+        kSkippablePasses,
+    };
 
     Mcu(MainFlash &flash, AnalogInput &analog);
+    Mcu(const Mcu &) = delete;
+    Mcu &operator=(const Mcu &) = delete;
 
     // Power-on reset of every model; the flash array keeps its contents.
     void reset();
@@ -50,9 +76,8 @@ public:
 
     uint32_t read32(uint32_t address);
     void write32(uint32_t address, uint32_t value) {
-        // A port access changes no source's next event: the cache stays.
-        if (!access_listener_ && gpio_.owns_port(address)) {
-            adc_.sync(now_);  // conversions so far saw the old address lines
+        // A port access changes no source's next event: the bound stays.
+        if (!port_watched_ && gpio_.owns_port(address)) {
             gpio_.write(address, value, now_);
             return;  // the firmware's most frequent store: kept inline
         }
@@ -62,6 +87,11 @@ public:
     Cycles now() const { return now_; }
     // Runs every event due up to `t`, then sets the time to `t`. Nothing due
     // is the answer at nearly every platform call: that check stays inline.
+    //
+    // Wherever time moves (here and before each event) the ADC performs the
+    // conversions due by then. So anything that changes what the ADC
+    // converts at now() (a register store, a stimulus, the board's inputs)
+    // comes after every conversion due by now(): no caller has to ask.
     void advance_to(Cycles t) {
         if (t < next_due_) {
             now_ = std::max(now_, t);
@@ -73,14 +103,16 @@ public:
     // No later than next_event(), and equal to it right after the scheduler
     // has looked: for a caller to whom an early answer costs only a second look.
     Cycles next_event_bound() const { return next_due_; }
-    Cycles next_event() const {
-        return std::min(std::min(std::min(systick_.next_event(), timer_.next_event()), adc_.next_event()),
-                        std::min(flash_.next_event(), stimuli_.next_event()));
-    }
+    Cycles next_event() const;
 
     void set_ram(RamPort *ram) { ram_ = ram; }
-    void set_access_listener(AccessListener listener) { access_listener_ = std::move(listener); }
-    bool has_access_listener() const { return static_cast<bool>(access_listener_); }
+    // Calls `observer` after every access from `begin` up to (not including)
+    // `end`, in the order the subscribers came; returns the subscription's
+    // key for unsubscribe(). None displaces another.
+    int subscribe(uint32_t begin, uint32_t end, AccessObserver observer, Watch watch = Watch::kEveryAccess);
+    void unsubscribe(int key);
+    // True while a subscriber needs every access to happen (Watch::kEveryAccess).
+    bool has_access_listener() const { return every_access_watchers_ != 0; }
 
     // For a front end that skips repeating firmware passes. Counts the model
     // events and stimuli run so far: equal counts mean none ran in between.
@@ -122,31 +154,54 @@ public:
     uint8_t *bus_span(uint32_t address, uint32_t bytes) override;
 
 private:
+    friend struct ModelTable;
+    struct Range {
+        uint32_t begin = 0;
+        uint32_t size = 0;
+        bool contains(uint32_t address) const { return address - begin < size; }
+    };
+    struct Subscription {
+        int key;
+        Range window;
+        Watch watch;
+        AccessObserver observer;
+    };
+    template <typename Row>
+    void after_access(const Row &row);
+    void update_watch_flags();
+    void notify(uint32_t address, uint32_t value, bool is_write);
     void run_events_to(Cycles t);
-    uint32_t read32_peripheral(uint32_t address);
-    void lower_next_due(Cycles at) { next_due_ = std::min(next_due_, at); }
+    void stalled_at(Cycles at, int due);
     void write32_decoded(uint32_t address, uint32_t value);
-    bool is_ram(uint32_t address) const;
-    bool owns_sysctl(uint32_t address) const;
+    uint32_t bus_fault_at(uint32_t address);
+    void set_bus_fault(uint32_t address) {
+        bus_fault_ = true;
+        bus_fault_address_ = address;
+    }
     uint32_t *sysctl_register(uint32_t address, bool is_write, uint32_t value);
 
+    // The models; each has its row in the model table (mcu.cpp).
+    AnalogInput &analog_;
     Nvic nvic_;
-    Cpuss cpuss_;
-    SysTick systick_;
-    GpioPort gpio_;
-    TimerG timer_;
-    Dma dma_;
-    Adc12 adc_;
+    Cpuss cpuss_{nvic_};
+    SysTick systick_{nvic_};
+    GpioPort gpio_{nvic_};
+    TimerG timer_{nvic_};
+    Dma dma_{*this, nvic_};
+    Adc12 adc_{nvic_, dma_, analog_};
     FlashCtl flash_;
     EventQueue stimuli_;
     std::array<uint32_t, 0x400> sysctl_{};  // SYSCTL SOCLOCK page, as plain storage
-    AnalogInput &analog_;
     RamPort *ram_ = nullptr;
-    AccessListener access_listener_;
+    std::vector<Subscription> subscriptions_;
+    int next_key_ = 0;
+    int every_access_watchers_ = 0;
+    bool watched_ = false;       // any subscription at all
+    bool port_watched_ = false;  // one that sees port stores: the inline port store steps aside
     Cycles now_ = 0;
     // No later than the earliest event of any source: the scheduler looks at
     // the sources only when time reaches it. A source's next event moves
-    // earlier only through an access to its registers (the access lowers
+    // earlier only through an access to its registers (the table lowers
     // this to it), a stimulus scheduled (the queue lowers this itself) or a
     // reset (0: look again).
     Cycles next_due_ = 0;

@@ -2,7 +2,9 @@
 // memories this device has, TI's material does not agree: the reference
 // manual's text says four (MEMCTL0..3 / MEMRES0..3), its block diagram and
 // DriverLib's index list go to 11. The firmware uses MEMCTL0/MEMRES0 alone,
-// which every reading has; MEM_COUNT takes the smaller count.
+// which every reading has; MEM_COUNT takes the smaller count, and the ADC
+// model reports any access to a memory past it (TI's configuration tool
+// offers only slots 0..3 for this part too).
 #pragma once
 #include <cstdint>
 
@@ -14,9 +16,12 @@ inline constexpr uint32_t CLKCFG_KEY_MASK = 0xFF000000u;
 inline constexpr uint32_t CLKCFG_SAMPCLK_MASK = 3u;  // 0 ULPCLK, 1 SYSOSC, 2 HFCLK
 
 // --- CPU interrupt block (offsets mspm0::cpu_int): DMADONE is raised when the
-// DMA reports the block of transfers it took from this ADC done.
+// DMA reports the block of transfers it took from this ADC done, MEMRESIFGk
+// when MEMRESk is loaded. IIDX reads the lowest pending bit's number + 1.
+inline constexpr uint32_t INT_OVIFG = 1u << 0;
 inline constexpr uint32_t INT_DMADONE = 1u << 5;
 inline constexpr uint32_t IIDX_DMADONE = 6u;
+inline constexpr uint32_t IIDX_MEMRESIFG0 = 9u;
 
 // MEMRES0 loaded: bit 8 of the CPU interrupt block and of the DMA trigger block.
 inline constexpr uint32_t INT_MEMRESIFG0 = 1u << 8;
@@ -37,7 +42,12 @@ inline constexpr uint32_t CTL1_TRIGSRC = 1u << 0;   // 0 software, 1 event
 inline constexpr uint32_t CTL1_SC = 1u << 8;        // start conversion
 inline constexpr uint32_t CTL1_CONSEQ_SHIFT = 16u;  // 17:16
 inline constexpr uint32_t CTL1_CONSEQ_MASK = 3u << 16;
+inline constexpr uint32_t CTL1_CONSEQ_SINGLE = 0u << 16;
+inline constexpr uint32_t CTL1_CONSEQ_SEQUENCE = 1u << 16;
 inline constexpr uint32_t CTL1_CONSEQ_REPEATSINGLE = 2u << 16;
+inline constexpr uint32_t CTL1_CONSEQ_REPEATSEQUENCE = 3u << 16;
+inline constexpr uint32_t CTL1_AVGN_MASK = 7u << 24;
+inline constexpr uint32_t CTL1_AVGD_MASK = 7u << 28;
 inline constexpr uint32_t CTL1_SAMPMODE = 1u << 20;  // 0 sample timer, 1 manual
 
 inline constexpr uint32_t CTL2 = 0x1108u;
@@ -48,19 +58,29 @@ inline constexpr uint32_t CTL2_RES_MASK = 3u << 1;
 // every 40 samples of the ring) and software sets it again before the next
 // block: TI's repeat-single DMA example does so before every capture.
 inline constexpr uint32_t CTL2_DMAEN = 1u << 8;
+inline constexpr uint32_t CTL2_RSTSAMPCAPEN = 1u << 4;
+// The FIFO: results go to MEMRES0..3 in turn, whatever memory converted them,
+// and FIFODATA gives the two oldest unread ones, the older in bits 15:0.
+inline constexpr uint32_t CTL2_FIFOEN = 1u << 10;
 inline constexpr uint32_t CTL2_SAMPCNT_SHIFT = 11u;  // 15:11
 inline constexpr uint32_t CTL2_SAMPCNT_MASK = 0x1Fu << 11;
-inline constexpr uint32_t CTL2_STARTADD_SHIFT = 16u;
-inline constexpr uint32_t CTL2_ENDADD_SHIFT = 24u;
+inline constexpr uint32_t CTL2_STARTADD_SHIFT = 16u;  // 20:16
+inline constexpr uint32_t CTL2_STARTADD_MASK = 0x1Fu << 16;
+inline constexpr uint32_t CTL2_ENDADD_SHIFT = 24u;  // 28:24
+inline constexpr uint32_t CTL2_ENDADD_MASK = 0x1Fu << 24;
 
 inline constexpr uint32_t CLKFREQ = 0x1110u;  // 2:0 FRANGE; 5 = 24..32 MHz
 inline constexpr uint32_t SCOMP0 = 0x1114u;   // 9:0 sample window, sample-clock periods
+inline constexpr uint32_t SCOMP1 = 0x1118u;   // the window of memories with MEMCTL.STIME set
+inline constexpr uint32_t FIFODATA = 0x1160u;
+inline constexpr uint32_t SVT_FIFODATA = 0x160u;
 
 inline constexpr uint32_t MEMCTL0 = 0x1180u;  // MEMCTL[k] at 0x1180 + 4k
 inline constexpr uint32_t MEMCTL_CHANSEL_MASK = 0x1Fu;
 // VRSEL is 10:8 in the generic header but 2 bits (9:8) on this part:
 // 0 VDDA/VSSA (the only value used), 1 external, 2 internal reference.
 inline constexpr uint32_t MEMCTL_VRSEL_SHIFT = 8u;
+inline constexpr uint32_t MEMCTL_VRSEL_MASK = 7u << 8;
 inline constexpr uint32_t MEMCTL_STIME = 1u << 12;
 inline constexpr uint32_t MEMCTL_AVGEN = 1u << 16;
 inline constexpr uint32_t MEMCTL_BCSEN = 1u << 20;

@@ -1,0 +1,94 @@
+// ADC0 as TI's ADC examples use it, by programs of our own on the emulator:
+// single conversions ended by the MEM0 result interrupt
+// (tests/images/adc_single_conversion.cpp), a sequence over the four
+// memories ended by the MEM3 interrupt, and the FIFO emptied by DMA on the
+// MEM1/MEM3 triggers until DMADONE (tests/images/adc_sequence_fifo.cpp).
+#include <gtest/gtest.h>
+
+#include "regs/adc12.h"
+#include "test_image.h"
+
+namespace {
+
+using namespace vboard;
+
+class AdcSingleImage : public TestImage {
+protected:
+    AdcSingleImage() : TestImage("adc_single_conversion") {}
+    // Runs until the program has read `n` more results.
+    bool run_conversions(uint32_t n) {
+        const uint32_t target = word("conversions") + n;
+        return run_until([this, target] { return word("conversions") >= target; }, ms(5));
+    }
+};
+
+struct LedCase {
+    uint16_t code;
+    bool led_high;  // PA0 high for a result at or below mid-scale
+};
+
+class AdcSingleLed : public AdcSingleImage, public ::testing::WithParamInterface<LedCase> {};
+
+TEST_P(AdcSingleLed, EachStartConvertsOnceAndTheLedFollowsTheResult) {
+    ASSERT_TRUE(run_until_equal("conversions", 2, ms(5))) << halt_reason();
+    for (const uint16_t code : {GetParam().code, static_cast<uint16_t>(4095u - GetParam().code), GetParam().code}) {
+        set_code(2, code);
+        ASSERT_TRUE(run_conversions(2)) << halt_reason();
+        EXPECT_EQ(word("last_result"), code);
+        EXPECT_EQ(pin(0), code <= 0x7FFu) << "code " << code;
+    }
+    EXPECT_EQ(pin(0), GetParam().led_high);
+    EXPECT_EQ(word("enc_after_conversion"), 0u) << "a single conversion ends by clearing ENC";
+    EXPECT_EQ(word("unexpected_interrupts"), 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Codes, AdcSingleLed,
+                         ::testing::Values(LedCase{3000, false}, LedCase{1000, true}, LedCase{0x800, false},
+                                           LedCase{0x7FF, true}),
+                         [](const auto &info) { return std::to_string(info.param.code); });
+
+class AdcSequenceImage : public TestImage {
+protected:
+    static constexpr uint32_t kChannels[4] = {2, 0, 7, 3};
+
+    AdcSequenceImage() : TestImage("adc_sequence_fifo") {
+        input.codes[2] = 1000;
+        input.codes[0] = 2000;
+        input.codes[7] = 3000;
+        input.codes[3] = 4000;
+        input.ramp = 1;  // conversion k of a start reads its code + k
+    }
+    void SetUp() override {
+        TestImage::SetUp();
+        if (!IsSkipped()) {
+            ASSERT_TRUE(run_until_equal("finished", 1, ms(20))) << halt_reason();
+        }
+    }
+};
+
+TEST_F(AdcSequenceImage, EveryRunConvertsTheFourMemoriesInOrderAndClearsEnc) {
+    for (uint32_t run = 0; run < 8; ++run) {
+        for (uint32_t m = 0; m < 4; ++m) {
+            EXPECT_EQ(word("sequence_results", 4 * run + m), input.codes[kChannels[m]] + m)
+                << "run " << run << ", memory " << m;
+        }
+        EXPECT_EQ(word("enc_after_sequence", run), 0u) << run;
+    }
+}
+
+TEST_F(AdcSequenceImage, TheFifoGivesTwoResultsAWordInTheOrderConverted) {
+    for (uint32_t w = 0; w < 32; ++w) {
+        const uint32_t older = input.codes[2] + 2 * w;
+        EXPECT_EQ(word("fifo_samples", w), older | ((older + 1) << 16)) << "word " << w;
+    }
+}
+
+TEST_F(AdcSequenceImage, TheEndOfTheDmaBlockClearsDmaenAndRaisesDmaDone) {
+    EXPECT_EQ(word("dma_done"), 1u);
+    EXPECT_EQ(word("unexpected_interrupts"), 0u);
+    EXPECT_FALSE(mcu.dma().enabled(0)) << "a single-transfer block ends by clearing DMAEN";
+    EXPECT_EQ(mcu.adc().read(mspm0::ADC0_BASE + mspm0::adc12::CTL2, mcu.now()) & mspm0::adc12::CTL2_DMAEN, 0u);
+    EXPECT_TRUE(mcu.adc().converting()) << "the repeated conversions go on";
+}
+
+}  // namespace

@@ -1,0 +1,216 @@
+// The ADC12 model through its registers: the conversion modes over the four
+// memories, the result interrupts and their line, the FIFO, and a report for
+// every setting it does not follow.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "mcu/flash_ctl.h"
+#include "mcu/mcu.h"
+#include "mcu/unimplemented.h"
+#include "regs/adc12.h"
+#include "regs/memory_map.h"
+
+namespace {
+
+using namespace vboard;
+using namespace mspm0::adc12;
+namespace cpu_int = mspm0::cpu_int;
+using mspm0::ADC0_BASE;
+
+// Channel c at code 100 * (c + 1), plus the conversion's index.
+class CountingInput final : public AnalogInput {
+public:
+    uint16_t convert(uint32_t channel, uint64_t index) override {
+        return static_cast<uint16_t>(100u * (channel + 1u) + index);
+    }
+};
+
+constexpr int kAdcPending = Nvic::kFirstIrq + Adc12::kIrq;
+constexpr uint32_t kSampleWindow = 10;
+constexpr Cycles kPeriod = kSampleWindow + Adc12::kConversionClocks;  // divider 1
+
+class AdcModel : public ::testing::Test {
+protected:
+    AdcModel() {
+        previous_ = set_unimplemented_handler([this](const UnimplementedAccess &a) { reports.push_back(a); });
+        write(SCOMP0, kSampleWindow);
+        for (uint32_t m = 0; m < 4; ++m) {
+            write(MEMCTL0 + 4 * m, 3 - m);  // memory m converts channel 3 - m
+        }
+    }
+    ~AdcModel() override { set_unimplemented_handler(previous_); }
+    void TearDown() override { EXPECT_EQ(reports.size(), expected_reports); }
+
+    uint32_t read(uint32_t offset) { return mcu.read32(ADC0_BASE + offset); }
+    void write(uint32_t offset, uint32_t value) { mcu.write32(ADC0_BASE + offset, value); }
+    // Starts `mode` over memories `first`..`last`.
+    void start(uint32_t mode, uint32_t first, uint32_t last, uint32_t ctl2_extra = 0) {
+        write(CTL2, (first << CTL2_STARTADD_SHIFT) | (last << CTL2_ENDADD_SHIFT) | ctl2_extra);
+        write(CTL1, mode);
+        write(CTL0, CTL0_ENC);
+        write(CTL1, mode | CTL1_SC);
+    }
+    void run_conversions(uint64_t n) { mcu.advance_to(mcu.now() + n * kPeriod); }
+    uint32_t code(uint32_t memory, uint64_t index) const { return 100u * (3u - memory + 1u) + index; }
+
+    MainFlash flash;
+    CountingInput input;
+    Mcu mcu{flash, input};
+    std::vector<UnimplementedAccess> reports;
+    size_t expected_reports = 0;
+
+private:
+    UnimplementedHandler previous_;
+};
+
+// What each mode converts in ten conversion periods, and whether it ends.
+struct ModeCase {
+    const char *name;
+    uint32_t mode;
+    uint32_t first;
+    uint32_t last;
+    uint64_t conversions;           // of this start after ten periods
+    std::vector<uint32_t> results;  // MEMRES0..3 then
+    bool converting;                // still running
+};
+
+const ModeCase kModes[] = {
+    {"single_converts_the_start_memory_once", CTL1_CONSEQ_SINGLE, 2, 2, 1, {0, 0, 200, 0}, false},
+    {"sequence_converts_each_memory_once_in_order", CTL1_CONSEQ_SEQUENCE, 1, 3, 3, {0, 300, 201, 102}, false},
+    {"repeated_single_goes_on", CTL1_CONSEQ_REPEATSINGLE, 1, 1, 10, {0, 309, 0, 0}, true},
+    {"repeated_sequence_goes_round", CTL1_CONSEQ_REPEATSEQUENCE, 0, 3, 10, {408, 309, 206, 107}, true},
+};
+
+class AdcMode : public AdcModel, public ::testing::WithParamInterface<ModeCase> {};
+
+TEST_P(AdcMode, ConvertsAsTheModeSays) {
+    const ModeCase &c = GetParam();
+    start(c.mode, c.first, c.last);
+    run_conversions(10);
+    EXPECT_EQ(mcu.adc().conversions(), c.conversions);
+    for (uint32_t m = 0; m < 4; ++m) {
+        EXPECT_EQ(mcu.adc().result(m), c.results[m]) << "MEMRES" << m;
+    }
+    EXPECT_EQ(mcu.adc().converting(), c.converting);
+    EXPECT_EQ((read(CTL0) & CTL0_ENC) != 0, c.converting) << "the modes that end clear ENC";
+    EXPECT_EQ(read(STATUS) & STATUS_BUSY, c.converting ? STATUS_BUSY : 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, AdcMode, ::testing::ValuesIn(kModes),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+TEST_F(AdcModel, AStartWithoutEncConvertsNothing) {
+    write(CTL1, CTL1_CONSEQ_SINGLE | CTL1_SC);
+    run_conversions(3);
+    EXPECT_FALSE(mcu.adc().converting());
+    EXPECT_EQ(read(cpu_int::RIS), 0u);
+}
+
+// A result raises its memory's MEMRESIFG; unmasked, the ADC0 line rises at
+// the very cycle the conversion completes.
+TEST_F(AdcModel, AnUnmaskedResultRaisesTheLineWhenItsConversionCompletes) {
+    write(cpu_int::IMASK, INT_MEMRESIFG0 << 3);
+    const Cycles started = mcu.now();
+    start(CTL1_CONSEQ_SEQUENCE, 2, 3);
+    EXPECT_LE(mcu.adc().next_event(), started + 2 * kPeriod) << "a sleeping core must be woken on time";
+    mcu.advance_to(started + 2 * kPeriod - 1);
+    EXPECT_EQ(read(cpu_int::RIS), INT_MEMRESIFG0 << 2) << "MEM2 done, MEM3 not yet";
+    EXPECT_FALSE(mcu.nvic().is_pending(kAdcPending));
+    mcu.advance_to(started + 2 * kPeriod);
+    EXPECT_TRUE(mcu.nvic().is_pending(kAdcPending));
+    EXPECT_EQ(read(cpu_int::MIS), INT_MEMRESIFG0 << 3);
+}
+
+TEST_F(AdcModel, IidxGivesTheLowestPendingSourceAndReadingAResultTakesItsFlagOff) {
+    write(cpu_int::IMASK, INT_DMADONE | (0xFu << 8));
+    start(CTL1_CONSEQ_SEQUENCE, 0, 3);
+    run_conversions(4);
+    write(cpu_int::ISET, INT_DMADONE);
+    EXPECT_EQ(read(cpu_int::RIS), INT_DMADONE | (0xFu << 8));
+    EXPECT_EQ(read(cpu_int::IIDX), IIDX_DMADONE);
+    EXPECT_EQ(read(cpu_int::IIDX), IIDX_MEMRESIFG0);
+    EXPECT_EQ(mcu.read32(mspm0::ADC0_SVT_BASE + SVT_MEMRES0 + 8), code(2, 2)) << "MEMRES2 through the SVT view";
+    EXPECT_EQ(read(MEMRES0 + 12), code(3, 3));
+    EXPECT_EQ(read(cpu_int::RIS), INT_MEMRESIFG0 << 1) << "MEMRES2 and 3 read, MEM1 left";
+    EXPECT_EQ(read(cpu_int::IIDX), IIDX_MEMRESIFG0 + 1);
+    EXPECT_EQ(read(cpu_int::IIDX), 0u);
+}
+
+TEST_F(AdcModel, IclrAndIsetReadZeroSoDriverLibsReadModifyWriteClearsOnlyTheMask) {
+    write(cpu_int::ISET, read(cpu_int::ISET) | INT_DMADONE | INT_MEMRESIFG0);
+    EXPECT_EQ(read(cpu_int::RIS), INT_DMADONE | INT_MEMRESIFG0);
+    EXPECT_EQ(read(cpu_int::ICLR), 0u);
+    write(cpu_int::ICLR, read(cpu_int::ICLR) | INT_MEMRESIFG0);
+    EXPECT_EQ(read(cpu_int::RIS), INT_DMADONE);
+}
+
+TEST_F(AdcModel, TheFifoFillsTheResultRegistersInTurnAndGivesTwoAWord) {
+    start(CTL1_CONSEQ_REPEATSINGLE, 1, 1, CTL2_FIFOEN);
+    run_conversions(4);
+    EXPECT_EQ(read(FIFODATA), code(1, 0) | (code(1, 1) << 16));
+    EXPECT_EQ(mcu.read32(mspm0::ADC0_SVT_BASE + SVT_FIFODATA), code(1, 2) | (code(1, 3) << 16));
+    run_conversions(2);
+    EXPECT_EQ(mcu.adc().result(0), code(1, 4)) << "results 4 and 5 wrap round to MEMRES0 and 1";
+    EXPECT_EQ(mcu.adc().result(1), code(1, 5));
+    EXPECT_EQ(read(FIFODATA), code(1, 4) | (code(1, 5) << 16));
+}
+
+// Settings the model does not follow: each is reported where it is written.
+struct RefusalCase {
+    const char *name;
+    uint32_t offset;
+    uint32_t value;
+};
+
+const RefusalCase kRefusals[] = {
+    {"event_trigger", CTL1, CTL1_TRIGSRC},
+    {"manual_sampling", CTL1, CTL1_SAMPMODE},
+    {"hardware_averaging", CTL1, 1u << 24},
+    {"ten_bit_resolution", CTL2, 1u << CTL2_RES_SHIFT},
+    {"signed_format", CTL2, CTL2_DF},
+    {"two_samples_per_dma_trigger", CTL2, 2u << CTL2_SAMPCNT_SHIFT},
+    {"sample_capacitor_discharge", CTL2, CTL2_RSTSAMPCAPEN},
+    {"a_fifth_start_memory", CTL2, 4u << CTL2_STARTADD_SHIFT},
+    {"a_sixth_end_memory", CTL2, 5u << CTL2_ENDADD_SHIFT},
+    {"scomp1_window", MEMCTL0, MEMCTL_STIME},
+    {"memory_averaging", MEMCTL0 + 4, MEMCTL_AVGEN},
+    {"burn_out_current", MEMCTL0 + 8, MEMCTL_BCSEN},
+    {"trigger_per_step", MEMCTL0 + 12, MEMCTL_TRIG},
+    {"window_comparator", MEMCTL0, MEMCTL_WINCOMP},
+    {"internal_reference", MEMCTL0, 2u << MEMCTL_VRSEL_SHIFT},
+    {"a_fifth_memory", MEMCTL0 + 16, 1u},
+    {"dma_trigger_of_a_fifth_memory", DMA_TRIG_IMASK, INT_MEMRESIFG0 << 4},
+    {"overflow_interrupt", cpu_int::IMASK, INT_OVIFG},
+    {"the_event_subscriber", 0x400u, 1u},
+};
+
+class AdcRefusal : public AdcModel, public ::testing::WithParamInterface<RefusalCase> {};
+
+TEST_P(AdcRefusal, IsReportedWithItsAddressAndValue) {
+    const RefusalCase &c = GetParam();
+    expected_reports = 1;
+    write(c.offset, c.value);
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_EQ(reports[0].address, ADC0_BASE + c.offset);
+    EXPECT_EQ(reports[0].value, c.value);
+}
+
+INSTANTIATE_TEST_SUITE_P(Settings, AdcRefusal, ::testing::ValuesIn(kRefusals),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+TEST_F(AdcModel, ASequenceInFifoModeOrBackwardsIsReportedAtItsStart) {
+    for (const uint32_t ctl2_extra : {CTL2_FIFOEN, 0u}) {
+        reports.clear();
+        const uint32_t first = ctl2_extra != 0 ? 0u : 3u;
+        const uint32_t last = ctl2_extra != 0 ? 3u : 1u;
+        start(CTL1_CONSEQ_SEQUENCE, first, last, ctl2_extra);
+        ASSERT_EQ(reports.size(), 1u) << ctl2_extra;
+        EXPECT_EQ(reports[0].address, ADC0_BASE + CTL2);
+        write(CTL0, 0);
+    }
+    expected_reports = 1;
+}
+
+}  // namespace

@@ -11,8 +11,8 @@
 
 #include "BSP/flash.h"
 #include "calibration_fixture.h"
-#include "flash_timing_window.h"
 #include "firmware_view/firmware_objects.h"
+#include "flash_timing_window.h"
 #include "ti_msp_dl_config.h"
 
 namespace {
@@ -213,7 +213,8 @@ TEST_P(PowerCut, TheNextPowerUpRunsWithTheOldTheNewOrADegradedRecord) {
     if (cut.mid_erase) {
         cut_mid_erase = board.mcu().flash().add_observer([this](const FlashEvent &event) {
             if (event.command == FlashCommand::kErase && event.phase == FlashEvent::Phase::kStarted) {
-                board.schedule(event.time + board.mcu().flash().times().erase / 2, [this](Cycles) { board.power_off(); });
+                board.schedule(event.time + board.mcu().flash().times().erase / 2,
+                               [this](Cycles) { board.power_off(); });
             }
         });
     } else {

@@ -213,7 +213,14 @@ TEST_F(AdcDma, AMaskedDmaDoneLeavesTheLineLow) {
 class FlashController : public VendorBehaviour {
 protected:
     static constexpr uint32_t kBase = mspm0::FLASHCTL_BASE;
-    void clear_status() { command(mspm0::flashctl::COMMAND_CLEARSTATUS, 0); }
+    // Issues clear-status and waits as DriverLib does, until INPROGRESS clears.
+    void clear_status() {
+        start_clear_status();
+        while ((statcmd() & mspm0::flashctl::STATCMD_CMDINPROGRESS) != 0) {
+            mcu.advance_to(mcu.now() + 8);
+        }
+    }
+    void start_clear_status() { command(mspm0::flashctl::COMMAND_CLEARSTATUS, 0); }
     void unprotect_record() {
         write(kBase + mspm0::flashctl::CMDWEPROTB, read(kBase + mspm0::flashctl::CMDWEPROTB) & ~(1u << 3));
     }
@@ -247,16 +254,69 @@ TEST_F(FlashController, ACommandEndsWithDoneAndPassAndProtectionReturnsOnlyAtIts
     EXPECT_EQ(read(kBase + CMDWEPROTA), CMDWEPROTA_ALL);
 }
 
-TEST_F(FlashController, ClearStatusClearsStatcmdAndProtectsEverySectorAgain) {
+// Clear-status is in progress from its store on, ignores an unprotect made
+// while it runs, and clears STATCMD and protects every sector at its end.
+TEST_F(FlashController, ClearStatusRunsInProgressThenClearsStatcmdAndProtectsEverySectorAgain) {
     using namespace mspm0::flashctl;
     unprotect_record();
     command(COMMAND_ERASE | SIZE_SECTOR, 0xF000);
     finish();
     unprotect_record();
-    clear_status();
+    start_clear_status();
+    EXPECT_EQ(statcmd(), STATCMD_CMDINPROGRESS) << "at once: DriverLib's poll of INPROGRESS must wait";
+    write(kBase + CMDWEPROTA, 0u);
+    mcu.advance_to(mcu.now() + FlashCtl::kClearStatusCycles - 1);
+    EXPECT_EQ(statcmd(), STATCMD_CMDINPROGRESS);
+    mcu.advance_to(mcu.now() + 1);
     EXPECT_EQ(statcmd(), 0u);
     EXPECT_EQ(read(kBase + CMDWEPROTB), CMDWEPROTB_ALL);
+    EXPECT_EQ(read(kBase + CMDWEPROTA), CMDWEPROTA_ALL) << "the store made while it ran was ignored";
 }
+
+// Each timing's erase and program take the data sheet's time: in progress
+// until then, done and passed from then on.
+struct TimingCase {
+    const char *name;
+    FlashTiming timing;
+    Cycles erase;
+    Cycles program;
+};
+
+void PrintTo(const TimingCase &c, std::ostream *out) { *out << c.name; }
+
+class FlashTimingCommands : public FlashController, public ::testing::WithParamInterface<TimingCase> {};
+
+TEST_P(FlashTimingCommands, EraseAndProgramStayInProgressForTheirDataSheetTime) {
+    using namespace mspm0::flashctl;
+    mcu.flash().set_timing(GetParam().timing);
+    const auto takes = [&](auto issue) {
+        const Cycles start = mcu.now();
+        issue();
+        Cycles t = start;
+        while ((statcmd() & STATCMD_CMDDONE) == 0) {
+            t += us(1);
+            mcu.advance_to(t);
+        }
+        EXPECT_EQ(statcmd(), STATCMD_CMDDONE | STATCMD_CMDPASS);
+        return t - start;
+    };
+    unprotect_record();
+    const Cycles erase = takes([&] { command(COMMAND_ERASE | SIZE_SECTOR, 0xF000); });
+    clear_status();
+    unprotect_record();
+    const Cycles program = takes([&] { this->program(0xF000, 0x12345678, 0x9ABCDEF0); });
+    EXPECT_GE(erase, GetParam().erase);
+    EXPECT_LT(erase, GetParam().erase + us(1));
+    EXPECT_GE(program, GetParam().program);
+    EXPECT_LT(program, GetParam().program + us(1));
+    EXPECT_EQ(flash.bytes[0xF000], 0x78);
+}
+
+INSTANTIATE_TEST_SUITE_P(DataSheet, FlashTimingCommands,
+                         ::testing::Values(TimingCase{"typical", FlashTiming::kTypical, ms(4), us(50)},
+                                           TimingCase{"maximum", FlashTiming::kMaximum, ms(20), us(275)},
+                                           TimingCase{"aged", FlashTiming::kAged, ms(200), us(275)}),
+                         [](const auto &info) { return std::string(info.param.name); });
 
 // The stricter reading: an erase or program is refused unless a clear-status
 // came between it and the command before.

@@ -12,14 +12,11 @@ namespace vboard {
 using namespace mspm0::adc12;
 using mspm0::ADC0_BASE;
 using mspm0::ADC0_SVT_BASE;
-namespace cpu_int = mspm0::cpu_int;
-namespace gprcm = mspm0::gprcm;
 
 namespace {
 
 constexpr uint32_t kSampleClockDivider[8] = {1, 2, 4, 8, 16, 24, 32, 48};
 constexpr uint32_t kResultSources = ((1u << MEM_COUNT) - 1u) << 8;  // MEMRESIFG0..3
-constexpr uint32_t kModelledSources = INT_DMADONE | kResultSources;
 constexpr uint32_t kResultBlock = MEMRES0 + 4u * MEM_COUNT;
 constexpr uint32_t kControlBlock = MEMCTL0 + 4u * MEM_COUNT;
 
@@ -37,7 +34,13 @@ uint32_t low_bytes(uint32_t value, unsigned bytes) { return bytes >= 4 ? value :
 }  // namespace
 
 void Adc12::reset() {
-    clkcfg_ = ctl0_ = ctl1_ = ctl2_ = clkfreq_ = scomp0_ = scomp1_ = dma_imask_ = ris_ = imask_ = 0;
+    blocks_.reset();
+    reset_registers();
+}
+
+void Adc12::reset_registers() {
+    clkcfg_ = ctl0_ = ctl1_ = ctl2_ = clkfreq_ = scomp0_ = scomp1_ = dma_imask_ = 0;
+    blocks_.irq.reset();
     memctl_.fill(0);
     memres_.fill(0);
     converting_ = false;
@@ -57,7 +60,7 @@ void Adc12::retime() {
     next_due_ = 0;
 }
 
-void Adc12::update_line() { nvic_.set_line(kIrq, (ris_ & imask_) != 0); }
+void Adc12::update_line() { nvic_.set_line(kIrq, blocks_.irq.mis() != 0); }
 
 unsigned Adc12::sequence_length() const {
     if (!is_sequence(ctl1_)) {
@@ -79,10 +82,11 @@ Cycles Adc12::dma_block_end() const {
 
 Cycles Adc12::next_interrupt() const {
     const Cycles next_result = done_ < total_ ? start_ + (done_ + 1) * conversion_period() : kNever;
-    if ((imask_ & ~ris_ & kResultSources) != 0) {
+    if ((blocks_.irq.imask() & ~blocks_.irq.ris() & kResultSources) != 0) {
         return next_result;
     }
-    const bool block_end = (imask_ & ~ris_ & INT_DMADONE) != 0 || dma_.block_end_interrupts(mspm0::dma::TRIGGER_ADC0);
+    const bool block_end = (blocks_.irq.imask() & ~blocks_.irq.ris() & INT_DMADONE) != 0 ||
+                           dma_.block_end_interrupts(mspm0::dma::TRIGGER_ADC0);
     if (!block_end) {
         return kNever;
     }
@@ -122,7 +126,7 @@ bool Adc12::each_result_counts() const {
 void Adc12::request_dma(uint64_t times) {
     if (dma_.trigger(mspm0::dma::TRIGGER_ADC0, times) != 0) {
         ctl2_ &= ~CTL2_DMAEN;
-        ris_ |= INT_DMADONE;
+        blocks_.irq.raise(INT_DMADONE);
         update_line();
     }
 }
@@ -130,9 +134,9 @@ void Adc12::request_dma(uint64_t times) {
 void Adc12::load(unsigned slot, uint32_t code) {
     memres_[slot] = code;
     const uint32_t bit = INT_MEMRESIFG0 << slot;
-    if ((ris_ & bit) == 0) {
-        ris_ |= bit;
-        if ((imask_ & bit) != 0) {
+    if ((blocks_.irq.ris() & bit) == 0) {
+        blocks_.irq.raise(bit);
+        if ((blocks_.irq.imask() & bit) != 0) {
             update_line();
         }
     }
@@ -210,9 +214,9 @@ void Adc12::start(Cycles now) {
 }
 
 void Adc12::take(uint32_t sources) {
-    if ((ris_ & sources) != 0) {
-        ris_ &= ~sources;
-        if ((imask_ & sources) != 0) {
+    if ((blocks_.irq.ris() & sources) != 0) {
+        blocks_.irq.lower(sources);
+        if ((blocks_.irq.imask() & sources) != 0) {
             update_line();
         }
     }
@@ -246,33 +250,6 @@ uint32_t Adc12::dma_read(uint32_t address, unsigned bytes) {
     return 0;
 }
 
-uint32_t Adc12::read_interrupts(uint32_t offset) {
-    switch (offset) {
-        case cpu_int::IIDX: {
-            const uint32_t pending = ris_ & imask_;
-            if (pending == 0) {
-                return 0u;
-            }
-            const uint32_t bit = pending & (0u - pending);
-            ris_ &= ~bit;
-            update_line();
-            return static_cast<uint32_t>(__builtin_ctz(bit)) + 1u;
-        }
-        case cpu_int::IMASK:
-            return imask_;
-        case cpu_int::RIS:
-            return ris_;
-        case cpu_int::MIS:
-            return ris_ & imask_;
-        case cpu_int::ISET:
-        case cpu_int::ICLR:
-            return 0u;  // write-only: DriverLib's `ICLR |= mask` reads this
-        default:
-            report_unimplemented(ADC0_BASE + offset, false);
-            return 0u;
-    }
-}
-
 uint32_t Adc12::read(uint32_t address, Cycles now) {
     sync(now);
     if (address >= ADC0_SVT_BASE) {
@@ -293,8 +270,9 @@ uint32_t Adc12::read(uint32_t address, Cycles now) {
     if (offset >= MEMRES0 && offset < kResultBlock && offset % 4u == 0) {
         return read_result((offset - MEMRES0) / 4u);
     }
-    if (offset >= cpu_int::IIDX && offset <= cpu_int::ICLR && offset % 8u == 0) {
-        return read_interrupts(offset);
+    if (uint32_t value = 0; blocks_.read(address, value)) {
+        update_line();  // an IIDX read takes a source off
+        return value;
     }
     switch (offset) {
         case CLKCFG:
@@ -317,8 +295,6 @@ uint32_t Adc12::read(uint32_t address, Cycles now) {
             return dma_imask_;
         case STATUS:
             return converting_ ? STATUS_BUSY : 0u;
-        case gprcm::PWREN:
-            return 1u;
         default:
             report_unimplemented(address, false);
             return 0;
@@ -347,29 +323,6 @@ void Adc12::check_control(uint32_t address, uint32_t offset, uint32_t value) con
     }
 }
 
-void Adc12::write_interrupts(uint32_t address, uint32_t offset, uint32_t value) {
-    switch (offset) {
-        case cpu_int::ICLR:
-            ris_ &= ~value;
-            break;
-        case cpu_int::ISET:
-        case cpu_int::IMASK:
-            if ((value & ~kModelledSources) != 0) {
-                report_unimplemented(address, true, value);  // nothing here would ever raise them
-            }
-            if (offset == cpu_int::ISET) {
-                ris_ |= value & kModelledSources;
-            } else {
-                imask_ = value & kModelledSources;
-            }
-            break;
-        default:
-            report_unimplemented(address, true, value);  // IIDX, RIS and MIS are read-only
-            return;
-    }
-    update_line();
-}
-
 void Adc12::write(uint32_t address, uint32_t value, Cycles now) {
     sync(now);
     if (address >= ADC0_SVT_BASE) {
@@ -382,19 +335,14 @@ void Adc12::write(uint32_t address, uint32_t value, Cycles now) {
         memctl_[(offset - MEMCTL0) / 4u] = value;
         return;
     }
-    if (offset >= cpu_int::IIDX && offset <= cpu_int::ICLR && offset % 8u == 0) {
-        write_interrupts(address, offset, value);
+    if (blocks_.write(address, value, [this] { reset_registers(); })) {
+        update_line();
         return;
     }
     switch (offset) {
-        case gprcm::RSTCTL:
-            if ((value & gprcm::KEY_MASK) == gprcm::RSTCTL_KEY && (value & gprcm::RSTCTL_RESETASSERT) != 0) {
-                reset();
-            }
-            break;
         case CLKCFG:
-            if ((value & gprcm::KEY_MASK) == CLKCFG_KEY) {
-                clkcfg_ = value & ~gprcm::KEY_MASK;
+            if (has_key(value, CLKCFG_KEY)) {
+                clkcfg_ = value & ~CLKCFG_KEY_MASK;
                 retime();
             }
             break;
@@ -430,8 +378,6 @@ void Adc12::write(uint32_t address, uint32_t value, Cycles now) {
             check_control(address, offset, value);
             dma_imask_ = value;
             break;
-        case gprcm::PWREN:
-            break;  // always powered
         default:
             report_unimplemented(address, true, value);
             break;

@@ -36,6 +36,7 @@
 #include "mcu/dma.h"
 #include "mcu/event_source.h"
 #include "mcu/nvic.h"
+#include "mcu/peripheral_blocks.h"
 #include "mcu/sim_time.h"
 #include "regs/adc12.h"
 
@@ -77,7 +78,7 @@ public:
     // DMA's block (DMADONE, or the DMA channel's own interrupt), or the next
     // result (MEMRESIFG), so the line rises on time.
     Cycles next_event() const override {
-        if (!converting_ || ((imask_ & ~ris_) == 0 && dma_.interrupt_mask() == 0)) {
+        if (!converting_ || ((blocks_.irq.imask() & ~blocks_.irq.ris()) == 0 && dma_.interrupt_mask() == 0)) {
             return kNever;  // at every platform call: kept inline
         }
         return next_interrupt();
@@ -116,8 +117,7 @@ private:
     void take(uint32_t sources);
     uint32_t read_result(unsigned slot);
     uint32_t read_fifo();
-    uint32_t read_interrupts(uint32_t offset);
-    void write_interrupts(uint32_t address, uint32_t offset, uint32_t value);
+    void reset_registers();
     void check_control(uint32_t address, uint32_t offset, uint32_t value) const;
     void update_line();
     void retime();
@@ -135,8 +135,9 @@ private:
     std::array<uint32_t, kMemories> memctl_{};
     std::array<uint32_t, kMemories> memres_{};
     uint32_t dma_imask_ = 0;
-    uint32_t ris_ = 0;  // CPU interrupt raw status
-    uint32_t imask_ = 0;
+    // The CPU interrupts: DMADONE and MEMRESIFG0..3 (nothing here raises the others).
+    PeripheralBlocks blocks_{mspm0::ADC0_BASE,
+                             mspm0::adc12::INT_DMADONE | ((1u << kMemories) - 1u) * mspm0::adc12::INT_MEMRESIFG0};
     bool converting_ = false;
     Cycles start_ = 0;
     uint64_t done_ = 0;

@@ -311,7 +311,7 @@ std::vector<Step> steps(const Parser &p, const Node &node, std::string_view what
 }
 
 BoardSetup board(const Parser &p, const Node &node) {
-    Fields f(p, node, "board", {"sensor", "noise", "seed", "flash", "fixture", "err_in"});
+    Fields f(p, node, "board", {"sensor", "noise", "seed", "flash", "fixture", "err_in", "flash_timing"});
     BoardSetup setup;
     if (auto n = f.get("sensor")) setup.sensor = channels(p, *n, "sensor", 4095);
     if (auto n = f.get("noise")) setup.noise = static_cast<uint16_t>(integer(p, *n, "noise", 0, 4095));
@@ -319,6 +319,11 @@ BoardSetup board(const Parser &p, const Node &node) {
     if (auto n = f.get("flash")) setup.flash = flash_contents(p, *n, "flash");
     if (auto n = f.get("fixture")) setup.fixture = on_off(p, *n, "fixture");
     if (auto n = f.get("err_in")) setup.err_in = choice(p, *n, "err_in", {"low", "high"}) == 1;
+    if (auto n = f.get("flash_timing")) {
+        static constexpr vboard::FlashTiming kTimings[] = {vboard::FlashTiming::kTypical, vboard::FlashTiming::kMaximum,
+                                                           vboard::FlashTiming::kAged};
+        setup.flash_timing = kTimings[choice(p, *n, "flash_timing", {"typical", "maximum", "aged"})];
+    }
     return setup;
 }
 

@@ -63,9 +63,8 @@ public:
           vcd_(options.vcd != nullptr
                    ? std::optional<VcdWriter>(std::in_place, *options.vcd, options.limits.trace_bytes, port_wires())
                    : std::nullopt) {
-        board_.on_pin_change([this](Cycles t, uint32_t old_levels, uint32_t new_levels) {
-            pins_changed(t, old_levels, new_levels);
-        });
+        board_.on_pin_change(
+            [this](Cycles t, uint32_t old_levels, uint32_t new_levels) { pins_changed(t, old_levels, new_levels); });
     }
 
     RunResult run() {
@@ -91,10 +90,7 @@ private:
         for (const auto &[pin, level] : scenario_.board.pins) board_.drive(pin, level);
         for (const auto &[channel, code] : scenario_.board.analog) board_.set_analog(channel, code);
         if (vcd_) vcd_->begin(board_.levels(), "boardsim --bare " + valid_utf8(scenario_.name));
-        emit(Event{0,
-                   "board",
-                   fmt::format("bare MCU: {}", options_.image),
-                   {{"image", options_.image}}});
+        emit(Event{0, "board", fmt::format("bare MCU: {}", options_.image), {{"image", options_.image}}});
     }
 
     void emit(const Event &e) { timeline_.emit(e); }
@@ -219,8 +215,8 @@ private:
         Toggles &toggles = toggles_[static_cast<size_t>(pin)];
         const auto allowed = static_cast<Cycles>(static_cast<double>(every) * tolerance);
         const auto near = [&](Cycles d) { return (d > every ? d - every : every - d) <= allowed; };
-        const std::string expected = fmt::format("{} toggles every {} (±{:g}%)", bare_pin_name(pin),
-                                                 format_time(every), tolerance * 100.0);
+        const std::string expected =
+            fmt::format("{} toggles every {} (±{:g}%)", bare_pin_name(pin), format_time(every), tolerance * 100.0);
         std::string actual;
         if (toggles.intervals == 0) {
             actual = fmt::format("{} changed level fewer than twice since power-up or its last toggles expectation",
@@ -238,8 +234,8 @@ private:
     void expect_variable(const std::string &symbol, int64_t value) {
         vboard::EmulatedCpu &cpu = board_.cpu();
         const auto found = cpu.elf().find(symbol);
-        if (!found || found->function || (found->size != 1 && found->size != 2 && found->size != 4 &&
-                                          found->size != 8)) {
+        if (!found || found->function ||
+            (found->size != 1 && found->size != 2 && found->size != 4 && found->size != 8)) {
             check(symbol.c_str(), std::to_string(value),
                   !found ? "no such symbol in the image"
                          : fmt::format("not a variable of 1, 2, 4 or 8 bytes ({} bytes{})", found->size,
@@ -258,9 +254,9 @@ private:
         const uint64_t wanted = static_cast<uint64_t>(value) & mask;
         // Shown as the scenario wrote it: a negative expectation as signed.
         const bool negative = value < 0;
-        const int64_t as_signed =
-            bits == 64 ? static_cast<int64_t>(raw)
-                       : ((raw >> (bits - 1)) & 1u) != 0u ? static_cast<int64_t>(raw | ~mask) : static_cast<int64_t>(raw);
+        const int64_t as_signed = bits == 64                         ? static_cast<int64_t>(raw)
+                                  : ((raw >> (bits - 1)) & 1u) != 0u ? static_cast<int64_t>(raw | ~mask)
+                                                                     : static_cast<int64_t>(raw);
         check(symbol.c_str(), std::to_string(value),
               raw == wanted ? std::to_string(value)
                             : (negative ? std::to_string(as_signed) : fmt::format("{} (0x{:X})", raw, raw)));
@@ -303,8 +299,7 @@ private:
             text = fmt::format("STOPPED {}: {}", name, result_.limit);
         } else {
             text = fmt::format("FAIL {}: {} of {} expectation(s) failed{}, {} simulated", name, result_.failed, total,
-                               result_.halted ? ", " + board_.halt_reason() : stop,
-                               format_time(result_.simulated));
+                               result_.halted ? ", " + board_.halt_reason() : stop, format_time(result_.simulated));
         }
         Event e{board_.now(),
                 "summary",

@@ -12,9 +12,8 @@ namespace boardsim {
 namespace {
 
 constexpr const char *const kPinNames[kBarePins] = {
-    "PA0",  "PA1",  "PA2",  "PA3",  "PA4",  "PA5",  "PA6",  "PA7",  "PA8",  "PA9",
-    "PA10", "PA11", "PA12", "PA13", "PA14", "PA15", "PA16", "PA17", "PA18", "PA19",
-    "PA20", "PA21", "PA22", "PA23", "PA24", "PA25", "PA26", "PA27",
+    "PA0",  "PA1",  "PA2",  "PA3",  "PA4",  "PA5",  "PA6",  "PA7",  "PA8",  "PA9",  "PA10", "PA11", "PA12", "PA13",
+    "PA14", "PA15", "PA16", "PA17", "PA18", "PA19", "PA20", "PA21", "PA22", "PA23", "PA24", "PA25", "PA26", "PA27",
 };
 
 }  // namespace

@@ -162,8 +162,7 @@ Names keys_of(const std::array<StepKind<Action>, N> &kinds) {
 // A step: one action key of `kinds` plus an optional `name`, counted against
 // the step limit. Returns the parsed action; the name goes to `name`.
 template <typename Action, size_t N>
-Action step_action(const Parser &p, const Node &node, const std::array<StepKind<Action>, N> &kinds,
-                   std::string &name) {
+Action step_action(const Parser &p, const Node &node, const std::array<StepKind<Action>, N> &kinds, std::string &name) {
     const Names actions = keys_of(kinds);
     Names keys = actions;
     keys.push_back("name");

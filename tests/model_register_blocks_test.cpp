@@ -47,8 +47,7 @@ struct Model {
 
 const Model kModels[] = {
     {"GPIOA", mspm0::GPIOA_BASE, GpioPort::kIrq, 1u << 3, 1u << 22, true, mspm0::gpio::DOE31_0, 1u << 6},
-    {"TIMG0", mspm0::TIMG0_BASE, TimerG::kIrq, mspm0::timer::INT_Z, mspm0::timer::INT_L, true, mspm0::timer::LOAD,
-     99},
+    {"TIMG0", mspm0::TIMG0_BASE, TimerG::kIrq, mspm0::timer::INT_Z, mspm0::timer::INT_L, true, mspm0::timer::LOAD, 99},
     {"ADC0", mspm0::ADC0_BASE, Adc12::kIrq, mspm0::adc12::INT_DMADONE, mspm0::adc12::INT_MEMRESIFG0, true,
      mspm0::adc12::SCOMP0, 10},
     {"DMA", mspm0::DMA_BASE, Dma::kIrq, 1u << 0, 1u << 1, false, 0, 0},
@@ -169,8 +168,8 @@ struct ResetCase {
 const std::vector<ResetCase> kResets = {
     {"keyed_reset", gprcm::RSTCTL_KEY | gprcm::RSTCTL_RESETASSERT, true, gprcm::STAT_RESETSTKY},
     // DriverLib's DL_*_reset: the reset comes after the clear it carries.
-    {"keyed_reset_clearing_the_flag", gprcm::RSTCTL_KEY | gprcm::RSTCTL_RESETSTKYCLR | gprcm::RSTCTL_RESETASSERT,
-     true, gprcm::STAT_RESETSTKY},
+    {"keyed_reset_clearing_the_flag", gprcm::RSTCTL_KEY | gprcm::RSTCTL_RESETSTKYCLR | gprcm::RSTCTL_RESETASSERT, true,
+     gprcm::STAT_RESETSTKY},
     {"wrong_key_is_refused", 0xA1000000u | gprcm::RSTCTL_RESETSTKYCLR | gprcm::RSTCTL_RESETASSERT, false,
      gprcm::STAT_RESETSTKY},
     {"key_without_assert_resets_nothing", gprcm::RSTCTL_KEY, false, gprcm::STAT_RESETSTKY},

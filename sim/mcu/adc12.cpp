@@ -39,8 +39,9 @@ void Adc12::reset() {
 }
 
 void Adc12::reset_registers() {
-    clkcfg_ = ctl0_ = ctl1_ = ctl2_ = clkfreq_ = scomp0_ = scomp1_ = dma_imask_ = 0;
+    clkcfg_ = ctl0_ = ctl1_ = ctl2_ = clkfreq_ = scomp0_ = scomp1_ = 0;
     blocks_.irq.reset();
+    dma_triggers_.reset();
     memctl_.fill(0);
     memres_.fill(0);
     converting_ = false;
@@ -113,12 +114,12 @@ Cycles Adc12::conversion_period() const {
 bool Adc12::dma_requests() const {
     return (ctl2_ & (CTL2_DMAEN | CTL2_FIFOEN)) == CTL2_DMAEN &&
            (ctl1_ & CTL1_CONSEQ_MASK) == CTL1_CONSEQ_REPEATSINGLE &&
-           (dma_imask_ & (INT_MEMRESIFG0 << start_memory())) != 0;
+           (dma_triggers_.imask() & (INT_MEMRESIFG0 << start_memory())) != 0;
 }
 
 // Some result may start a DMA transfer: every one must then be converted.
 bool Adc12::each_result_counts() const {
-    return (ctl2_ & CTL2_DMAEN) != 0 && (dma_imask_ & kResultSources) != 0 && dma_.serves(mspm0::dma::TRIGGER_ADC0);
+    return (ctl2_ & CTL2_DMAEN) != 0 && dma_triggers_.imask() != 0 && dma_.serves(mspm0::dma::TRIGGER_ADC0);
 }
 
 // The DMA's "done" for the ADC's block clears DMAEN: the later results of the
@@ -131,9 +132,23 @@ void Adc12::request_dma(uint64_t times) {
     }
 }
 
+// DMA trigger flags `flags` request transfers (`times` in a row of an
+// unchanged result) where DMAEN and the mask let them; each one the DMA takes
+// is acknowledged, which takes its flag off.
+void Adc12::present(uint32_t flags, uint64_t times) {
+    uint32_t requesting = flags & dma_triggers_.imask();
+    while (requesting != 0 && (ctl2_ & CTL2_DMAEN) != 0 && dma_.serves(mspm0::dma::TRIGGER_ADC0)) {
+        const uint32_t bit = requesting & (0u - requesting);
+        requesting &= ~bit;
+        dma_triggers_.lower(bit);
+        request_dma(times);
+    }
+}
+
 void Adc12::load(unsigned slot, uint32_t code) {
     memres_[slot] = code;
     const uint32_t bit = INT_MEMRESIFG0 << slot;
+    dma_triggers_.raise(bit);
     if ((blocks_.irq.ris() & bit) == 0) {
         blocks_.irq.raise(bit);
         if ((blocks_.irq.imask() & bit) != 0) {
@@ -148,9 +163,7 @@ void Adc12::convert_one(uint64_t index) {
     const unsigned memory = start_memory() + static_cast<unsigned>(index % sequence_length());
     const unsigned slot = (ctl2_ & CTL2_FIFOEN) != 0 ? static_cast<unsigned>(index % kMemories) : memory;
     load(slot, input_.convert(memctl_[memory] & MEMCTL_CHANSEL_MASK, index) & 0xFFFu);
-    if ((ctl2_ & CTL2_DMAEN) != 0 && (dma_imask_ & (INT_MEMRESIFG0 << slot)) != 0) {
-        request_dma(1);
-    }
+    present(INT_MEMRESIFG0 << slot, 1);
 }
 
 void Adc12::complete_due(Cycles now) {
@@ -173,7 +186,7 @@ void Adc12::complete_due(Cycles now) {
                 // often, up to the end of its block.
                 const uint64_t transfers = std::min<uint64_t>(due - done_, left);
                 load(start_memory(), input_.convert(channel(), done_) & 0xFFFu);
-                request_dma(transfers);
+                present(INT_MEMRESIFG0 << start_memory(), transfers);
                 done_ += transfers;
                 continue;
             }
@@ -222,9 +235,10 @@ void Adc12::take(uint32_t sources) {
     }
 }
 
-// Reading a result takes its MEMRESIFG off.
+// Reading a result takes its MEMRESIFG off, in both blocks.
 uint32_t Adc12::read_result(unsigned slot) {
     take(INT_MEMRESIFG0 << slot);
+    dma_triggers_.lower(INT_MEMRESIFG0 << slot);
     return memres_[slot];
 }
 
@@ -274,6 +288,9 @@ uint32_t Adc12::read(uint32_t address, Cycles now) {
         update_line();  // an IIDX read takes a source off
         return value;
     }
+    if (dma_triggers_.holds(address)) {
+        return dma_triggers_.read(address);
+    }
     switch (offset) {
         case CLKCFG:
             return clkcfg_;
@@ -291,8 +308,6 @@ uint32_t Adc12::read(uint32_t address, Cycles now) {
             return scomp1_;
         case FIFODATA:
             return read_fifo();
-        case DMA_TRIG_IMASK:
-            return dma_imask_;
         case STATUS:
             return converting_ ? STATUS_BUSY : 0u;
         default:
@@ -311,8 +326,6 @@ void Adc12::check_control(uint32_t address, uint32_t offset, uint32_t value) con
         followed = (value & (CTL2_DF | CTL2_RES_MASK | CTL2_RSTSAMPCAPEN)) == 0 && samples <= 1u &&
                    (value & CTL2_STARTADD_MASK) >> CTL2_STARTADD_SHIFT < kMemories &&
                    (value & CTL2_ENDADD_MASK) >> CTL2_ENDADD_SHIFT < kMemories;
-    } else if (offset == DMA_TRIG_IMASK) {
-        followed = (value & ~kResultSources) == 0;
     } else {  // MEMCTLk: VDDA reference, SCOMP0 window, automatic next step, nothing extra
         followed =
             (value & (MEMCTL_VRSEL_MASK | MEMCTL_STIME | MEMCTL_AVGEN | MEMCTL_BCSEN | MEMCTL_TRIG | MEMCTL_WINCOMP)) ==
@@ -339,6 +352,11 @@ void Adc12::write(uint32_t address, uint32_t value, Cycles now) {
         update_line();
         return;
     }
+    if (dma_triggers_.holds(address)) {
+        dma_triggers_.write(address, value);
+        present(dma_triggers_.ris(), 1);  // a flag held when its mask bit is set requests at once
+        return;
+    }
     switch (offset) {
         case CLKCFG:
             if (has_key(value, CLKCFG_KEY)) {
@@ -363,6 +381,7 @@ void Adc12::write(uint32_t address, uint32_t value, Cycles now) {
         case CTL2:
             check_control(address, offset, value);
             ctl2_ = value;
+            present(dma_triggers_.ris(), 1);  // DMAEN set again with a flag held: a transfer at once
             break;
         case CLKFREQ:
             clkfreq_ = value;
@@ -373,10 +392,6 @@ void Adc12::write(uint32_t address, uint32_t value, Cycles now) {
             break;
         case SCOMP1:
             scomp1_ = value & 0x3FFu;
-            break;
-        case DMA_TRIG_IMASK:
-            check_control(address, offset, value);
-            dma_imask_ = value;
             break;
         default:
             report_unimplemented(address, true, value);

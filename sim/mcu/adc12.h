@@ -4,8 +4,14 @@
 // of each memory in order (sequence), or either over and over (the repeat
 // modes). Each result is loaded into the memory's MEMRES (in FIFO mode into
 // MEMRES0..3 in turn, read two at a time through FIFODATA) and raises that
-// memory's MEMRESIFG: a CPU interrupt source, and a DMA trigger (trigger 3)
-// while CTL2.DMAEN is set and the DMA trigger mask has the bit. When the
+// memory's MEMRESIFG in two blocks: the CPU interrupt block, and the DMA
+// trigger block, whose flag requests a transfer (trigger 3) while CTL2.DMAEN
+// is set and the block's IMASK has the bit. The DMA trigger flag is held
+// until a read of that MEMRES, an ICLR write or the DMA's transfer on it takes
+// it off. TI does not say whether a flag held while DMAEN was clear requests a
+// transfer when DMAEN is set again; the model takes the stricter reading: it
+// does, at once, moving the result converted before (and so it does when the
+// mask bit is set, or the DMA channel enabled, with the flag held). When the
 // DMA reports the block it took from the ADC done, the ADC clears DMAEN and
 // raises DMADONE: conversions go on, but no result reaches the DMA until
 // software sets DMAEN again. The single and sequence modes end by clearing
@@ -99,6 +105,9 @@ public:
     uint32_t channel() const { return memctl_[start_memory()] & mspm0::adc12::MEMCTL_CHANSEL_MASK; }
     // A DMA read of `bytes` at `address` inside the ADC's blocks: a result register or the FIFO.
     uint32_t dma_read(uint32_t address, unsigned bytes);
+    // The DMA may take a held trigger now (a channel was set up or enabled).
+    void offer_held_triggers() { present(dma_triggers_.ris(), 1); }
+    uint32_t dma_trigger_status() const { return dma_triggers_.ris(); }
 
 private:
     static constexpr uint64_t kEndless = ~uint64_t{0};
@@ -112,6 +121,7 @@ private:
     void load(unsigned slot, uint32_t code);
     bool each_result_counts() const;
     void request_dma(uint64_t times);
+    void present(uint32_t flags, uint64_t times);
     void start(Cycles now);
     void finish();
     void take(uint32_t sources);
@@ -134,10 +144,12 @@ private:
     uint32_t scomp1_ = 0;
     std::array<uint32_t, kMemories> memctl_{};
     std::array<uint32_t, kMemories> memres_{};
-    uint32_t dma_imask_ = 0;
     // The CPU interrupts: DMADONE and MEMRESIFG0..3 (nothing here raises the others).
     PeripheralBlocks blocks_{mspm0::ADC0_BASE,
                              mspm0::adc12::INT_DMADONE | ((1u << kMemories) - 1u) * mspm0::adc12::INT_MEMRESIFG0};
+    // The DMA trigger block, of the same shape: MEMRESIFG0..3 only.
+    CpuIntBlock dma_triggers_{mspm0::ADC0_BASE + mspm0::adc12::DMA_TRIG_IIDX,
+                              ((1u << kMemories) - 1u) * mspm0::adc12::INT_MEMRESIFG0};
     bool converting_ = false;
     Cycles start_ = 0;
     uint64_t done_ = 0;

@@ -237,9 +237,9 @@ struct ClockConfigCase {
 };
 
 const ClockConfigCase kClockConfigs[] = {
-    {"its_key_takes_the_store", CLKCFG_KEY | CLKCFG_SAMPCLK_MASK, CLKCFG_SAMPCLK_MASK},
-    {"no_key_is_ignored", CLKCFG_SAMPCLK_MASK, 0u},
-    {"the_reset_key_is_ignored", gprcm::RSTCTL_KEY | CLKCFG_SAMPCLK_MASK, 0u},
+    {"its_key_takes_the_store", CLKCFG_KEY | CLKCFG_SAMPCLK_SYSOSC, CLKCFG_SAMPCLK_SYSOSC},
+    {"no_key_is_ignored", CLKCFG_SAMPCLK_SYSOSC, 0u},
+    {"the_reset_key_is_ignored", gprcm::RSTCTL_KEY | CLKCFG_SAMPCLK_SYSOSC, 0u},
 };
 
 class AdcClockConfig : public AdcModel, public ::testing::WithParamInterface<ClockConfigCase> {};

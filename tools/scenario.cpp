@@ -79,6 +79,24 @@ public:
 
     const std::string &file() const { return file_; }
 
+    // YAML takes no tab in indentation, and the parser's own word for it
+    // ("illegal block entry", "end of map not found") does not say so: a
+    // syntax error at or after a line indented with a tab names the tab.
+    void fail_on_tab_before(const std::string &text, const YAML::Mark &error) const {
+        int line = 1;
+        for (size_t at = 0; at < text.size() && (error.is_null() || line <= error.line + 1); ++line) {
+            const size_t end = std::min(text.find('\n', at), text.size());
+            const size_t content = text.find_first_not_of(" \t", at);
+            if (content != std::string::npos && content < end && text.find('\t', at) < content) {
+                YAML::Mark tab;
+                tab.line = line - 1;
+                tab.column = static_cast<int>(text.find('\t', at) - at);
+                fail(tab, "a tab in the indentation: YAML does not allow tabs for indentation, indent with spaces");
+            }
+            at = end + 1;
+        }
+    }
+
     // A YAML alias is a reference, but every use of it becomes steps of its
     // own: counting them bounds what a small file can expand to.
     void count_step(const Node &node) const {
@@ -590,6 +608,7 @@ Scenario parse_scenario(const std::string &text, const std::string &file, const 
     } catch (const YAML::DeepRecursion &e) {
         p.fail(e.mark, fmt::format("the YAML nests deeper than {} levels, more than the parser takes", e.depth()));
     } catch (const YAML::ParserException &e) {
+        p.fail_on_tab_before(text, e.mark);
         p.fail(e.mark, e.msg);
     }
     if (!root.IsMap()) {
@@ -635,6 +654,16 @@ Scenario load_scenario(const std::string &path, const Limits &limits) {
 }
 
 namespace {
+
+// Seconds to the nanosecond, trailing zeros dropped: a total just over a
+// limit never prints as the limit itself.
+std::string seconds_text(Cycles t) {
+    const uint64_t ns = vboard::to_ns(t);
+    std::string text = fmt::format("{}.{:09}", ns / 1'000'000'000u, ns % 1'000'000'000u);
+    while (text.back() == '0') text.pop_back();
+    if (text.back() == '.') text.pop_back();
+    return text;
+}
 
 uint64_t saturating_add(uint64_t a, uint64_t b) {
     return a > std::numeric_limits<uint64_t>::max() - b ? std::numeric_limits<uint64_t>::max() : a + b;
@@ -699,7 +728,7 @@ void check_totals(const Scenario &scenario, const Limits &limits) {
             scenario.file, SourcePos{0, 0},
             fmt::format("the scenario runs up to {} s of simulated time with its repeats, more than {} s (--max-time "
                         "raises the limit)",
-                        sum.time / vboard::kCpuHz, limits.time / vboard::kCpuHz));
+                        seconds_text(sum.time), seconds_text(limits.time)));
     }
 }
 

@@ -219,6 +219,41 @@ TEST(FlashCut, AnEraseCutHalfwayReportsHowFarItGot) {
     EXPECT_EQ(*flash[0].field("ran_us"), "2000");
 }
 
+// The scenario's flash timing sets how long the save's erase takes: cut 2 ms
+// in, it reports the timing's whole erase time and how far it got by then.
+struct TimingCut {
+    const char *timing;
+    const char *takes_us;
+    const char *bytes_done;
+};
+
+class ScenarioFlashTiming : public ::testing::TestWithParam<TimingCut> {};
+
+TEST_P(ScenarioFlashTiming, TheBoardsFlashTimingSetsTheEraseTimeACutReports) {
+    const boardsim::Scenario scenario = boardsim::parse_scenario(
+        std::string(kCalibrated) + "  flash_timing: " + GetParam().timing + "\nsteps:\n" + kCalibrate, "timing.yaml");
+    std::ostringstream out;
+    boardsim::Timeline timeline(out, boardsim::Timeline::Format::kJson, /*quiet=*/false);
+    boardsim::RunOptions options;
+    options.on_board = [](vboard::Board &board) {
+        board.mcu().flash().add_observer([&board](const vboard::FlashEvent &e) {
+            if (e.phase == vboard::FlashEvent::Phase::kStarted && e.command == vboard::FlashCommand::kErase) {
+                board.schedule(e.time + vboard::ms(2), [&board](vboard::Cycles) { board.power_off(); });
+            }
+        });
+    };
+    boardsim::run_scenario(scenario, timeline, options);
+    const auto flash = events_of(json_events(out.str()), "flash");
+    ASSERT_EQ(flash.size(), 1u) << out.str();
+    EXPECT_EQ(*flash[0].field("takes_us"), GetParam().takes_us);
+    EXPECT_EQ(*flash[0].field("bytes_done"), GetParam().bytes_done);
+}
+
+INSTANTIATE_TEST_SUITE_P(DataSheet, ScenarioFlashTiming,
+                         ::testing::Values(TimingCut{"typical", "4000", "512"}, TimingCut{"maximum", "20000", "96"},
+                                           TimingCut{"aged", "200000", "8"}),
+                         [](const auto &info) { return std::string(info.param.timing); });
+
 // --- Structure: any number of subscribers to the models' events.
 
 TEST(Observer, APowerCutArmedFromTheTestHookKeepsTheTimelinesFlashEvents) {

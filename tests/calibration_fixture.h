@@ -14,6 +14,7 @@
 #include "board/board.h"
 #include "firmware_view/calibration_record.h"
 #include "firmware_view/firmware_objects.h"
+#include "flash_timing_window.h"
 
 namespace calibration {
 

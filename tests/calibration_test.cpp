@@ -27,7 +27,7 @@ TEST_F(Calibration, TheFullCourseBlinksPublishesZeroSavesAndSurvivesAPowerCycle)
     EXPECT_EQ(board.read_byte(), 0u);
     const Cycles second_press = board.now();
     present_surface(kSecondSurface);
-    run_to_state(KEY_WHITE_DONE, ms(400));
+    run_to_state(KEY_WHITE_DONE, ms(400) + save_stretch(board));
     EXPECT_EQ(board.read_byte(), 0u);
     run_to_state(KEY_IDLE, ms(1100));
     run(ms(2000));
@@ -65,7 +65,7 @@ TEST_F(Calibration, TheFullCourseBlinksPublishesZeroSavesAndSurvivesAPowerCycle)
 
 TEST_F(Calibration, TheLargerCaptureOfEachChannelBecomesWhiteWhicheverCameFirst) {
     capture_both(kSecondSurface, kFirstSurface);
-    run_to_state(KEY_WHITE_DONE, ms(400));
+    run_to_state(KEY_WHITE_DONE, ms(400) + save_stretch(board));
 
     EXPECT_EQ(firmware::white(board), kNewWhite);
     EXPECT_EQ(firmware::black(board), kNewBlack);
@@ -177,7 +177,7 @@ TEST_P(ContrastCheck, APairWithoutContrastOnHalfTheChannelsIsRefusedAndTheOldCal
     board.set_noise(c.noise, 7);
     capture_both(c.first, c.second);
     if (c.accepted) {
-        run_to_state(KEY_WHITE_DONE, ms(400));
+        run_to_state(KEY_WHITE_DONE, ms(400) + save_stretch(board));
         run_to_state(KEY_IDLE, ms(1100));
         EXPECT_FALSE(passed_through(KEY_CAPTURE_ERROR));
         EXPECT_FALSE(board.err_led());
@@ -279,7 +279,7 @@ TEST_P(DamagedRecord, LightsTheErrorLedSteadilyUntilACalibrationIsSaved) {
     capture_both(kFirstSurface, GetParam().second);
     const Cycles second_press = board.now();
     if (GetParam().saved) {
-        run_to_state(KEY_WHITE_DONE, ms(400));
+        run_to_state(KEY_WHITE_DONE, ms(400) + save_stretch(board));
         EXPECT_TRUE(passed_through(KEY_WAIT_WHITE));
         EXPECT_EQ(edges(pins::LED_ERR, booted, second_press), 0u) << "steady through the procedure";
         run_to_state(KEY_IDLE, ms(1100));
@@ -379,7 +379,7 @@ INSTANTIATE_TEST_SUITE_P(Records, LoadedRecord,
 TEST_F(Calibration, AnEraseThatNeverPassesIssuesNoProgramAndKeepsTheRecord) {
     board.inject_flash_fault({.kind = FlashFault::Kind::kFailErase, .after = 0, .count = -1});
     capture_both(kFirstSurface, kSecondSurface);
-    run_to_state(KEY_LOCKED_ERROR, ms(400));
+    run_to_state(KEY_LOCKED_ERROR, ms(400) + 2 * save_stretch(board));
     EXPECT_EQ(board.mcu().flash().commands_started(), 2u) << "the erase and its retry, no program";
     EXPECT_EQ(flash_record(), record_bytes(kOldWhite, kOldBlack));
     EXPECT_TRUE(board.err_led());
@@ -425,10 +425,10 @@ TEST_F(Calibration, APressHeldThroughThePauseAfterTheFirstCaptureTakesTheSecondA
     board.set_sensor(kSecondSurface);
     board.key_down();
     const Cycles wait_white = run_to_state(KEY_WAIT_WHITE, ms(600));
-    const Cycles white_done = run_to_state(KEY_WHITE_DONE, ms(400));
+    const Cycles white_done = run_to_state(KEY_WHITE_DONE, ms(400) + save_stretch(board));
     board.key_up();
 
-    EXPECT_LT(to_ms(white_done - wait_white), 300.0);
+    EXPECT_LT(white_done - wait_white, ms(300) + save_stretch(board));
     EXPECT_EQ(flash_record(), record_bytes(kNewWhite, kNewBlack));
 }
 
@@ -503,7 +503,7 @@ class PressAfterSave : public Calibration, public ::testing::WithParamInterface<
 
 TEST_P(PressAfterSave, APressDuringThePauseAfterSavingStartsAgainOnlyWhenHeldFourSeconds) {
     capture_both(kFirstSurface, kSecondSurface);
-    run_to_state(KEY_WHITE_DONE, ms(400));
+    run_to_state(KEY_WHITE_DONE, ms(400) + save_stretch(board));
     run(ms(500));
 
     board.key_down();

@@ -12,6 +12,7 @@
 #include "BSP/flash.h"
 #include "calibration_fixture.h"
 #include "firmware_view/firmware_objects.h"
+#include "flash_timing_window.h"
 #include "ti_msp_dl_config.h"
 
 namespace {
@@ -28,7 +29,7 @@ protected:
             configure();
             body();
         });
-        board.run_for(ms(30));
+        board.run_for(ms(30) + 2 * save_stretch(board));  // a write may take two attempts
         ASSERT_TRUE(board.cpu().body_finished());
     }
 
@@ -174,7 +175,7 @@ TEST_F(FlashRecord, InterruptsAreMaskedThroughEveryFlashOperation) {
     EXPECT_EQ(masked_at_reads, std::vector<bool>(masked_at_reads.size(), true));
     EXPECT_FALSE(masked_after);
     // SysTick was held off: only the one tick left pending is counted.
-    EXPECT_GT(write_time, ms(4));
+    EXPECT_GT(write_time, record_write_commands(board.mcu().flash().times()));
     EXPECT_LE(ticks_during_write, 1u);
 }
 
@@ -212,7 +213,8 @@ TEST_P(PowerCut, TheNextPowerUpRunsWithTheOldTheNewOrADegradedRecord) {
     if (cut.mid_erase) {
         cut_mid_erase = board.mcu().flash().add_observer([this](const FlashEvent &event) {
             if (event.command == FlashCommand::kErase && event.phase == FlashEvent::Phase::kStarted) {
-                board.schedule(event.time + FlashCtl::kEraseCycles / 2, [this](Cycles) { board.power_off(); });
+                board.schedule(event.time + board.mcu().flash().times().erase / 2,
+                               [this](Cycles) { board.power_off(); });
             }
         });
     } else {
@@ -225,7 +227,7 @@ TEST_P(PowerCut, TheNextPowerUpRunsWithTheOldTheNewOrADegradedRecord) {
         firmware::black(board) = kNewBlack;
         write_record();
     });
-    board.run_for(ms(30));
+    board.run_for(ms(30) + save_stretch(board));
     ASSERT_FALSE(board.powered());
     board.mcu().flash().remove_observer(cut_mid_erase);
 

@@ -66,7 +66,7 @@ TEST_P(FlashFaultDuringSave, EndsLockedWhenTheRecordCannotBeSavedAndNeverReports
 
     calibrate(board, kFirst, kSecond);
     const uint64_t passes = watch.passes();
-    board.run_for(ms(500));
+    board.run_for(ms(500) + save_stretch(board));  // the retry's write
 
     const int state = firmware::state(board).value;
     EXPECT_TRUE(invariants_hold(board, true));

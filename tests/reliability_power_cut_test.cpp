@@ -251,8 +251,9 @@ TEST(PowerCut, AtSeededRandomInstantsOfACalibrationNeverLosesASavedRecord) {
     const WriteTrace trace = trace_save();
     const Cycles write_start = trace.commands.front().first - us(50);
     const Cycles write_end = trace.commands.back().second + us(50);
-    const Cycles calibration_start = Trial().times().start;
-    const Cycles calibration_end = calibration_start + ms(7100);
+    const CalibrationTimes times = Trial().times();
+    const Cycles calibration_start = times.start;
+    const Cycles calibration_end = times.end + ms(100);
 
     std::mt19937_64 random(8);
     const size_t count = scaled(1000, 100);

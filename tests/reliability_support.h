@@ -15,6 +15,7 @@
 #include "board/board.h"
 #include "firmware_view/calibration_record.h"
 #include "firmware_view/firmware_objects.h"
+#include "flash_timing_window.h"
 #include "regs/gpio.h"
 #include "regs/memory_map.h"
 
@@ -201,7 +202,8 @@ inline CalibrationTimes schedule_calibration(Board &board, Cycles start, const C
     CalibrationTimes times;
     times.start = start;
     times.second_press = start + ms(5550);
-    times.end = start + ms(7000);
+    // The save follows the second press; a slower flash pushes the end back.
+    times.end = start + ms(7000) + save_stretch(board);
     step(start, [&board, first] { board.set_sensor(first); });
     step(start, [&board] { board.key_down(); });
     step(start + ms(4300), [&board] { board.key_up(); });

@@ -107,21 +107,65 @@ TEST_F(AdcDma, TheEndOfABlockClearsDmaenAndRaisesDmaDoneWhileConversionsGoOn) {
     EXPECT_EQ(ram.words[0], 1000u);
 }
 
-TEST_F(AdcDma, SettingDmaenAgainWritesTheNextBlockFromTheRingsStart) {
+// The results converted while DMAEN was clear leave MEMRESIFG0 up in the DMA
+// trigger block: set again, DMAEN lets that held flag move the result it
+// names at once, ahead of the block's fresh ones, unless software took it off.
+struct ReArmCase {
+    const char *name;
+    bool clear_trigger_first;
+    uint16_t first_entry;
+};
+
+class AdcReArm : public AdcDma, public ::testing::WithParamInterface<ReArmCase> {};
+
+TEST_P(AdcReArm, SettingDmaenAgainWritesTheNextBlockFromTheRingsStart) {
+    using namespace mspm0::adc12;
     start();
     run_conversions(kBlock * 3);
-    write(mspm0::ADC0_BASE + mspm0::cpu_int::ICLR, mspm0::adc12::INT_DMADONE);
+    EXPECT_EQ(read(mspm0::ADC0_BASE + DMA_TRIG_RIS), INT_MEMRESIFG0) << "held since the block ended";
+    write(mspm0::ADC0_BASE + mspm0::cpu_int::ICLR, INT_DMADONE);
     EXPECT_FALSE(dma_done());
+    if (GetParam().clear_trigger_first) {
+        write(mspm0::ADC0_BASE + DMA_TRIG_ICLR, INT_MEMRESIFG0);
+        EXPECT_EQ(read(mspm0::ADC0_BASE + DMA_TRIG_RIS), 0u);
+    }
     input.code = 3333;
-    set_bits(mspm0::ADC0_BASE + mspm0::adc12::CTL2, mspm0::adc12::CTL2_DMAEN);
+    set_bits(mspm0::ADC0_BASE + CTL2, CTL2_DMAEN);
+    EXPECT_EQ(ram.writes, static_cast<int>(kBlock) + (GetParam().clear_trigger_first ? 0 : 1))
+        << "before any new conversion";
     run_conversions(kBlock * 3);
     EXPECT_EQ(ram.writes, static_cast<int>(2 * kBlock));
-    for (uint32_t i = 0; i < kBlock; ++i) {
+    EXPECT_EQ(ram.words[0], GetParam().first_entry);
+    for (uint32_t i = 1; i < kBlock; ++i) {
         EXPECT_EQ(ram.words[i], 3333u) << "entry " << i;
     }
     EXPECT_EQ(ram.words[kBlock], 0u) << "nothing past the block";
     EXPECT_FALSE(dmaen());
     EXPECT_TRUE(dma_done());
+}
+
+INSTANTIATE_TEST_SUITE_P(HeldFlag, AdcReArm,
+                         ::testing::Values(ReArmCase{"held", false, 1000}, ReArmCase{"cleared", true, 3333}),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+// A read of the result takes the DMA trigger flag off as ICLR does; IIDX
+// names the lowest pending masked one and takes it off too.
+TEST_F(AdcDma, TheDmaTriggerFlagFallsWhenItsResultIsReadOrIidxNamesIt) {
+    using namespace mspm0::adc12;
+    const uint32_t base = mspm0::ADC0_BASE;
+    start();
+    run_conversions(kBlock * 2);
+    EXPECT_EQ(read(base + DMA_TRIG_MIS), INT_MEMRESIFG0);
+    EXPECT_EQ(read(base + DMA_TRIG_ICLR), 0u) << "write-only: DriverLib's |= writes the mask alone";
+    read(mspm0::ADC0_SVT_BASE + SVT_MEMRES0);
+    EXPECT_EQ(read(base + DMA_TRIG_RIS), 0u);
+    run_conversions(1);
+    EXPECT_EQ(read(base + DMA_TRIG_IIDX), IIDX_MEMRESIFG0);
+    EXPECT_EQ(read(base + DMA_TRIG_RIS), 0u);
+    EXPECT_EQ(read(base + DMA_TRIG_IIDX), 0u);
+    write(base + DMA_TRIG_ISET, INT_MEMRESIFG0);
+    EXPECT_EQ(read(base + DMA_TRIG_RIS), INT_MEMRESIFG0);
+    EXPECT_EQ(ram.writes, static_cast<int>(kBlock)) << "DMAEN clear: a flag set by software moves nothing";
 }
 
 // DMADONE as a CPU interrupt: level-sensitive ADC0 line (IRQ 4) while MIS is
@@ -169,7 +213,14 @@ TEST_F(AdcDma, AMaskedDmaDoneLeavesTheLineLow) {
 class FlashController : public VendorBehaviour {
 protected:
     static constexpr uint32_t kBase = mspm0::FLASHCTL_BASE;
-    void clear_status() { command(mspm0::flashctl::COMMAND_CLEARSTATUS, 0); }
+    // Issues clear-status and waits as DriverLib does, until INPROGRESS clears.
+    void clear_status() {
+        start_clear_status();
+        while ((statcmd() & mspm0::flashctl::STATCMD_CMDINPROGRESS) != 0) {
+            mcu.advance_to(mcu.now() + 8);
+        }
+    }
+    void start_clear_status() { command(mspm0::flashctl::COMMAND_CLEARSTATUS, 0); }
     void unprotect_record() {
         write(kBase + mspm0::flashctl::CMDWEPROTB, read(kBase + mspm0::flashctl::CMDWEPROTB) & ~(1u << 3));
     }
@@ -203,16 +254,69 @@ TEST_F(FlashController, ACommandEndsWithDoneAndPassAndProtectionReturnsOnlyAtIts
     EXPECT_EQ(read(kBase + CMDWEPROTA), CMDWEPROTA_ALL);
 }
 
-TEST_F(FlashController, ClearStatusClearsStatcmdAndProtectsEverySectorAgain) {
+// Clear-status is in progress from its store on, ignores an unprotect made
+// while it runs, and clears STATCMD and protects every sector at its end.
+TEST_F(FlashController, ClearStatusRunsInProgressThenClearsStatcmdAndProtectsEverySectorAgain) {
     using namespace mspm0::flashctl;
     unprotect_record();
     command(COMMAND_ERASE | SIZE_SECTOR, 0xF000);
     finish();
     unprotect_record();
-    clear_status();
+    start_clear_status();
+    EXPECT_EQ(statcmd(), STATCMD_CMDINPROGRESS) << "at once: DriverLib's poll of INPROGRESS must wait";
+    write(kBase + CMDWEPROTA, 0u);
+    mcu.advance_to(mcu.now() + FlashCtl::kClearStatusCycles - 1);
+    EXPECT_EQ(statcmd(), STATCMD_CMDINPROGRESS);
+    mcu.advance_to(mcu.now() + 1);
     EXPECT_EQ(statcmd(), 0u);
     EXPECT_EQ(read(kBase + CMDWEPROTB), CMDWEPROTB_ALL);
+    EXPECT_EQ(read(kBase + CMDWEPROTA), CMDWEPROTA_ALL) << "the store made while it ran was ignored";
 }
+
+// Each timing's erase and program take the data sheet's time: in progress
+// until then, done and passed from then on.
+struct TimingCase {
+    const char *name;
+    FlashTiming timing;
+    Cycles erase;
+    Cycles program;
+};
+
+void PrintTo(const TimingCase &c, std::ostream *out) { *out << c.name; }
+
+class FlashTimingCommands : public FlashController, public ::testing::WithParamInterface<TimingCase> {};
+
+TEST_P(FlashTimingCommands, EraseAndProgramStayInProgressForTheirDataSheetTime) {
+    using namespace mspm0::flashctl;
+    mcu.flash().set_timing(GetParam().timing);
+    const auto takes = [&](auto issue) {
+        const Cycles start = mcu.now();
+        issue();
+        Cycles t = start;
+        while ((statcmd() & STATCMD_CMDDONE) == 0) {
+            t += us(1);
+            mcu.advance_to(t);
+        }
+        EXPECT_EQ(statcmd(), STATCMD_CMDDONE | STATCMD_CMDPASS);
+        return t - start;
+    };
+    unprotect_record();
+    const Cycles erase = takes([&] { command(COMMAND_ERASE | SIZE_SECTOR, 0xF000); });
+    clear_status();
+    unprotect_record();
+    const Cycles program = takes([&] { this->program(0xF000, 0x12345678, 0x9ABCDEF0); });
+    EXPECT_GE(erase, GetParam().erase);
+    EXPECT_LT(erase, GetParam().erase + us(1));
+    EXPECT_GE(program, GetParam().program);
+    EXPECT_LT(program, GetParam().program + us(1));
+    EXPECT_EQ(flash.bytes[0xF000], 0x78);
+}
+
+INSTANTIATE_TEST_SUITE_P(DataSheet, FlashTimingCommands,
+                         ::testing::Values(TimingCase{"typical", FlashTiming::kTypical, ms(4), us(50)},
+                                           TimingCase{"maximum", FlashTiming::kMaximum, ms(20), us(275)},
+                                           TimingCase{"aged", FlashTiming::kAged, ms(200), us(275)}),
+                         [](const auto &info) { return std::string(info.param.name); });
 
 // The stricter reading: an erase or program is refused unless a clear-status
 // came between it and the command before.
@@ -504,7 +608,7 @@ TEST_F(Unimplemented, EveryModelReportsReadsAndWritesWithTheAddress) {
     const Probe probes[] = {
         {"GPIO, no register there", mspm0::GPIOA_BASE + 0x1100},
         {"TIMG0 CC_2 (the part's timers have two units)", mspm0::TIMG0_BASE + mspm0::timer::CC_0 + 8},
-        {"ADC DMA trigger RIS", mspm0::ADC0_BASE + mspm0::adc12::DMA_TRIG_RIS},
+        {"ADC generic event RIS", mspm0::ADC0_BASE + 0x1060},
         {"ADC MEMRES4 (the part has four)", mspm0::ADC0_BASE + mspm0::adc12::MEMRES0 + 16},
         {"ADC SVT, past the results", mspm0::ADC0_SVT_BASE + 0x290},
         {"DMA channel 3 DMACTL (the part has three)",

@@ -32,7 +32,7 @@ public:
           timeline_(timeline),
           options_(options),
           log_(timeline),
-          board_(board_options(options)),
+          board_(board_options(scenario, options)),
           vcd_(options.vcd != nullptr
                    ? std::optional<VcdWriter>(std::in_place, *options.vcd, options.limits.trace_bytes)
                    : std::nullopt),
@@ -57,9 +57,10 @@ public:
     }
 
 private:
-    static vboard::BoardOptions board_options(const RunOptions &options) {
+    static vboard::BoardOptions board_options(const Scenario &scenario, const RunOptions &options) {
         vboard::BoardOptions board;
         board.image_path = options.image;
+        board.flash_timing = scenario.board.flash_timing;
         return board;
     }
 

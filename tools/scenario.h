@@ -18,6 +18,7 @@
 #include "board/flash_fault.h"
 #include "board/host_reader.h"
 #include "firmware_view/calibration_record.h"
+#include "mcu/flash_ctl.h"
 #include "mcu/sim_time.h"
 
 namespace boardsim {
@@ -60,6 +61,7 @@ struct BoardSetup {
     std::optional<CalibrationRecord> flash;  // nullopt: erased
     bool fixture = false;
     bool err_in = false;
+    vboard::FlashTiming flash_timing = vboard::FlashTiming::kTypical;
 };
 
 enum class LedMode { kOff, kOn, kBlinking };

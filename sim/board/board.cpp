@@ -29,13 +29,25 @@ GroupLine group_line_from_environment() {
     }
     throw std::invalid_argument("VBOARD_GROUP_LINE must be latch or level, not " + std::string(name));
 }
+
+FlashTiming flash_timing_from_environment() {
+    const char *name = std::getenv("VBOARD_FLASH_TIMING");
+    if (name == nullptr || *name == '\0') {
+        return FlashTiming::kTypical;
+    }
+    if (const std::optional<FlashTiming> timing = flash_timing_named(name)) {
+        return *timing;
+    }
+    throw std::invalid_argument("VBOARD_FLASH_TIMING must be typical, maximum or aged, not " + std::string(name));
+}
 }  // namespace
 
 Board::Board(const CostModel &costs)
     : Board(BoardOptions{.image_path = image_from_environment(),
                          .costs = costs,
                          .emulated_costs = {},
-                         .group_line = group_line_from_environment()}) {}
+                         .group_line = group_line_from_environment(),
+                         .flash_timing = flash_timing_from_environment()}) {}
 
 Board::Board(const BoardOptions &options) : mcu_(flash_, sensor_), reader_(mcu_.stimuli(), mcu_.gpio()) {
     if (!options.image_path.empty()) {
@@ -48,6 +60,7 @@ Board::Board(const BoardOptions &options) : mcu_(flash_, sensor_), reader_(mcu_.
         cpu_ = std::move(cpu);
     }
     mcu_.cpuss().set_group_line(options.group_line);
+    mcu_.flash().set_timing(options.flash_timing);
     sensor_.bind(mcu_.gpio());
     mcu_.flash().add_observer([this](const FlashEvent &event) { flash_event(event); });
     mcu_.gpio().set_listener(

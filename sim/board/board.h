@@ -57,7 +57,8 @@ struct BoardOptions {
     std::string image_path;            // empty: the host build; else the ELF image, run on the instruction emulator
     CostModel costs;                   // host build
     EmulatedCostModel emulated_costs;  // image
-    GroupLine group_line = GroupLine::kEventLatch;  // which reading of the GPIO group's flag the chip follows
+    GroupLine group_line = GroupLine::kEventLatch;     // which reading of the GPIO group's flag the chip follows
+    FlashTiming flash_timing = FlashTiming::kTypical;  // how long flash erase and program take
 };
 
 class Board {
@@ -65,7 +66,8 @@ public:
     // With $VBOARD_RUN_IMAGE set to an ELF path, this board runs that image on
     // the instruction emulator instead: whole suites can be run against it.
     // $VBOARD_GROUP_LINE (`latch` or `level`) likewise picks the reading of the
-    // GPIO group's flag, so that whole suites run on both.
+    // GPIO group's flag, and $VBOARD_FLASH_TIMING (`typical`, `maximum` or
+    // `aged`) the flash timing, so that whole suites run on each.
     explicit Board(const CostModel &costs = {});
     explicit Board(const BoardOptions &options);
     ~Board();

@@ -37,7 +37,7 @@ uint32_t low_bytes(uint32_t value, unsigned bytes) { return bytes >= 4 ? value :
 }  // namespace
 
 void Adc12::reset() {
-    clkcfg_ = ctl0_ = ctl1_ = ctl2_ = clkfreq_ = scomp0_ = scomp1_ = dma_imask_ = ris_ = imask_ = 0;
+    clkcfg_ = ctl0_ = ctl1_ = ctl2_ = clkfreq_ = scomp0_ = scomp1_ = dma_imask_ = dma_ris_ = ris_ = imask_ = 0;
     memctl_.fill(0);
     memres_.fill(0);
     converting_ = false;
@@ -127,9 +127,23 @@ void Adc12::request_dma(uint64_t times) {
     }
 }
 
+// DMA trigger flags `flags` request transfers (`times` in a row of an
+// unchanged result) where DMAEN and the mask let them; each one the DMA takes
+// is acknowledged, which takes its flag off.
+void Adc12::present(uint32_t flags, uint64_t times) {
+    uint32_t requesting = flags & dma_imask_;
+    while (requesting != 0 && (ctl2_ & CTL2_DMAEN) != 0 && dma_.serves(mspm0::dma::TRIGGER_ADC0)) {
+        const uint32_t bit = requesting & (0u - requesting);
+        requesting &= ~bit;
+        dma_ris_ &= ~bit;
+        request_dma(times);
+    }
+}
+
 void Adc12::load(unsigned slot, uint32_t code) {
     memres_[slot] = code;
     const uint32_t bit = INT_MEMRESIFG0 << slot;
+    dma_ris_ |= bit;
     if ((ris_ & bit) == 0) {
         ris_ |= bit;
         if ((imask_ & bit) != 0) {
@@ -144,9 +158,7 @@ void Adc12::convert_one(uint64_t index) {
     const unsigned memory = start_memory() + static_cast<unsigned>(index % sequence_length());
     const unsigned slot = (ctl2_ & CTL2_FIFOEN) != 0 ? static_cast<unsigned>(index % kMemories) : memory;
     load(slot, input_.convert(memctl_[memory] & MEMCTL_CHANSEL_MASK, index) & 0xFFFu);
-    if ((ctl2_ & CTL2_DMAEN) != 0 && (dma_imask_ & (INT_MEMRESIFG0 << slot)) != 0) {
-        request_dma(1);
-    }
+    present(INT_MEMRESIFG0 << slot, 1);
 }
 
 void Adc12::complete_due(Cycles now) {
@@ -169,7 +181,7 @@ void Adc12::complete_due(Cycles now) {
                 // often, up to the end of its block.
                 const uint64_t transfers = std::min<uint64_t>(due - done_, left);
                 load(start_memory(), input_.convert(channel(), done_) & 0xFFFu);
-                request_dma(transfers);
+                present(INT_MEMRESIFG0 << start_memory(), transfers);
                 done_ += transfers;
                 continue;
             }
@@ -218,9 +230,10 @@ void Adc12::take(uint32_t sources) {
     }
 }
 
-// Reading a result takes its MEMRESIFG off.
+// Reading a result takes its MEMRESIFG off, in both blocks.
 uint32_t Adc12::read_result(unsigned slot) {
     take(INT_MEMRESIFG0 << slot);
+    dma_ris_ &= ~(INT_MEMRESIFG0 << slot);
     return memres_[slot];
 }
 
@@ -273,6 +286,50 @@ uint32_t Adc12::read_interrupts(uint32_t offset) {
     }
 }
 
+// The DMA trigger block: IIDX names the lowest pending masked flag and takes
+// it off; ISET and ICLR read 0, for DriverLib's read-modify-write.
+uint32_t Adc12::read_dma_triggers(uint32_t offset) {
+    switch (offset) {
+        case DMA_TRIG_IIDX: {
+            const uint32_t pending = dma_ris_ & dma_imask_;
+            if (pending == 0) {
+                return 0u;
+            }
+            const uint32_t bit = pending & (0u - pending);
+            dma_ris_ &= ~bit;
+            return static_cast<uint32_t>(__builtin_ctz(bit)) + 1u;
+        }
+        case DMA_TRIG_IMASK:
+            return dma_imask_;
+        case DMA_TRIG_RIS:
+            return dma_ris_;
+        case DMA_TRIG_MIS:
+            return dma_ris_ & dma_imask_;
+        default:
+            return 0u;
+    }
+}
+
+void Adc12::write_dma_triggers(uint32_t address, uint32_t offset, uint32_t value) {
+    switch (offset) {
+        case DMA_TRIG_IMASK:
+            check_control(address, offset, value);
+            dma_imask_ = value;
+            break;
+        case DMA_TRIG_ISET:
+            check_control(address, offset, value);
+            dma_ris_ |= value & kResultSources;
+            break;
+        case DMA_TRIG_ICLR:
+            dma_ris_ &= ~value;
+            return;
+        default:
+            report_unimplemented(address, true, value);  // IIDX, RIS and MIS are read-only
+            return;
+    }
+    present(dma_ris_, 1);  // a flag held when its mask bit is set requests at once
+}
+
 uint32_t Adc12::read(uint32_t address, Cycles now) {
     sync(now);
     if (address >= ADC0_SVT_BASE) {
@@ -296,6 +353,9 @@ uint32_t Adc12::read(uint32_t address, Cycles now) {
     if (offset >= cpu_int::IIDX && offset <= cpu_int::ICLR && offset % 8u == 0) {
         return read_interrupts(offset);
     }
+    if (offset >= DMA_TRIG_IIDX && offset <= DMA_TRIG_ICLR && offset % 8u == 0) {
+        return read_dma_triggers(offset);
+    }
     switch (offset) {
         case CLKCFG:
             return clkcfg_;
@@ -313,8 +373,6 @@ uint32_t Adc12::read(uint32_t address, Cycles now) {
             return scomp1_;
         case FIFODATA:
             return read_fifo();
-        case DMA_TRIG_IMASK:
-            return dma_imask_;
         case STATUS:
             return converting_ ? STATUS_BUSY : 0u;
         case gprcm::PWREN:
@@ -335,7 +393,7 @@ void Adc12::check_control(uint32_t address, uint32_t offset, uint32_t value) con
         followed = (value & (CTL2_DF | CTL2_RES_MASK | CTL2_RSTSAMPCAPEN)) == 0 && samples <= 1u &&
                    (value & CTL2_STARTADD_MASK) >> CTL2_STARTADD_SHIFT < kMemories &&
                    (value & CTL2_ENDADD_MASK) >> CTL2_ENDADD_SHIFT < kMemories;
-    } else if (offset == DMA_TRIG_IMASK) {
+    } else if (offset == DMA_TRIG_IMASK || offset == DMA_TRIG_ISET) {
         followed = (value & ~kResultSources) == 0;
     } else {  // MEMCTLk: VDDA reference, SCOMP0 window, automatic next step, nothing extra
         followed =
@@ -386,6 +444,10 @@ void Adc12::write(uint32_t address, uint32_t value, Cycles now) {
         write_interrupts(address, offset, value);
         return;
     }
+    if (offset >= DMA_TRIG_IIDX && offset <= DMA_TRIG_ICLR && offset % 8u == 0) {
+        write_dma_triggers(address, offset, value);
+        return;
+    }
     switch (offset) {
         case gprcm::RSTCTL:
             if ((value & gprcm::KEY_MASK) == gprcm::RSTCTL_KEY && (value & gprcm::RSTCTL_RESETASSERT) != 0) {
@@ -415,6 +477,7 @@ void Adc12::write(uint32_t address, uint32_t value, Cycles now) {
         case CTL2:
             check_control(address, offset, value);
             ctl2_ = value;
+            present(dma_ris_, 1);  // DMAEN set again with a flag held: a transfer at once
             break;
         case CLKFREQ:
             clkfreq_ = value;
@@ -425,10 +488,6 @@ void Adc12::write(uint32_t address, uint32_t value, Cycles now) {
             break;
         case SCOMP1:
             scomp1_ = value & 0x3FFu;
-            break;
-        case DMA_TRIG_IMASK:
-            check_control(address, offset, value);
-            dma_imask_ = value;
             break;
         case gprcm::PWREN:
             break;  // always powered

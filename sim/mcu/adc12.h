@@ -4,8 +4,14 @@
 // of each memory in order (sequence), or either over and over (the repeat
 // modes). Each result is loaded into the memory's MEMRES (in FIFO mode into
 // MEMRES0..3 in turn, read two at a time through FIFODATA) and raises that
-// memory's MEMRESIFG: a CPU interrupt source, and a DMA trigger (trigger 3)
-// while CTL2.DMAEN is set and the DMA trigger mask has the bit. When the
+// memory's MEMRESIFG in two blocks: the CPU interrupt block, and the DMA
+// trigger block, whose flag requests a transfer (trigger 3) while CTL2.DMAEN
+// is set and the block's IMASK has the bit. The DMA trigger flag is held
+// until a read of that MEMRES, an ICLR write or the DMA's transfer on it takes
+// it off. TI does not say whether a flag held while DMAEN was clear requests a
+// transfer when DMAEN is set again; the model takes the stricter reading: it
+// does, at once, moving the result converted before (and so it does when the
+// mask bit is set, or the DMA channel enabled, with the flag held). When the
 // DMA reports the block it took from the ADC done, the ADC clears DMAEN and
 // raises DMADONE: conversions go on, but no result reaches the DMA until
 // software sets DMAEN again. The single and sequence modes end by clearing
@@ -98,6 +104,9 @@ public:
     uint32_t channel() const { return memctl_[start_memory()] & mspm0::adc12::MEMCTL_CHANSEL_MASK; }
     // A DMA read of `bytes` at `address` inside the ADC's blocks: a result register or the FIFO.
     uint32_t dma_read(uint32_t address, unsigned bytes);
+    // The DMA may take a held trigger now (a channel was set up or enabled).
+    void offer_held_triggers() { present(dma_ris_, 1); }
+    uint32_t dma_trigger_status() const { return dma_ris_; }
 
 private:
     static constexpr uint64_t kEndless = ~uint64_t{0};
@@ -111,6 +120,9 @@ private:
     void load(unsigned slot, uint32_t code);
     bool each_result_counts() const;
     void request_dma(uint64_t times);
+    void present(uint32_t flags, uint64_t times);
+    uint32_t read_dma_triggers(uint32_t offset);
+    void write_dma_triggers(uint32_t address, uint32_t offset, uint32_t value);
     void start(Cycles now);
     void finish();
     void take(uint32_t sources);
@@ -135,7 +147,8 @@ private:
     std::array<uint32_t, kMemories> memctl_{};
     std::array<uint32_t, kMemories> memres_{};
     uint32_t dma_imask_ = 0;
-    uint32_t ris_ = 0;  // CPU interrupt raw status
+    uint32_t dma_ris_ = 0;  // DMA trigger raw status
+    uint32_t ris_ = 0;      // CPU interrupt raw status
     uint32_t imask_ = 0;
     bool converting_ = false;
     Cycles start_ = 0;

@@ -11,9 +11,23 @@ namespace vboard {
 using namespace mspm0::flashctl;
 using mspm0::FLASHCTL_BASE;
 
+std::optional<FlashTiming> flash_timing_named(std::string_view name) {
+    if (name == "typical") {
+        return FlashTiming::kTypical;
+    }
+    if (name == "maximum") {
+        return FlashTiming::kMaximum;
+    }
+    if (name == "aged") {
+        return FlashTiming::kAged;
+    }
+    return std::nullopt;
+}
+
 void FlashCtl::reset() {
     cmdtype_ = cmdctl_ = cmdaddr_ = cmdbyten_ = data0_ = data1_ = statcmd_ = statcmd_before_ = 0;
     status_cleared_ = true;
+    clearing_ = false;
     protect_all();
     busy_until_ = kNever;
     outcome_ = {};
@@ -120,9 +134,7 @@ bool FlashCtl::sector_unprotected() const {
 void FlashCtl::start(Cycles now) {
     const uint32_t command = cmdtype_ & CMDTYPE_COMMAND_MASK;
     if (command == COMMAND_CLEARSTATUS) {
-        statcmd_ = 0;
-        status_cleared_ = true;
-        protect_all();
+        start_clear_status(now);
         return;
     }
     if (command != COMMAND_ERASE && command != COMMAND_PROGRAM) {
@@ -147,12 +159,21 @@ void FlashCtl::start(Cycles now) {
     statcmd_before_ = statcmd_;
     statcmd_ = STATCMD_CMDINPROGRESS;
     started_at_ = now;
-    busy_until_ = now + (running_ == FlashCommand::kErase ? kEraseCycles : kProgramCycles);
+    busy_until_ = now + (running_ == FlashCommand::kErase ? times_.erase : times_.program);
     notify(FlashEvent{.phase = FlashEvent::Phase::kStarted,
                       .command = running_,
                       .address = cmdaddr_,
                       .time = now,
                       .takes = busy_until_ - now});
+}
+
+// In progress from the store on, so that a poll of INPROGRESS right after it
+// waits; STATCMD clears and every sector is protected again at its end.
+void FlashCtl::start_clear_status(Cycles now) {
+    clearing_ = true;
+    statcmd_before_ = statcmd_ = STATCMD_CMDINPROGRESS;
+    started_at_ = now;
+    busy_until_ = now + kClearStatusCycles;
 }
 
 void FlashCtl::notify(const FlashEvent &event) const {
@@ -189,6 +210,12 @@ void FlashCtl::apply_program() {
 void FlashCtl::on_event(Cycles now) {
     busy_until_ = kNever;
     protect_all();
+    if (clearing_) {
+        clearing_ = false;
+        statcmd_ = 0;
+        status_cleared_ = true;
+        return;
+    }
     if (failure_ != 0) {
         statcmd_ = STATCMD_CMDDONE | failure_;
     } else {
@@ -212,6 +239,11 @@ void FlashCtl::on_event(Cycles now) {
 void FlashCtl::power_cut(Cycles now) {
     if (!busy()) {
         return;
+    }
+    if (clearing_) {
+        clearing_ = false;
+        busy_until_ = kNever;
+        return;  // the array is untouched; the next power-up resets the controller
     }
     const Cycles total = busy_until_ - started_at_;
     const Cycles elapsed = now - started_at_;

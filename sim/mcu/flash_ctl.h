@@ -6,8 +6,11 @@
 // the end of each command, and on a clear-status command. Erase sets every
 // byte of the sector to 0xFF; a program can only clear bits. A command to an
 // address outside main flash fails with FAILILLADDR. Each command keeps
-// STATCMD "in progress" for a realistic time (typical values of the data
-// sheet), then reports done (CMDDONE) with or without CMDPASS.
+// STATCMD "in progress" for as long as the data sheet gives it (typical,
+// maximum, or a sector near its rated cycles: FlashTiming), then reports done
+// (CMDDONE) with or without CMDPASS. Clear-status takes time too, in progress
+// from its CMDEXEC store on, and the controller ignores its registers while
+// any command runs.
 //
 // As the stricter reading of the vendor material has it, an erase or program
 // is refused unless a clear-status command has cleared STATCMD since the
@@ -21,7 +24,9 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <span>
+#include <string_view>
 #include <vector>
 
 #include "mcu/event_source.h"
@@ -51,6 +56,28 @@ struct MainFlash {
 
 enum class FlashCommand : uint8_t { kErase, kProgram };
 
+// How long erase and program take, from the data sheet's flash table: typical,
+// maximum for sectors of up to 2k cycles, and the maximum near the rated 10k
+// cycles (where the sector erase takes up to 200 ms).
+enum class FlashTiming : uint8_t { kTypical, kMaximum, kAged };
+struct FlashTimes {
+    Cycles erase;
+    Cycles program;
+};
+// The timing named `typical`, `maximum` or `aged`; nullopt for any other name.
+std::optional<FlashTiming> flash_timing_named(std::string_view name);
+constexpr FlashTimes flash_times(FlashTiming timing) {
+    switch (timing) {
+        case FlashTiming::kMaximum:
+            return {ms(20), us(275)};
+        case FlashTiming::kAged:
+            return {ms(200), us(275)};
+        case FlashTiming::kTypical:
+            break;
+    }
+    return {ms(4), us(50)};
+}
+
 // What a command did, as everyone following the controller sees it.
 struct FlashEvent {
     enum class Phase : uint8_t { kStarted, kFinished, kCut };
@@ -73,8 +100,11 @@ struct FlashOutcome {
 
 class FlashCtl final : public EventSource {
 public:
-    static constexpr Cycles kEraseCycles = ms(4);
-    static constexpr Cycles kProgramCycles = us(50);
+    static constexpr Cycles kEraseCycles = flash_times(FlashTiming::kTypical).erase;
+    static constexpr Cycles kProgramCycles = flash_times(FlashTiming::kTypical).program;
+    // The vendor material gives no time for clear-status; DriverLib polls
+    // INPROGRESS after it, so it is taken to run this long, in progress at once.
+    static constexpr Cycles kClearStatusCycles = us(1);
     // After the CMDEXEC store STATCMD keeps its old value this long before it
     // shows the command in progress (the vendor material does not say when
     // it does; a poll that ends on INPROGRESS clear must not pass for done).
@@ -87,6 +117,9 @@ public:
 
     explicit FlashCtl(MainFlash &array) : array_(array) {}
     void reset();
+    // Kept over resets: a property of the part, not of its registers.
+    void set_timing(FlashTiming timing) { times_ = flash_times(timing); }
+    const FlashTimes &times() const { return times_; }
 
     bool owns(uint32_t address) const;
     uint32_t read(uint32_t address, Cycles now) const;
@@ -120,6 +153,7 @@ public:
 private:
     static bool in_array_view(uint32_t address);
     void start(Cycles now);
+    void start_clear_status(Cycles now);
     void protect_all();
     void apply_erase(uint32_t bytes);
     void apply_program();
@@ -127,6 +161,7 @@ private:
     bool sector_unprotected() const;
 
     MainFlash &array_;
+    FlashTimes times_ = flash_times(FlashTiming::kTypical);
     FaultHook fault_hook_;
     ChangeListener change_listener_;
     struct Subscribed {
@@ -146,6 +181,7 @@ private:
     uint32_t statcmd_ = 0;
     uint32_t statcmd_before_ = 0;  // shown until kStatusLatency after a start
     bool status_cleared_ = true;   // no erase or program since the last clear-status (or reset)
+    bool clearing_ = false;        // the command running is a clear-status
     FlashCommand running_ = FlashCommand::kErase;
     FlashOutcome outcome_{};
     uint32_t failure_ = 0;  // the STATCMD failure bit the running command ends with, or 0

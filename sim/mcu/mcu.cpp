@@ -123,7 +123,11 @@ struct ModelTable {
             row("the board's stimuli", Windows{}, kNoRead, kNoWrite, &Mcu::stimuli_, kNoReset),
             row<false>(
                 "DMA", Windows{Window{DMA_BASE, 0x2000u}}, [](Mcu &m, uint32_t a) { return m.dma_.read(a); },
-                [](Mcu &m, uint32_t a, uint32_t v) { m.dma_.write(a, v); }, &Mcu::adc_, [](Mcu &m) { m.dma_.reset(); }),
+                [](Mcu &m, uint32_t a, uint32_t v) {
+                    m.dma_.write(a, v);
+                    m.adc_.offer_held_triggers();  // a channel enabled now takes a flag the ADC holds
+                },
+                &Mcu::adc_, [](Mcu &m) { m.dma_.reset(); }),
             row(
                 "the NVIC", Windows{Window{SCS_BASE, 0x1000u}},
                 [](Mcu &m, uint32_t a) { return m.nvic_.owns(a) ? m.nvic_.read(a) : m.bus_fault_at(a); },

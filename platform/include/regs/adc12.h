@@ -26,9 +26,15 @@ inline constexpr uint32_t IIDX_MEMRESIFG0 = 9u;
 // MEMRES0 loaded: bit 8 of the CPU interrupt block and of the DMA trigger block.
 inline constexpr uint32_t INT_MEMRESIFG0 = 1u << 8;
 
-// --- DMA trigger interrupt block.
+// --- DMA trigger block, laid out as the CPU interrupt block 0x60 higher:
+// MEMRESIFGk (bit 8 + k) is raised when MEMRESk is loaded and taken off by a
+// read of MEMRESk or by ICLR; with IMASK's bit and CTL2.DMAEN set it requests
+// a DMA transfer.
+inline constexpr uint32_t DMA_TRIG_IIDX = 0x1080u;
 inline constexpr uint32_t DMA_TRIG_IMASK = 0x1088u;
 inline constexpr uint32_t DMA_TRIG_RIS = 0x1090u;
+inline constexpr uint32_t DMA_TRIG_MIS = 0x1098u;
+inline constexpr uint32_t DMA_TRIG_ISET = 0x10A0u;
 inline constexpr uint32_t DMA_TRIG_ICLR = 0x10A8u;
 
 inline constexpr uint32_t CTL0 = 0x1100u;

@@ -71,7 +71,8 @@ uint64_t TimerCounter::advances_to_event(const CounterSetup &setup, const Counte
     }
     // A down-counter's load event is its reload from 0, not a pass through LOAD.
     const bool load_counts = setup.mode != CountMode::kDown || state.value == 0;
-    uint64_t next = std::min(advances_to(setup, state, 0), load_counts ? advances_to(setup, state, setup.load) : kUnreached);
+    uint64_t next =
+        std::min(advances_to(setup, state, 0), load_counts ? advances_to(setup, state, setup.load) : kUnreached);
     for (size_t unit = 0; unit < setup.compares.size(); ++unit) {
         if (setup.compares[unit]) {
             next = std::min(next, advances_to(setup, state, setup.compare_value[unit] & kMax));

@@ -11,6 +11,7 @@
 #include "mcu/unimplemented.h"
 #include "regs/adc12.h"
 #include "regs/memory_map.h"
+#include "regs/scs.h"
 
 namespace {
 
@@ -18,6 +19,7 @@ using namespace vboard;
 using namespace mspm0::adc12;
 namespace cpu_int = mspm0::cpu_int;
 using mspm0::ADC0_BASE;
+namespace gprcm = mspm0::gprcm;
 
 // Channel c at code 100 * (c + 1), plus the conversion's index.
 class CountingInput final : public AnalogInput {
@@ -138,14 +140,6 @@ TEST_F(AdcModel, IidxGivesTheLowestPendingSourceAndReadingAResultTakesItsFlagOff
     EXPECT_EQ(read(cpu_int::IIDX), 0u);
 }
 
-TEST_F(AdcModel, IclrAndIsetReadZeroSoDriverLibsReadModifyWriteClearsOnlyTheMask) {
-    write(cpu_int::ISET, read(cpu_int::ISET) | INT_DMADONE | INT_MEMRESIFG0);
-    EXPECT_EQ(read(cpu_int::RIS), INT_DMADONE | INT_MEMRESIFG0);
-    EXPECT_EQ(read(cpu_int::ICLR), 0u);
-    write(cpu_int::ICLR, read(cpu_int::ICLR) | INT_MEMRESIFG0);
-    EXPECT_EQ(read(cpu_int::RIS), INT_DMADONE);
-}
-
 TEST_F(AdcModel, TheFifoFillsTheResultRegistersInTurnAndGivesTwoAWord) {
     start(CTL1_CONSEQ_REPEATSINGLE, 1, 1, CTL2_FIFOEN);
     run_conversions(4);
@@ -212,5 +206,49 @@ TEST_F(AdcModel, ASequenceInFifoModeOrBackwardsIsReportedAtItsStart) {
     }
     expected_reports = 1;
 }
+
+// The reset's key and the interrupt block are the same in every model
+// (model_register_blocks_test.cpp); here what a reset does to a conversion
+// in flight: it stops, and no later result arrives.
+TEST_F(AdcModel, AKeyedResetStopsAConversionInFlight) {
+    write(cpu_int::IMASK, INT_MEMRESIFG0 << 1);
+    start(CTL1_CONSEQ_REPEATSINGLE, 1, 1);
+    run_conversions(2);
+    ASSERT_EQ(mcu.adc().result(1), code(1, 1));
+    ASSERT_TRUE(mcu.nvic().is_pending(kAdcPending));
+    write(gprcm::RSTCTL, gprcm::RSTCTL_KEY | gprcm::RSTCTL_RESETASSERT);
+    EXPECT_FALSE(mcu.adc().converting());
+    EXPECT_EQ(read(STATUS), 0u);
+    run_conversions(5);
+    EXPECT_EQ(read(cpu_int::RIS), 0u);
+    EXPECT_EQ(mcu.adc().result(1), 0u);
+    mcu.write32(mspm0::scs::NVIC_ICPR, 1u << Adc12::kIrq);  // pended again while the line is high
+    EXPECT_FALSE(mcu.nvic().is_pending(kAdcPending));
+}
+
+// CLKCFG, in the power/reset block, takes a store only with its own key, and
+// reads back without it.
+struct ClockConfigCase {
+    const char *name;
+    uint32_t value;
+    uint32_t reads;
+};
+
+const ClockConfigCase kClockConfigs[] = {
+    {"its_key_takes_the_store", CLKCFG_KEY | CLKCFG_SAMPCLK_MASK, CLKCFG_SAMPCLK_MASK},
+    {"no_key_is_ignored", CLKCFG_SAMPCLK_MASK, 0u},
+    {"the_reset_key_is_ignored", gprcm::RSTCTL_KEY | CLKCFG_SAMPCLK_MASK, 0u},
+};
+
+class AdcClockConfig : public AdcModel, public ::testing::WithParamInterface<ClockConfigCase> {};
+
+TEST_P(AdcClockConfig, TakesAStoreOnlyWithItsKey) {
+    const ClockConfigCase &c = GetParam();
+    write(CLKCFG, c.value);
+    EXPECT_EQ(read(CLKCFG), c.reads);
+}
+
+INSTANTIATE_TEST_SUITE_P(Keys, AdcClockConfig, ::testing::ValuesIn(kClockConfigs),
+                         [](const auto &info) { return std::string(info.param.name); });
 
 }  // namespace

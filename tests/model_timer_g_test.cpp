@@ -474,34 +474,19 @@ TEST_P(TimerGRefusal, ReportsTheSettingWithItsAddressAndValue) {
 INSTANTIATE_TEST_SUITE_P(Refusals, TimerGRefusal, ::testing::ValuesIn(kRefusals),
                          [](const auto &info) { return std::string(info.param.name); });
 
-// A reset through RSTCTL needs the key; without it the write is refused.
-struct ResetCase {
-    const char *name;
-    uint32_t value;
-    bool resets;
-};
-
-const ResetCase kResets[] = {
-    {"keyed_reset_clears_everything", gprcm::RSTCTL_KEY | gprcm::RSTCTL_RESETASSERT, true},
-    {"wrong_key_is_refused", 0xA1000000u | gprcm::RSTCTL_RESETASSERT, false},
-    {"key_without_assert_does_nothing", gprcm::RSTCTL_KEY, false},
-};
-
-class TimerGReset : public TimerGModel, public ::testing::WithParamInterface<ResetCase> {};
-
-TEST_P(TimerGReset, ResetsOnlyWithTheKey) {
-    const ResetCase &c = GetParam();
+// The reset's key and the interrupt block are the same in every model
+// (model_register_blocks_test.cpp); here what a reset does to the count.
+TEST_F(TimerGModel, AKeyedResetStopsTheCounterAndItsEvents) {
     start(99, 0, 0, 0);
     run_to(99);
-    wr(gprcm::RSTCTL, c.value, 100);
-    EXPECT_EQ(rd(LOAD), c.resets ? 0u : 99u);
-    EXPECT_EQ(rd(RIS) & INT_L, c.resets ? 0u : INT_L);
-    EXPECT_EQ(timer.running(), !c.resets);
-    EXPECT_EQ(line_high(), !c.resets);
+    wr(gprcm::RSTCTL, gprcm::RSTCTL_KEY | gprcm::RSTCTL_RESETASSERT, 100);
+    EXPECT_FALSE(timer.running());
+    EXPECT_EQ(timer.next_event(), kNever);
+    EXPECT_EQ(rd(CTR, 500), 0u);
+    EXPECT_EQ(rd(LOAD), 0u);
+    EXPECT_EQ(rd(RIS), 0u);
+    EXPECT_FALSE(line_high());
 }
-
-INSTANTIATE_TEST_SUITE_P(Refusals, TimerGReset, ::testing::ValuesIn(kResets),
-                         [](const auto &info) { return std::string(info.param.name); });
 
 // Every general-purpose timer of the part answers at its own base and
 // drives its own interrupt line, as the device header numbers them; MFCLK

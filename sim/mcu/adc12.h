@@ -42,6 +42,7 @@
 #include "mcu/dma.h"
 #include "mcu/event_source.h"
 #include "mcu/nvic.h"
+#include "mcu/peripheral_blocks.h"
 #include "mcu/sim_time.h"
 #include "regs/adc12.h"
 
@@ -83,7 +84,7 @@ public:
     // DMA's block (DMADONE, or the DMA channel's own interrupt), or the next
     // result (MEMRESIFG), so the line rises on time.
     Cycles next_event() const override {
-        if (!converting_ || ((imask_ & ~ris_) == 0 && dma_.interrupt_mask() == 0)) {
+        if (!converting_ || ((blocks_.irq.imask() & ~blocks_.irq.ris()) == 0 && dma_.interrupt_mask() == 0)) {
             return kNever;  // at every platform call: kept inline
         }
         return next_interrupt();
@@ -105,8 +106,8 @@ public:
     // A DMA read of `bytes` at `address` inside the ADC's blocks: a result register or the FIFO.
     uint32_t dma_read(uint32_t address, unsigned bytes);
     // The DMA may take a held trigger now (a channel was set up or enabled).
-    void offer_held_triggers() { present(dma_ris_, 1); }
-    uint32_t dma_trigger_status() const { return dma_ris_; }
+    void offer_held_triggers() { present(dma_triggers_.ris(), 1); }
+    uint32_t dma_trigger_status() const { return dma_triggers_.ris(); }
 
 private:
     static constexpr uint64_t kEndless = ~uint64_t{0};
@@ -121,15 +122,12 @@ private:
     bool each_result_counts() const;
     void request_dma(uint64_t times);
     void present(uint32_t flags, uint64_t times);
-    uint32_t read_dma_triggers(uint32_t offset);
-    void write_dma_triggers(uint32_t address, uint32_t offset, uint32_t value);
     void start(Cycles now);
     void finish();
     void take(uint32_t sources);
     uint32_t read_result(unsigned slot);
     uint32_t read_fifo();
-    uint32_t read_interrupts(uint32_t offset);
-    void write_interrupts(uint32_t address, uint32_t offset, uint32_t value);
+    void reset_registers();
     void check_control(uint32_t address, uint32_t offset, uint32_t value) const;
     void update_line();
     void retime();
@@ -146,10 +144,12 @@ private:
     uint32_t scomp1_ = 0;
     std::array<uint32_t, kMemories> memctl_{};
     std::array<uint32_t, kMemories> memres_{};
-    uint32_t dma_imask_ = 0;
-    uint32_t dma_ris_ = 0;  // DMA trigger raw status
-    uint32_t ris_ = 0;      // CPU interrupt raw status
-    uint32_t imask_ = 0;
+    // The CPU interrupts: DMADONE and MEMRESIFG0..3 (nothing here raises the others).
+    PeripheralBlocks blocks_{mspm0::ADC0_BASE,
+                             mspm0::adc12::INT_DMADONE | ((1u << kMemories) - 1u) * mspm0::adc12::INT_MEMRESIFG0};
+    // The DMA trigger block, of the same shape: MEMRESIFG0..3 only.
+    CpuIntBlock dma_triggers_{mspm0::ADC0_BASE + mspm0::adc12::DMA_TRIG_IIDX,
+                              ((1u << kMemories) - 1u) * mspm0::adc12::INT_MEMRESIFG0};
     bool converting_ = false;
     Cycles start_ = 0;
     uint64_t done_ = 0;

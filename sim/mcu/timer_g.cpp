@@ -34,13 +34,12 @@ TimerG::TimerG(Nvic &nvic, EventFabric &fabric, const uint32_t &mclkcfg, const T
       fabric_(fabric),
       mclkcfg_(mclkcfg),
       instance_(instance),
-      irq_(instance.base + IIDX, kModelledEvents),
+      blocks_(instance.base, kModelledEvents),
       events0_(instance.base + GEN_EVENT0_IIDX, kModelledEvents),
-      events1_(instance.base + GEN_EVENT1_IIDX, kModelledEvents),
-      power_(instance.base) {}
+      events1_(instance.base + GEN_EVENT1_IIDX, kModelledEvents) {}
 
 void TimerG::reset() {
-    power_.power_on_reset();
+    blocks_.reset();
     reset_registers();
 }
 
@@ -48,7 +47,7 @@ void TimerG::reset_registers() {
     clksel_ = clkdiv_ = cps_ = cclkctl_ = ctrctl_ = load_ = fpub0_ = fpub1_ = 0;
     cc_.fill(0);
     ccctl_.fill(0);
-    irq_.reset();
+    blocks_.irq.reset();
     events0_.reset();
     events1_.reset();
     decode_setup();
@@ -163,7 +162,7 @@ void TimerG::on_event(Cycles now) {
 }
 
 void TimerG::raise(uint32_t events, Cycles now) {
-    irq_.raise(events);
+    blocks_.irq.raise(events);
     events0_.raise(events);
     events1_.raise(events);
     update_line();
@@ -175,7 +174,7 @@ void TimerG::raise(uint32_t events, Cycles now) {
     }
 }
 
-void TimerG::update_line() { nvic_.set_line(instance_.irq, irq_.mis() != 0); }
+void TimerG::update_line() { nvic_.set_line(instance_.irq, blocks_.irq.mis() != 0); }
 
 void TimerG::clocks_changed(Cycles now) {
     if (clksel_ == CLKSEL_MFCLK_SEL) {
@@ -186,9 +185,8 @@ void TimerG::clocks_changed(Cycles now) {
 }
 
 uint32_t TimerG::read(uint32_t address, Cycles now) {
-    if (irq_.holds(address)) {
-        const uint32_t value = irq_.read(address);
-        update_line();
+    if (uint32_t value = 0; blocks_.read(address, value)) {
+        update_line();  // an IIDX read takes an event off
         return value;
     }
     if (events0_.holds(address)) {
@@ -196,9 +194,6 @@ uint32_t TimerG::read(uint32_t address, Cycles now) {
     }
     if (events1_.holds(address)) {
         return events1_.read(address);
-    }
-    if (power_.holds(address)) {
-        return power_.read(address);
     }
     return read_register(address, now);
 }
@@ -249,8 +244,7 @@ uint32_t TimerG::read_register(uint32_t address, Cycles now) {
 }
 
 void TimerG::write(uint32_t address, uint32_t value, Cycles now) {
-    if (irq_.holds(address)) {
-        irq_.write(address, value);
+    if (blocks_.write(address, value, [this] { reset_registers(); })) {
         update_line();
         return;
     }
@@ -260,12 +254,6 @@ void TimerG::write(uint32_t address, uint32_t value, Cycles now) {
     }
     if (events1_.holds(address)) {
         events1_.write(address, value);
-        return;
-    }
-    if (power_.holds(address)) {
-        if (power_.write(address, value)) {
-            reset_registers();
-        }
         return;
     }
     const uint32_t offset = address - instance_.base;

@@ -23,8 +23,8 @@
 #include "mcu/cpu_int_block.h"
 #include "mcu/event_fabric.h"
 #include "mcu/event_source.h"
-#include "mcu/gprcm_block.h"
 #include "mcu/nvic.h"
+#include "mcu/peripheral_blocks.h"
 #include "mcu/timer_counter.h"
 #include "regs/memory_map.h"
 
@@ -96,10 +96,9 @@ private:
     EventFabric &fabric_;
     const uint32_t &mclkcfg_;
     TimerGInstance instance_;
-    CpuIntBlock irq_;
-    CpuIntBlock events0_;
-    CpuIntBlock events1_;
-    GprcmBlock power_;
+    PeripheralBlocks blocks_;  // CPU_INT and the power/reset block
+    CpuIntBlock events0_;      // GEN_EVENT0, route 1 to FPUB_0
+    CpuIntBlock events1_;      // GEN_EVENT1, route 2 to FPUB_1
     uint32_t clksel_ = 0;
     uint32_t clkdiv_ = 0;
     uint32_t cps_ = 0;

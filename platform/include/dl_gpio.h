@@ -35,25 +35,47 @@ enum DL_GPIO_WAKEUP : uint32_t {
     DL_GPIO_WAKEUP_ENABLE = mspm0::iomux::PINCM_WUEN,
 };
 
-// Pin masks, bit n = PAn.
-#define MSPM0_GPIO_PINS(X)                                                                                          \
-    X(0)                                                                                                            \
-    X(1)                                                                                                            \
-    X(2) X(3) X(4) X(5) X(6) X(7) X(8) X(9) X(10) X(11) X(12) X(13) X(14) X(15) X(16) X(17) X(18) X(19) X(20) X(21) \
-        X(22) X(23) X(24) X(25) X(26) X(27) X(28) X(29) X(30) X(31)
-#define MSPM0_GPIO_PIN_MASK(n) inline constexpr uint32_t DL_GPIO_PIN_##n = 1u << (n);
-MSPM0_GPIO_PINS(MSPM0_GPIO_PIN_MASK)
-#undef MSPM0_GPIO_PIN_MASK
-// Edge selections for DL_GPIO_setLowerPinsPolarity (PA0..PA15) and
-// DL_GPIO_setUpperPinsPolarity (PA16..PA31): two bits a pin in its register.
-#define MSPM0_GPIO_PIN_EDGES(n)                                                                               \
+// Pin masks (bit n = PAn) and edge selections for DL_GPIO_setLowerPinsPolarity
+// (PA0..PA15) and DL_GPIO_setUpperPinsPolarity (PA16..PA31), two bits a pin.
+#define MSPM0_GPIO_PIN(n)                                                                                     \
+    inline constexpr uint32_t DL_GPIO_PIN_##n = 1u << (n);                                                    \
     inline constexpr uint32_t DL_GPIO_PIN_##n##_EDGE_RISE = mspm0::gpio::POLARITY_RISE << (2u * ((n) % 16u)); \
     inline constexpr uint32_t DL_GPIO_PIN_##n##_EDGE_FALL = mspm0::gpio::POLARITY_FALL << (2u * ((n) % 16u)); \
     inline constexpr uint32_t DL_GPIO_PIN_##n##_EDGE_RISE_FALL =                                              \
-        (mspm0::gpio::POLARITY_RISE | mspm0::gpio::POLARITY_FALL) << (2u * ((n) % 16u));
-MSPM0_GPIO_PINS(MSPM0_GPIO_PIN_EDGES)
-#undef MSPM0_GPIO_PIN_EDGES
-#undef MSPM0_GPIO_PINS
+        DL_GPIO_PIN_##n##_EDGE_RISE | DL_GPIO_PIN_##n##_EDGE_FALL;
+MSPM0_GPIO_PIN(0)
+MSPM0_GPIO_PIN(1)
+MSPM0_GPIO_PIN(2)
+MSPM0_GPIO_PIN(3)
+MSPM0_GPIO_PIN(4)
+MSPM0_GPIO_PIN(5)
+MSPM0_GPIO_PIN(6)
+MSPM0_GPIO_PIN(7)
+MSPM0_GPIO_PIN(8)
+MSPM0_GPIO_PIN(9)
+MSPM0_GPIO_PIN(10)
+MSPM0_GPIO_PIN(11)
+MSPM0_GPIO_PIN(12)
+MSPM0_GPIO_PIN(13)
+MSPM0_GPIO_PIN(14)
+MSPM0_GPIO_PIN(15)
+MSPM0_GPIO_PIN(16)
+MSPM0_GPIO_PIN(17)
+MSPM0_GPIO_PIN(18)
+MSPM0_GPIO_PIN(19)
+MSPM0_GPIO_PIN(20)
+MSPM0_GPIO_PIN(21)
+MSPM0_GPIO_PIN(22)
+MSPM0_GPIO_PIN(23)
+MSPM0_GPIO_PIN(24)
+MSPM0_GPIO_PIN(25)
+MSPM0_GPIO_PIN(26)
+MSPM0_GPIO_PIN(27)
+MSPM0_GPIO_PIN(28)
+MSPM0_GPIO_PIN(29)
+MSPM0_GPIO_PIN(30)
+MSPM0_GPIO_PIN(31)
+#undef MSPM0_GPIO_PIN
 
 // Pending-interrupt index of the port: pin n reads as n + 1, 0 = none.
 enum DL_GPIO_IIDX : uint32_t {

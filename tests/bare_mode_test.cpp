@@ -22,9 +22,10 @@ std::string image(const std::string &name) {
 }
 
 bool have_images() { return std::filesystem::exists(image("bare_blink")); }
-#define SKIP_WITHOUT_IMAGES()                                                                                        \
-    if (!have_images()) GTEST_SKIP() << "no test images; build them first: cmake --preset target && cmake --build " \
-                                        "--preset target"
+#define SKIP_WITHOUT_IMAGES()                                                                   \
+    if (!have_images())                                                                         \
+    GTEST_SKIP() << "no test images; build them first: cmake --preset target && cmake --build " \
+                    "--preset target"
 
 // bare_blink: SysTick toggles PA0 every 500 ms; after the fourth toggle
 // (2 s) main sets checksum = 338350 and stops at its BKPT.
@@ -34,6 +35,7 @@ const std::string kBlinkSteps = R"(
   - wait-breakpoint: 1s
   - expect: {variable: checksum, value: 338350}
   - expect: {variable: after_breakpoint, value: 0}
+  - expect: {variable: signed_value, value: -300}
   - expect: {stopped: breakpoint}
   - wait: 1s
   - expect: {pin: PA0, toggles-every: 500ms}
@@ -60,7 +62,7 @@ TEST_P(BlinkImage, TogglesAtItsPeriodThenStopsAtItsBreakpointWithItsVariablesAsS
         if (e.field("ok") == "false") failed.push_back(*e.field("what"));
     }
     EXPECT_EQ(failed, std::vector<std::string>{"\"toggles\""}) << run.out;
-    EXPECT_EQ(events_of(events, "expect").size(), 6u) << run.out;
+    EXPECT_EQ(events_of(events, "expect").size(), 7u) << run.out;
 }
 
 INSTANTIATE_TEST_SUITE_P(StackSymbols, BlinkImage, ::testing::Values("bare_blink", "bare_blink_no_stack_symbols"));
@@ -71,14 +73,16 @@ struct Miss {
     const char *actual;  // in the failure line
 };
 const Miss kMisses[] = {
-    {"  - wait: 1600ms\n  - expect: {pin: PA0, toggles-every: 400ms}\n", "2 intervals since 0.000000 s, from 0.500000 s to 0.500000 s"},
+    {"  - wait: 1600ms\n  - expect: {pin: PA0, toggles-every: 400ms}\n",
+     "2 intervals since 0.000000 s, from 0.500000 s to 0.500000 s"},
     {"  - wait: 1600ms\n  - expect: {pin: PA0, toggles-every: 500ms, over: 400ms}\n", "fewer than twice"},
     {"  - wait: 1100ms\n  - expect: {pin: PA0, level: high}\n", "expected high, actual low"},
     {"  - wait-breakpoint: 1500ms\n", "not reached by 1.500000 s"},
     {"  - wait-breakpoint: 3s\n  - expect: {variable: checksum, value: 338351}\n", "actual 338350 (0x529AE)"},
-    {"  - wait-breakpoint: 3s\n  - expect: {variable: toggles, value: -4}\n", "expected -4, actual 4"},
+    {"  - wait-breakpoint: 3s\n  - expect: {variable: toggles, value: -4}\n", "expected -4, actual 4\n"},
     {"  - wait-breakpoint: 3s\n  - expect: {variable: no_such_thing, value: 1}\n", "no such symbol in the image"},
-    {"  - wait-breakpoint: 3s\n  - expect: {variable: checksum, index: 1, bytes: 4, value: 0}\n", "outside the variable"},
+    {"  - wait-breakpoint: 3s\n  - expect: {variable: checksum, index: 1, bytes: 4, value: 0}\n",
+     "outside the variable"},
     {"  - wait: 1s\n  - expect: {stopped: breakpoint}\n", "expected breakpoint, actual running"},
 };
 

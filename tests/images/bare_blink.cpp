@@ -4,7 +4,7 @@
 // CMSIS's SysTick_Config sets it) and each one toggles PA0 through
 // DOUTTGL31_0. After the fourth toggle main works out a checksum, stops at
 // a BKPT the way TI's examples hand over to their debugger, and only past
-// it marks `after_breakpoint`.
+// it marks `after_breakpoint`. `signed_value` is there to be read.
 #include <cstdint>
 
 #include "cmsis_core.h"
@@ -16,6 +16,7 @@ extern "C" {
 volatile uint32_t toggles;
 volatile uint32_t checksum;  // the sum of i * i for i = 1..100: 338350
 volatile uint32_t after_breakpoint;
+volatile int16_t signed_value;  // -300: a signed half-word, read by a scenario as one
 
 void SysTick_Handler(void) {
     DL_GPIO_togglePins(GPIOA, 1u << 0);
@@ -31,6 +32,7 @@ int main(void) {
     DL_GPIO_enableOutput(GPIOA, 1u << 0);
     toggles = 0;
     after_breakpoint = 0;
+    signed_value = -300;
     (void)SysTick_Config(16000000u);
     while (toggles < 4u) {
         __WFI();

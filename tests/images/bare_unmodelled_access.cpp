@@ -13,10 +13,10 @@
 #include "regs/memory_map.h"
 
 namespace {
-constexpr uint32_t kUart0Base = 0x40108000u;    // the device header's UART0_BASE
+constexpr uint32_t kUart0Base = 0x40108000u;  // the device header's UART0_BASE
 constexpr uint32_t kGenClkCfg = 0x400B0138u;  // SYSCTL SOCLOCK GENCLKCFG (clock output, FCC)
-constexpr uint32_t kLed = 1u << 0;               // PA0
-constexpr uint32_t kChoice = 1u << 14;           // PA14
+constexpr uint32_t kLed = 1u << 0;            // PA0
+constexpr uint32_t kChoice = 1u << 14;        // PA14
 }  // namespace
 
 extern "C" {

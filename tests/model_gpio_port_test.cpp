@@ -254,49 +254,17 @@ TEST_F(GpioModel, IidxPassesOverMaskedPinsAndLeavesThemLatched) {
     EXPECT_FALSE(line_high());
 }
 
-TEST_F(GpioModel, IsetRaisesAndIclrLowersTheLine) {
-    wr(IMASK, 1u << 7);
-    wr(ISET, 1u << 7);
-    EXPECT_EQ(rd(RIS), 1u << 7);
-    EXPECT_TRUE(line_high());
-    wr(ICLR, 1u << 7);
-    EXPECT_EQ(rd(RIS), 0u);
-    EXPECT_FALSE(line_high());
-}
-
-// A reset through RSTCTL needs the key; without it the write is refused.
-struct ResetCase {
-    const char *name;
-    uint32_t value;
-    bool resets;
-};
-
-const ResetCase kResets[] = {
-    {"keyed_reset_clears_the_port", gprcm::RSTCTL_KEY | gprcm::RSTCTL_RESETASSERT, true},
-    {"wrong_key_is_refused", 0xA1000000u | gprcm::RSTCTL_RESETASSERT, false},
-    {"key_without_assert_does_nothing", gprcm::RSTCTL_KEY, false},
-};
-
-class GpioReset : public GpioModel, public ::testing::WithParamInterface<ResetCase> {};
-
-TEST_P(GpioReset, ResetsOnlyWithTheKey) {
-    const ResetCase &c = GetParam();
+// The reset's key and the interrupt block are the same in every model
+// (model_register_blocks_test.cpp); here what a reset does to the pins.
+TEST_F(GpioModel, AKeyedResetReleasesThePinsThePortDrove) {
     pincm(6, kGpio | kInput);
     wr(DOUT31_0, 1u << 6);
     wr(DOE31_0, 1u << 6);
-    wr(IMASK, 1u << 6);
-    wr(ISET, 1u << 6);
-    wr(gprcm::RSTCTL, c.value);
-    const uint32_t kept = c.resets ? 0u : 1u << 6;
-    EXPECT_EQ(rd(DOUT31_0), kept);
-    EXPECT_EQ(rd(DOE31_0), kept);
-    EXPECT_EQ(rd(RIS), kept);
-    EXPECT_EQ(port.level(6), !c.resets);
-    EXPECT_EQ(line_high(), !c.resets);
+    ASSERT_TRUE(port.level(6));
+    wr(gprcm::RSTCTL, gprcm::RSTCTL_KEY | gprcm::RSTCTL_RESETASSERT);
+    EXPECT_FALSE(port.level(6));
+    EXPECT_EQ(port.pincm(6), kGpio | kInput) << "the pin cells are the IOMUX's, not the port's";
 }
-
-INSTANTIATE_TEST_SUITE_P(Refusals, GpioReset, ::testing::ValuesIn(kResets),
-                         [](const auto &info) { return std::string(info.param.name); });
 
 TEST_F(GpioModel, TheListenerHearsEachLevelChangeOnce) {
     std::vector<std::pair<uint32_t, uint32_t>> heard;

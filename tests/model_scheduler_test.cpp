@@ -80,7 +80,7 @@ void start_adc(Mcu &mcu) {
     mcu.write32(mspm0::ADC0_BASE + mspm0::cpu_int::IMASK, INT_DMADONE);
     mcu.write32(mspm0::ADC0_BASE + CTL2, CTL2_DMAEN);
     mcu.write32(mspm0::ADC0_BASE + DMA_TRIG_IMASK, INT_MEMRESIFG0);
-    mcu.write32(mspm0::ADC0_BASE + CTL0, CTL0_ENC);
+    mcu.write32(mspm0::ADC0_BASE + CTL0, CTL0_PWRDN | CTL0_ENC);
     mcu.write32(mspm0::ADC0_BASE + CTL1, CTL1_CONSEQ_REPEATSINGLE | CTL1_SC);
 }
 // DMA channel 0 taking four results of the ADC into SRAM; `enable` last.
@@ -204,7 +204,9 @@ TEST_P(ConversionsAroundAPortStore, SeeTheLatchOfTheirOwnMoment) {
     set_up_dma(mcu, true);
     start_adc(mcu);
     const Cycles period = mcu.adc().conversion_period();
-    const Cycles store_at = mcu.now() + 2 * period + period / 2;  // two conversions done by then
+    // Two conversions done by then, and the third's sample window over: it
+    // holds the latch from before the store.
+    const Cycles store_at = mcu.now() + 2 * period + period / 2;
     if (GetParam().how == PortStore::kByAStimulus) {
         mcu.stimuli().schedule(store_at, [this](Cycles) { mcu.write32(kDout, 0x222); });
     } else {
@@ -215,7 +217,7 @@ TEST_P(ConversionsAroundAPortStore, SeeTheLatchOfTheirOwnMoment) {
         mcu.write32(kDout, 0x222);
     }
     mcu.advance_to(store_at + 2 * period);
-    EXPECT_EQ(ram.results, (std::vector<uint32_t>{0x111, 0x111, 0x222, 0x222}));
+    EXPECT_EQ(ram.results, (std::vector<uint32_t>{0x111, 0x111, 0x111, 0x222}));
 }
 
 INSTANTIATE_TEST_SUITE_P(Paths, ConversionsAroundAPortStore,

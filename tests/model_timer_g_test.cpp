@@ -173,20 +173,6 @@ TEST_F(TimerGModel, AMaskedEventIsRecordedButNeitherSignalledNorIndexed) {
     EXPECT_TRUE(line_high());
 }
 
-// ISET raises and ICLR clears events; IIDX gives the lowest-numbered pending
-// event first (zero = 1, load = 2).
-TEST_F(TimerGModel, IidxServesTheLowestEventFirstAndIclrClears) {
-    wr(IMASK, INT_Z | INT_L | INT_CCU0);
-    wr(ISET, INT_L | INT_Z | INT_CCU0);
-    EXPECT_EQ(rd(RIS), INT_Z | INT_L | INT_CCU0);
-    EXPECT_EQ(rd(IIDX), IIDX_Z);
-    EXPECT_EQ(rd(IIDX), IIDX_L);
-    wr(ICLR, INT_CCU0);
-    EXPECT_EQ(rd(RIS), 0u);
-    EXPECT_EQ(rd(IIDX), 0u);
-    EXPECT_FALSE(line_high());
-}
-
 TEST_F(TimerGModel, WritingTheCounterRestartsTheCountFromThatValue) {
     start(99, 0, 0, 0);
     wr(CTR, 90, 20);
@@ -229,33 +215,14 @@ TEST_P(TimerGEnable, StartsFromTheCountCvaeNames) {
 INSTANTIATE_TEST_SUITE_P(Enabling, TimerGEnable, ::testing::ValuesIn(kEnables),
                          [](const auto &info) { return std::string(info.param.name); });
 
-// A reset through RSTCTL needs the key; without it the write is refused.
-struct ResetCase {
-    const char *name;
-    uint32_t value;
-    bool resets;
-};
-
-const ResetCase kResets[] = {
-    {"keyed_reset_clears_everything", gprcm::RSTCTL_KEY | gprcm::RSTCTL_RESETASSERT, true},
-    {"wrong_key_is_refused", 0xA1000000u | gprcm::RSTCTL_RESETASSERT, false},
-    {"key_without_assert_does_nothing", gprcm::RSTCTL_KEY, false},
-};
-
-class TimerGReset : public TimerGModel, public ::testing::WithParamInterface<ResetCase> {};
-
-TEST_P(TimerGReset, ResetsOnlyWithTheKey) {
-    const ResetCase &c = GetParam();
+// The reset's key and the interrupt block are the same in every model
+// (model_register_blocks_test.cpp); here what a reset does to the count.
+TEST_F(TimerGModel, AKeyedResetStopsTheCounterAndItsEvents) {
     start(99, 0, 0, 0);
-    run_to(99);
-    wr(gprcm::RSTCTL, c.value, 100);
-    EXPECT_EQ(rd(LOAD), c.resets ? 0u : 99u);
-    EXPECT_EQ(rd(RIS), c.resets ? 0u : INT_L);
-    EXPECT_EQ(timer.running(), !c.resets);
-    EXPECT_EQ(line_high(), !c.resets);
+    wr(gprcm::RSTCTL, gprcm::RSTCTL_KEY | gprcm::RSTCTL_RESETASSERT, 50);
+    EXPECT_FALSE(timer.running());
+    EXPECT_EQ(timer.next_event(), kNever);
+    EXPECT_EQ(rd(CTR, 500), 0u);
 }
-
-INSTANTIATE_TEST_SUITE_P(Refusals, TimerGReset, ::testing::ValuesIn(kResets),
-                         [](const auto &info) { return std::string(info.param.name); });
 
 }  // namespace

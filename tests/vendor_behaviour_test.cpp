@@ -82,7 +82,7 @@ protected:
         write(mspm0::ADC0_BASE + SCOMP0, 8);
         write(mspm0::ADC0_BASE + CTL2, CTL2_DMAEN | (1u << CTL2_SAMPCNT_SHIFT));
         write(mspm0::ADC0_BASE + DMA_TRIG_IMASK, INT_MEMRESIFG0);
-        write(mspm0::ADC0_BASE + CTL0, CTL0_ENC);
+        write(mspm0::ADC0_BASE + CTL0, CTL0_PWRDN | CTL0_ENC);
         write(mspm0::ADC0_BASE + CTL1, CTL1_CONSEQ_REPEATSINGLE | CTL1_SC);
     }
     void run_conversions(uint64_t n) { mcu.advance_to(mcu.now() + n * mcu.adc().conversion_period()); }

@@ -8,10 +8,15 @@ namespace vboard {
 
 using namespace mspm0::timer;
 using mspm0::TIMG0_BASE;
-namespace gprcm = mspm0::gprcm;
 
 void TimerG::reset() {
-    clksel_ = clkdiv_ = cps_ = cclkctl_ = ctrctl_ = load_ = cc0_ = ccctl0_ = imask_ = ris_ = 0;
+    blocks_.reset();
+    reset_registers();
+}
+
+void TimerG::reset_registers() {
+    clksel_ = clkdiv_ = cps_ = cclkctl_ = ctrctl_ = load_ = cc0_ = ccctl0_ = 0;
+    blocks_.irq.reset();
     count_at_epoch_ = 0;
     epoch_ = 0;
     next_load_ = kNever;
@@ -49,7 +54,7 @@ void TimerG::set_count(uint32_t value, Cycles now) {
 }
 
 void TimerG::on_event(Cycles now) {
-    ris_ |= INT_L;
+    blocks_.irq.raise(INT_L);
     update_line();
     // From LOAD the counter goes to 0 on the next count and climbs again.
     count_at_epoch_ = load_;
@@ -57,27 +62,14 @@ void TimerG::on_event(Cycles now) {
     next_load_ = now + (static_cast<Cycles>(load_) + 1u) * cycles_per_count();
 }
 
-void TimerG::update_line() { nvic_.set_line(kIrq, (ris_ & imask_) != 0); }
+void TimerG::update_line() { nvic_.set_line(kIrq, blocks_.irq.mis() != 0); }
 
 uint32_t TimerG::read(uint32_t address, Cycles now) {
+    if (uint32_t value = 0; blocks_.read(address, value)) {
+        update_line();  // an IIDX read takes a source off
+        return value;
+    }
     switch (address - TIMG0_BASE) {
-        case IIDX: {
-            // The lowest pending source, taken off; 0 when none is.
-            const uint32_t pending = ris_ & imask_;
-            if (pending == 0) {
-                return 0;
-            }
-            const auto bit = static_cast<uint32_t>(__builtin_ctz(pending));
-            ris_ &= ~(1u << bit);
-            update_line();
-            return bit + 1u;
-        }
-        case IMASK:
-            return imask_;
-        case RIS:
-            return ris_;
-        case MIS:
-            return ris_ & imask_;
         case CTR:
             return count(now);
         case CTRCTL:
@@ -96,8 +88,6 @@ uint32_t TimerG::read(uint32_t address, Cycles now) {
             return cc0_;
         case CCCTL_0:
             return ccctl0_;
-        case gprcm::PWREN:
-            return 1u;
         default:
             report_unimplemented(address, false);
             return 0;
@@ -105,6 +95,10 @@ uint32_t TimerG::read(uint32_t address, Cycles now) {
 }
 
 void TimerG::write(uint32_t address, uint32_t value, Cycles now) {
+    if (blocks_.write(address, value, [this] { reset_registers(); })) {
+        update_line();
+        return;
+    }
     // The count before the store, for the stores that reschedule from it
     // (two divisions: not worked out for the others).
     const uint32_t offset = address - TIMG0_BASE;
@@ -112,23 +106,6 @@ void TimerG::write(uint32_t address, uint32_t value, Cycles now) {
                              offset == CPS || offset == CCLKCTL;
     const uint32_t current = reschedules ? count(now) : 0u;
     switch (offset) {
-        case gprcm::RSTCTL:
-            if ((value & gprcm::KEY_MASK) == gprcm::RSTCTL_KEY && (value & gprcm::RSTCTL_RESETASSERT) != 0) {
-                reset();
-            }
-            return;
-        case IMASK:
-            imask_ = value;
-            update_line();
-            return;
-        case ISET:
-            ris_ |= value;
-            update_line();
-            return;
-        case ICLR:
-            ris_ &= ~value;
-            update_line();
-            return;
         case CTR:
             set_count(value, now);
             return;
@@ -163,8 +140,6 @@ void TimerG::write(uint32_t address, uint32_t value, Cycles now) {
         case CCCTL_0:
             ccctl0_ = value;
             return;
-        case gprcm::PWREN:
-            return;  // always powered
         default:
             report_unimplemented(address, true, value);
             return;

@@ -8,6 +8,7 @@
 
 #include "mcu/event_source.h"
 #include "mcu/nvic.h"
+#include "mcu/peripheral_blocks.h"
 
 namespace vboard {
 
@@ -32,6 +33,7 @@ private:
     Cycles cycles_per_count() const;
     void set_count(uint32_t value, Cycles now);
     void update_line();
+    void reset_registers();
 
     Nvic &nvic_;
     uint32_t clksel_ = 0;
@@ -42,8 +44,8 @@ private:
     uint32_t load_ = 0;
     uint32_t cc0_ = 0;
     uint32_t ccctl0_ = 0;
-    uint32_t imask_ = 0;
-    uint32_t ris_ = 0;
+    // Every interrupt source is kept: software may set and clear any of them.
+    PeripheralBlocks blocks_{mspm0::TIMG0_BASE, ~0u};
     uint32_t count_at_epoch_ = 0;  // counter value at epoch_
     Cycles epoch_ = 0;
     Cycles next_load_ = kNever;

@@ -30,7 +30,8 @@ inline constexpr uint32_t DMA_BASE = 0x4042A000u;
 inline constexpr uint32_t SCS_BASE = 0xE000E000u;  // Cortex-M0+ system control space
 
 // Every register block of GPIO, TIMG and ADC has the same power/reset block
-// (GPRCM) and CPU interrupt block (CPU_INT) at these offsets.
+// (GPRCM) and CPU interrupt block (CPU_INT) at these offsets; the DMA has
+// the CPU interrupt block only. The peripherals' own headers name no copy.
 namespace gprcm {
 inline constexpr uint32_t PWREN = 0x800u;
 inline constexpr uint32_t RSTCTL = 0x804u;
@@ -40,6 +41,7 @@ inline constexpr uint32_t PWREN_KEY = 0x26000000u;
 inline constexpr uint32_t RSTCTL_RESETASSERT = 1u << 0;
 inline constexpr uint32_t RSTCTL_RESETSTKYCLR = 1u << 1;
 inline constexpr uint32_t RSTCTL_KEY = 0xB1000000u;
+inline constexpr uint32_t STAT_RESETSTKY = 1u << 16;  // reset since RESETSTKYCLR
 inline constexpr uint32_t KEY_MASK = 0xFF000000u;
 }  // namespace gprcm
 

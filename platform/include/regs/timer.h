@@ -2,6 +2,8 @@
 #pragma once
 #include <cstdint>
 
+#include "regs/memory_map.h"
+
 namespace mspm0::timer {
 
 inline constexpr uint32_t CLKDIV = 0x1000u;  // 2:0 RATIO, divide by RATIO + 1
@@ -10,13 +12,8 @@ inline constexpr uint32_t CLKSEL_LFCLK_SEL = 1u << 1;
 inline constexpr uint32_t CLKSEL_MFCLK_SEL = 1u << 2;
 inline constexpr uint32_t CLKSEL_BUSCLK_SEL = 1u << 3;
 
-// --- CPU_INT: IIDX read returns the highest pending event and clears it.
-inline constexpr uint32_t IIDX = 0x1020u;
-inline constexpr uint32_t IMASK = 0x1028u;
-inline constexpr uint32_t RIS = 0x1030u;
-inline constexpr uint32_t MIS = 0x1038u;
-inline constexpr uint32_t ISET = 0x1040u;
-inline constexpr uint32_t ICLR = 0x1048u;
+// --- CPU_INT: reading IIDX returns the lowest pending event's bit + 1 and clears it.
+using namespace cpu_int;                    // IIDX, IMASK, RIS, MIS, ISET, ICLR
 inline constexpr uint32_t INT_Z = 1u << 0;  // counter reached zero
 inline constexpr uint32_t INT_L = 1u << 1;  // load event
 inline constexpr uint32_t INT_CCU0 = 1u << 8;

@@ -112,11 +112,12 @@ const TimedStore kTimedStores[] = {
          mcu.write32(mspm0::TIMG0_BASE + CLKSEL, CLKSEL_BUSCLK_SEL);
          mcu.write32(mspm0::TIMG0_BASE + CCLKCTL, CCLKCTL_CLKEN);
          mcu.write32(mspm0::TIMG0_BASE + LOAD, 499);
-         mcu.write32(mspm0::TIMG0_BASE + IMASK, INT_L);
+         // The first event is the enabling write's own: the count set to zero.
+         mcu.write32(mspm0::TIMG0_BASE + IMASK, INT_Z | INT_L);
          mcu.write32(mspm0::TIMG0_BASE + CTRCTL, CTRCTL_EN | CTRCTL_CM_UP | CTRCTL_CVAE_ZERO);
      },
      [](Mcu &mcu) { return mcu.timer().next_event(); },
-     [](Mcu &mcu) { return mcu.nvic().is_pending(Nvic::kFirstIrq + TimerG::kIrq); }},
+     [](Mcu &mcu) { return mcu.nvic().is_pending(Nvic::kFirstIrq + kTimg0.irq); }},
     {"ADC started with the DMA ready",
      [](Mcu &mcu) {
          set_up_dma(mcu, true);

@@ -82,7 +82,7 @@ protected:
         write(mspm0::ADC0_BASE + SCOMP0, 8);
         write(mspm0::ADC0_BASE + CTL2, CTL2_DMAEN | (1u << CTL2_SAMPCNT_SHIFT));
         write(mspm0::ADC0_BASE + DMA_TRIG_IMASK, INT_MEMRESIFG0);
-        write(mspm0::ADC0_BASE + CTL0, CTL0_ENC);
+        write(mspm0::ADC0_BASE + CTL0, CTL0_PWRDN | CTL0_ENC);
         write(mspm0::ADC0_BASE + CTL1, CTL1_CONSEQ_REPEATSINGLE | CTL1_SC);
     }
     void run_conversions(uint64_t n) { mcu.advance_to(mcu.now() + n * mcu.adc().conversion_period()); }
@@ -107,21 +107,65 @@ TEST_F(AdcDma, TheEndOfABlockClearsDmaenAndRaisesDmaDoneWhileConversionsGoOn) {
     EXPECT_EQ(ram.words[0], 1000u);
 }
 
-TEST_F(AdcDma, SettingDmaenAgainWritesTheNextBlockFromTheRingsStart) {
+// The results converted while DMAEN was clear leave MEMRESIFG0 up in the DMA
+// trigger block: set again, DMAEN lets that held flag move the result it
+// names at once, ahead of the block's fresh ones, unless software took it off.
+struct ReArmCase {
+    const char *name;
+    bool clear_trigger_first;
+    uint16_t first_entry;
+};
+
+class AdcReArm : public AdcDma, public ::testing::WithParamInterface<ReArmCase> {};
+
+TEST_P(AdcReArm, SettingDmaenAgainWritesTheNextBlockFromTheRingsStart) {
+    using namespace mspm0::adc12;
     start();
     run_conversions(kBlock * 3);
-    write(mspm0::ADC0_BASE + mspm0::cpu_int::ICLR, mspm0::adc12::INT_DMADONE);
+    EXPECT_EQ(read(mspm0::ADC0_BASE + DMA_TRIG_RIS), INT_MEMRESIFG0) << "held since the block ended";
+    write(mspm0::ADC0_BASE + mspm0::cpu_int::ICLR, INT_DMADONE);
     EXPECT_FALSE(dma_done());
+    if (GetParam().clear_trigger_first) {
+        write(mspm0::ADC0_BASE + DMA_TRIG_ICLR, INT_MEMRESIFG0);
+        EXPECT_EQ(read(mspm0::ADC0_BASE + DMA_TRIG_RIS), 0u);
+    }
     input.code = 3333;
-    set_bits(mspm0::ADC0_BASE + mspm0::adc12::CTL2, mspm0::adc12::CTL2_DMAEN);
+    set_bits(mspm0::ADC0_BASE + CTL2, CTL2_DMAEN);
+    EXPECT_EQ(ram.writes, static_cast<int>(kBlock) + (GetParam().clear_trigger_first ? 0 : 1))
+        << "before any new conversion";
     run_conversions(kBlock * 3);
     EXPECT_EQ(ram.writes, static_cast<int>(2 * kBlock));
-    for (uint32_t i = 0; i < kBlock; ++i) {
+    EXPECT_EQ(ram.words[0], GetParam().first_entry);
+    for (uint32_t i = 1; i < kBlock; ++i) {
         EXPECT_EQ(ram.words[i], 3333u) << "entry " << i;
     }
     EXPECT_EQ(ram.words[kBlock], 0u) << "nothing past the block";
     EXPECT_FALSE(dmaen());
     EXPECT_TRUE(dma_done());
+}
+
+INSTANTIATE_TEST_SUITE_P(HeldFlag, AdcReArm,
+                         ::testing::Values(ReArmCase{"held", false, 1000}, ReArmCase{"cleared", true, 3333}),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+// A read of the result takes the DMA trigger flag off as ICLR does; IIDX
+// names the lowest pending masked one and takes it off too.
+TEST_F(AdcDma, TheDmaTriggerFlagFallsWhenItsResultIsReadOrIidxNamesIt) {
+    using namespace mspm0::adc12;
+    const uint32_t base = mspm0::ADC0_BASE;
+    start();
+    run_conversions(kBlock * 2);
+    EXPECT_EQ(read(base + DMA_TRIG_MIS), INT_MEMRESIFG0);
+    EXPECT_EQ(read(base + DMA_TRIG_ICLR), 0u) << "write-only: DriverLib's |= writes the mask alone";
+    read(mspm0::ADC0_SVT_BASE + SVT_MEMRES0);
+    EXPECT_EQ(read(base + DMA_TRIG_RIS), 0u);
+    run_conversions(1);
+    EXPECT_EQ(read(base + DMA_TRIG_IIDX), IIDX_MEMRESIFG0);
+    EXPECT_EQ(read(base + DMA_TRIG_RIS), 0u);
+    EXPECT_EQ(read(base + DMA_TRIG_IIDX), 0u);
+    write(base + DMA_TRIG_ISET, INT_MEMRESIFG0);
+    EXPECT_EQ(read(base + DMA_TRIG_RIS), INT_MEMRESIFG0);
+    EXPECT_EQ(ram.writes, static_cast<int>(kBlock)) << "DMAEN clear: a flag set by software moves nothing";
 }
 
 // DMADONE as a CPU interrupt: level-sensitive ADC0 line (IRQ 4) while MIS is
@@ -563,8 +607,8 @@ private:
 TEST_F(Unimplemented, EveryModelReportsReadsAndWritesWithTheAddress) {
     const Probe probes[] = {
         {"GPIO, no register there", mspm0::GPIOA_BASE + 0x1100},
-        {"TIMG0 CC_1", mspm0::TIMG0_BASE + mspm0::timer::CC_0 + 4},
-        {"ADC DMA trigger RIS", mspm0::ADC0_BASE + mspm0::adc12::DMA_TRIG_RIS},
+        {"TIMG0 CC_2 (the part's timers have two units)", mspm0::TIMG0_BASE + mspm0::timer::CC_0 + 8},
+        {"ADC generic event RIS", mspm0::ADC0_BASE + 0x1060},
         {"ADC MEMRES4 (the part has four)", mspm0::ADC0_BASE + mspm0::adc12::MEMRES0 + 16},
         {"ADC SVT, past the results", mspm0::ADC0_SVT_BASE + 0x290},
         {"DMA channel 3 DMACTL (the part has three)",

@@ -9,10 +9,13 @@
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <optional>
 #include <set>
 #include <utility>
 
+#include "bare_runner.h"
+#include "board/bare_board.h"
 #include "board/board.h"
 #include "cpu/elf_file.h"
 #include "debug/emulated_debug.h"
@@ -43,6 +46,7 @@ struct Options {
     bool quiet = false;
     bool stats = false;
     bool version = false;
+    bool bare = false;
     std::optional<std::string> seed;
     std::optional<std::string> image;
     uint64_t max_file_size = Limits{}.file_bytes;
@@ -82,7 +86,7 @@ bool same_file(const std::string &a, const std::string &b) {
 }
 
 // A plain reason why `path` cannot be the image, or nullopt when it loads.
-std::optional<std::string> image_problem(const std::string &path) {
+std::optional<std::string> image_problem(const std::string &path, bool bare) {
     std::error_code error;
     const fs::file_status status = fs::status(path, error);
     if (error || !fs::exists(status)) return "no such file";
@@ -93,7 +97,9 @@ std::optional<std::string> image_problem(const std::string &path) {
     if (size > kMaxImageBytes) return fmt::format("is {} bytes, far more than an image for this part", size);
     try {
         const vboard::ElfFile elf(path);
-        if (!elf.find("__StackTop")) return "is an ARM ELF file without the firmware's symbols (__StackTop)";
+        if (!bare && !elf.find("__StackTop")) {
+            return "is an ARM ELF file without the firmware's symbols (__StackTop); --bare runs any program";
+        }
     } catch (const vboard::ElfError &e) {
         return e.reason() + " (build/target/firmware.elf is an image)";
     }
@@ -120,6 +126,18 @@ std::optional<std::string> board_monitor(vboard::Board &board, const std::string
     return std::nullopt;
 }
 
+// The monitor command of a bare MCU: port A's pins.
+std::optional<std::string> bare_monitor(vboard::BareBoard &board, const std::string &line) {
+    if (line.substr(0, line.find(' ')) != "pins") return std::nullopt;
+    const auto &gpio = board.mcu().gpio();
+    std::string text;
+    for (int pin = 0; pin < kBarePins; ++pin) {
+        const bool output = ((gpio.output_enable() >> pin) & 1u) != 0u;
+        text += fmt::format("{:<5} {} {}\n", bare_pin_name(pin), board.pin(pin) ? 1 : 0, output ? "out" : "in");
+    }
+    return text;
+}
+
 // The options, with their checks and help texts.
 void add_options(CLI::App &app, Options &o) {
     app.add_option("scenario", o.scenario, "scenario file (YAML); without one the built-in demo runs");
@@ -131,6 +149,9 @@ void add_options(CLI::App &app, Options &o) {
     app.add_option("--image", o.image,
                    "run this Cortex-M0+ image (build/target/firmware.elf) on the instruction emulator "
                    "instead of the host build");
+    app.add_flag("--bare", o.bare,
+                 "run the --image ELF, any MSPM0L1306 program, on the MCU alone: no sensor board, the scenario "
+                 "drives port A's pins (docs/virtual-mcu.md, \"Running your own image\")");
     app.add_flag("--version", o.version, "print the version and exit");
     app.add_option("--max-file-size", o.max_file_size, "largest scenario file, in bytes (suffixes KB, MB: 1024s)")
         ->capture_default_str()
@@ -182,8 +203,10 @@ std::optional<std::string> option_problem(const Options &o, std::optional<uint64
             }
         }
     }
+    if (o.bare && !o.image) return "--bare runs an image: give it with --image";
+    if (o.bare && o.seed) return "--seed sets the sensor's noise; a --bare run has no sensor";
     if (o.image) {
-        if (const auto problem = image_problem(*o.image)) return "--image " + *o.image + ": " + *problem;
+        if (const auto problem = image_problem(*o.image, o.bare)) return "--image " + *o.image + ": " + *problem;
     }
     if (o.gdb_port && !o.image) return "--gdb debugs the Cortex-M0+ image: give it with --image";
     return std::nullopt;
@@ -216,7 +239,7 @@ struct GdbSession {
     std::optional<vboard::EmulatedDebug> debug;
 
     // Waits for GDB to connect; false (with the reason on `err`) when the port cannot be served.
-    bool connect(uint16_t port, RunOptions &run_options, std::ostream &err) {
+    bool connect(uint16_t port, RunOptions &run_options, BareRunOptions &bare_options, std::ostream &err) {
         try {
             transport.emplace(port);
         } catch (const std::exception &e) {
@@ -233,6 +256,10 @@ struct GdbSession {
         run_options.on_board = [this](vboard::Board &board) {
             debug->attach(*board.emulator());
             debug->set_monitor([&board](const std::string &line) { return board_monitor(board, line); });
+        };
+        bare_options.on_board = [this](vboard::BareBoard &board) {
+            debug->attach(board.cpu());
+            debug->set_monitor([&board](const std::string &line) { return bare_monitor(board, line); });
         };
         return true;
     }
@@ -253,12 +280,12 @@ struct RunOutcome {
 };
 
 // Runs the scenario and reports it.
-RunOutcome run_and_report(const Scenario &scenario, const Options &o, Timeline &timeline, RunOptions &run_options,
-                          GdbSession &gdb, std::ostream &err) {
+RunOutcome run_and_report(const std::function<RunResult()> &run, const Options &o, Timeline &timeline, GdbSession &gdb,
+                          std::ostream &err) {
     try {
         const auto started = std::chrono::steady_clock::now();
         const std::clock_t cpu_started = std::clock();
-        const RunResult result = run_scenario(scenario, timeline, run_options);
+        const RunResult result = run();
         const std::chrono::duration<double> wall = std::chrono::steady_clock::now() - started;
         const double cpu = static_cast<double>(std::clock() - cpu_started) / CLOCKS_PER_SEC;
         if (o.stats) report_stats(timeline, result.simulated, wall.count(), cpu);
@@ -303,10 +330,15 @@ int run_with(const Options &o, std::ostream &out, std::ostream &err) {
         return kStatusBadInput;
     }
     std::optional<Scenario> scenario;
+    std::optional<BareScenario> bare_scenario;
     try {
-        scenario = o.scenario.empty() ? parse_scenario(kDemoScenario, "examples/demo.yaml", limits)
-                                      : load_scenario(o.scenario, limits);
-        check_totals(*scenario, limits);
+        if (o.bare) {
+            bare_scenario = o.scenario.empty() ? default_bare_scenario() : load_bare_scenario(o.scenario, limits);
+        } else {
+            scenario = o.scenario.empty() ? parse_scenario(kDemoScenario, "examples/demo.yaml", limits)
+                                          : load_scenario(o.scenario, limits);
+            check_totals(*scenario, limits);
+        }
     } catch (const ScenarioError &e) {
         err << e.what() << "\n";
         return kStatusBadInput;
@@ -325,10 +357,19 @@ int run_with(const Options &o, std::ostream &out, std::ostream &err) {
     run_options.vcd = o.vcd ? &vcd : nullptr;
     run_options.image = o.image.value_or("");
     run_options.limits = limits;
+    BareRunOptions bare_options;
+    bare_options.image = o.image.value_or("");
+    bare_options.vcd = run_options.vcd;
+    bare_options.limits = limits;
     const UnimplementedWarnings warnings(err);
     GdbSession gdb;
-    if (o.gdb_port && !gdb.connect(*o.gdb_port, run_options, err)) return kStatusBadInput;
-    const RunOutcome outcome = run_and_report(*scenario, o, timeline, run_options, gdb, err);
+    if (o.gdb_port && !gdb.connect(*o.gdb_port, run_options, bare_options, err)) return kStatusBadInput;
+    const RunOutcome outcome = run_and_report(
+        [&]() {
+            return o.bare ? run_bare_scenario(*bare_scenario, timeline, bare_options)
+                          : run_scenario(*scenario, timeline, run_options);
+        },
+        o, timeline, gdb, err);
     return outcome.ran ? finish_outputs(o, vcd, out, err, outcome.status) : outcome.status;
 }
 

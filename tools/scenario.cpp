@@ -15,6 +15,7 @@
 #include <string_view>
 
 #include "board/board.h"
+#include "scenario_fields.h"
 #include "signals.h"
 
 namespace boardsim {
@@ -52,200 +53,7 @@ std::string state_name(int value) {
 
 namespace {
 
-using Node = YAML::Node;
-using Names = std::vector<std::string_view>;
-
-// "a, b, c", or with `last` "a, b or c".
-std::string join(const Names &names, std::string_view last = ", ") {
-    std::string out;
-    for (size_t i = 0; i != names.size(); ++i) {
-        out += i == 0 ? "" : i + 1 == names.size() ? last : ", ";
-        out += names[i];
-    }
-    return out;
-}
-
-// Parsing state shared by every helper: the file name for error positions,
-// and how many steps and how deep a nesting of repeats the file has so far.
-class Parser {
-public:
-    Parser(std::string file, const Limits &limits) : file_(std::move(file)), limits_(limits) {}
-
-    [[noreturn]] void fail(const YAML::Mark &mark, const std::string &message) const {
-        const SourcePos pos = mark.is_null() ? SourcePos{1, 1} : SourcePos{mark.line + 1, mark.column + 1};
-        throw ScenarioError(file_, pos, message);
-    }
-    [[noreturn]] void fail(const Node &node, const std::string &message) const { fail(node.Mark(), message); }
-
-    const std::string &file() const { return file_; }
-
-    // A YAML alias is a reference, but every use of it becomes steps of its
-    // own: counting them bounds what a small file can expand to.
-    void count_step(const Node &node) const {
-        if (++steps_ > limits_.steps) {
-            fail(node, fmt::format("the scenario expands to more than {} steps (every use of a YAML alias counts; "
-                                   "--max-steps raises the limit)",
-                                   limits_.steps));
-        }
-    }
-    void enter_repeat(const Node &node) const {
-        if (++depth_ > limits_.depth) {
-            fail(node, fmt::format("repeats nest deeper than {} levels (--max-depth raises the limit)", limits_.depth));
-        }
-    }
-    void leave_repeat() const { --depth_; }
-
-private:
-    std::string file_;
-    const Limits &limits_;
-    mutable uint64_t steps_ = 0;
-    mutable int depth_ = 0;
-};
-
-// The entries of one mapping, checked against the keys it may hold.
-class Fields {
-public:
-    Fields(const Parser &p, const Node &node, std::string_view what, const Names &allowed) : p_(p), node_(node) {
-        if (!node.IsMap()) {
-            p.fail(node, fmt::format("{} must be a mapping", what));
-        }
-        for (const auto &entry : node) {
-            const Node &key = entry.first;
-            if (!key.IsScalar()) {
-                p.fail(key, fmt::format("keys of {} must be plain names", what));
-            }
-            const std::string name = key.Scalar();
-            if (std::find(allowed.begin(), allowed.end(), name) == allowed.end()) {
-                p.fail(key, fmt::format("unknown key '{}' in {} (expected one of: {})", name, what, join(allowed)));
-            }
-            if (entries_.count(name) != 0) {
-                p.fail(key, fmt::format("duplicate key '{}' in {}", name, what));
-            }
-            entries_.emplace(name, Entry{key.Mark(), entry.second});
-        }
-    }
-
-    bool has(const std::string &key) const { return entries_.count(key) != 0; }
-    std::optional<Node> get(const std::string &key) const {
-        auto it = entries_.find(key);
-        return it == entries_.end() ? std::nullopt : std::optional<Node>(it->second.value);
-    }
-    Node require(const std::string &key, std::string_view what) const {
-        auto value = get(key);
-        if (!value) {
-            p_.fail(node_, fmt::format("{} needs '{}'", what, key));
-        }
-        return *value;
-    }
-    YAML::Mark key_mark(const std::string &key) const { return entries_.at(key).key_mark; }
-    // Keys present, in file order.
-    std::vector<std::string> keys_in_order() const {
-        std::vector<std::string> keys;
-        for (const auto &entry : node_) {
-            keys.push_back(entry.first.Scalar());
-        }
-        return keys;
-    }
-
-private:
-    struct Entry {
-        YAML::Mark key_mark;
-        Node value;
-    };
-    const Parser &p_;
-    Node node_;
-    std::map<std::string, Entry> entries_;
-};
-
-std::string scalar(const Parser &p, const Node &node, std::string_view what) {
-    if (!node.IsScalar()) {
-        p.fail(node, fmt::format("{} must be a single value", what));
-    }
-    return node.Scalar();
-}
-
-// A decimal, 0x hexadecimal or 0b binary integer.
-std::optional<int64_t> parse_integer(const std::string &text) {
-    std::string_view s = text;
-    bool negative = false;
-    if (!s.empty() && (s.front() == '-' || s.front() == '+')) {
-        negative = s.front() == '-';
-        s.remove_prefix(1);
-    }
-    int base = 10;
-    if (s.size() > 2 && s[0] == '0' && (s[1] == 'x' || s[1] == 'X')) {
-        base = 16;
-        s.remove_prefix(2);
-    } else if (s.size() > 2 && s[0] == '0' && (s[1] == 'b' || s[1] == 'B')) {
-        base = 2;
-        s.remove_prefix(2);
-    }
-    uint64_t value = 0;
-    const auto [end, error] = std::from_chars(s.data(), s.data() + s.size(), value, base);
-    if (s.empty() || error != std::errc() || end != s.data() + s.size() ||
-        value > static_cast<uint64_t>(std::numeric_limits<int64_t>::max())) {
-        return std::nullopt;
-    }
-    return negative ? -static_cast<int64_t>(value) : static_cast<int64_t>(value);
-}
-
-int64_t integer(const Parser &p, const Node &node, std::string_view what, int64_t min, int64_t max) {
-    const std::string text = scalar(p, node, what);
-    const auto value = parse_integer(text);
-    if (!value) {
-        p.fail(node, fmt::format("{} must be an integer, not '{}'", what, text));
-    }
-    if (*value < min || *value > max) {
-        p.fail(node, fmt::format("{} must be between {} and {}, not {}", what, min, max, *value));
-    }
-    return *value;
-}
-
-uint64_t unsigned64(const Parser &p, const Node &node, std::string_view what) {
-    const std::string text = scalar(p, node, what);
-    const auto value = parse_seed(text);
-    if (!value) {
-        p.fail(node, fmt::format("{} must be an integer from 0 to 2^64-1 (decimal or 0x hex), not '{}'", what, text));
-    }
-    return *value;
-}
-
-// A duration with its unit: 250ms, 1.5s, 100us.
-Cycles duration(const Parser &p, const Node &node, std::string_view what, Cycles max = vboard::seconds(3600 * 1000)) {
-    const std::string text = scalar(p, node, what);
-    static const std::regex pattern(R"(^\s*([0-9]+(\.[0-9]+)?)\s*(us|ms|s)\s*$)");
-    static const std::regex bare(R"(^\s*[0-9]+(\.[0-9]+)?\s*$)");
-    std::smatch m;
-    if (!std::regex_match(text, m, pattern)) {
-        if (std::regex_match(text, bare)) {
-            p.fail(node, fmt::format("{} '{}' needs a unit: us, ms or s", what, text));
-        }
-        p.fail(node, fmt::format("{} must be a duration such as 250ms, 1.5s or 100us, not '{}'", what, text));
-    }
-    const Cycles unit = m[3] == "us" ? vboard::us(1) : m[3] == "ms" ? vboard::ms(1) : vboard::seconds(1);
-    const long double value = std::stold(m[1].str()) * static_cast<long double>(unit);
-    if (value > static_cast<long double>(max)) {
-        p.fail(node, fmt::format("{} must be at most {} s, not {}", what, max / vboard::kCpuHz, text));
-    }
-    return static_cast<Cycles>(value + 0.5L);
-}
-
-// One of a fixed set of words; returns its position in `words`.
-size_t choice(const Parser &p, const Node &node, std::string_view what, const Names &words) {
-    const std::string text = scalar(p, node, what);
-    size_t i = 0;
-    for (std::string_view w : words) {
-        if (text == w) {
-            return i;
-        }
-        ++i;
-    }
-    p.fail(node, fmt::format("{} must be one of: {} (not '{}')", what, join(words), text));
-}
-
-bool on_off(const Parser &p, const Node &node, std::string_view what) {
-    return choice(p, node, what, {"off", "on", "false", "true"}) % 2 == 1;
-}
+using namespace fields;
 
 Channels channels(const Parser &p, const Node &node, std::string_view what, int64_t max) {
     if (!node.IsSequence() || node.size() != 8) {
@@ -256,21 +64,6 @@ Channels channels(const Parser &p, const Node &node, std::string_view what, int6
         values[k] = static_cast<uint16_t>(integer(p, node[k], fmt::format("{} channel {}", what, k), 0, max));
     }
     return values;
-}
-
-uint32_t frequency(const Parser &p, const Node &node, std::string_view what) {
-    const std::string text = scalar(p, node, what);
-    static const std::regex pattern(R"(^\s*([0-9]+(\.[0-9]+)?)\s*(Hz|kHz|MHz)?\s*$)");
-    std::smatch m;
-    if (!std::regex_match(text, m, pattern)) {
-        p.fail(node, fmt::format("{} must be a frequency such as 100kHz or 400000, not '{}'", what, text));
-    }
-    const long double scale = m[3] == "kHz" ? 1e3L : m[3] == "MHz" ? 1e6L : 1.0L;
-    const long double hz = std::stold(m[1].str()) * scale;
-    if (hz < 100.0L || hz > 4e6L) {
-        p.fail(node, fmt::format("{} must be between 100 Hz and 4 MHz, not {}", what, text));
-    }
-    return static_cast<uint32_t>(hz + 0.5L);
 }
 
 CalibrationRecord flash_record(const Parser &p, const Node &node, std::string_view what) {
@@ -354,7 +147,7 @@ StepAction read_step(const Parser &p, const Node &v) {
         return step;
     }
     Fields f(p, v, "read", {"clock", "edges", "pause"});
-    if (auto n = f.get("clock")) step.options.clock_hz = frequency(p, *n, "read clock");
+    if (auto n = f.get("clock")) step.options.clock_hz = frequency(p, *n, "read clock", 100, 4'000'000);
     if (auto n = f.get("edges")) step.options.edges = static_cast<int>(integer(p, *n, "read edges", 1, 64));
     if (auto n = f.get("pause")) step.options.pause = duration(p, *n, "read pause", vboard::seconds(10));
     return step;
@@ -464,39 +257,27 @@ StepAction repeat_step(const Parser &p, const Node &v) {
     return step;
 }
 
-// --- The step kinds, one row each: the key that names the action in a step
-// and the parser of its value. The keys a step may hold and the messages
-// that list them come from these tables.
-struct StepKind {
-    std::string_view key;
-    StepAction (*parse)(const Parser &, const Node &);
-};
+// --- The step kinds, one row each (scenario_fields.h).
+using BoardStepKind = StepKind<StepAction>;
 
 // A `fault` step's kinds, told apart by the key each one must have.
-constexpr std::array<StepKind, 3> kFaultKinds = {{
+constexpr std::array<BoardStepKind, 3> kFaultKinds = {{
     {"flash", flash_fault},
     {"pin", pin_fault},
     {"power-cut-at-flash-command", power_cut_fault},
 }};
 
-template <size_t N>
-Names keys_of(const std::array<StepKind, N> &kinds) {
-    Names keys;
-    for (const StepKind &kind : kinds) keys.push_back(kind.key);
-    return keys;
-}
-
 StepAction fault_step(const Parser &p, const Node &v) {
     if (!v.IsMap()) {
         p.fail(v, "fault must be a mapping such as {flash: fail-program} or {pin: KEY, stuck: low}");
     }
-    for (const StepKind &kind : kFaultKinds) {
+    for (const BoardStepKind &kind : kFaultKinds) {
         if (v[std::string(kind.key)]) return kind.parse(p, v);
     }
     p.fail(v, fmt::format("fault needs one of: {}", join(keys_of(kFaultKinds))));
 }
 
-constexpr std::array<StepKind, 13> kStepKinds = {{
+constexpr std::array<BoardStepKind, 13> kStepKinds = {{
     {"wait", wait_step},
     {"sensor", sensor_step},
     {"key", key_step},
@@ -513,32 +294,8 @@ constexpr std::array<StepKind, 13> kStepKinds = {{
 }};
 
 Step step(const Parser &p, const Node &node) {
-    static const Names actions = keys_of(kStepKinds);
-    static const Names keys = [] {
-        Names all = actions;
-        all.push_back("name");
-        return all;
-    }();
-    p.count_step(node);
-    Fields f(p, node, "a step", keys);
     Step result{{node.Mark().line + 1, node.Mark().column + 1}, {}, WaitStep{0}};
-    if (auto n = f.get("name")) result.name = scalar(p, *n, "step name");
-    size_t chosen = kStepKinds.size();
-    for (const std::string &key : f.keys_in_order()) {
-        for (size_t k = 0; k != kStepKinds.size(); ++k) {
-            if (kStepKinds[k].key != key) continue;
-            if (chosen != kStepKinds.size()) {
-                p.fail(f.key_mark(key), fmt::format("one action per step: '{}' and '{}' must be two steps",
-                                                    kStepKinds[chosen].key, key));
-            }
-            chosen = k;
-        }
-    }
-    if (chosen == kStepKinds.size()) {
-        p.fail(node, "a step needs one action: " + join(actions, " or "));
-    }
-    const StepKind &kind = kStepKinds[chosen];
-    result.action = kind.parse(p, *f.get(std::string(kind.key)));
+    result.action = step_action(p, node, kStepKinds, result.name);
     return result;
 }
 
@@ -589,14 +346,7 @@ std::optional<uint64_t> parse_seed(const std::string &text) {
 
 Scenario parse_scenario(const std::string &text, const std::string &file, const Limits &limits) {
     const Parser p(file, limits);
-    Node root;
-    try {
-        root = YAML::Load(text);
-    } catch (const YAML::DeepRecursion &e) {
-        p.fail(e.mark, fmt::format("the YAML nests deeper than {} levels, more than the parser takes", e.depth()));
-    } catch (const YAML::ParserException &e) {
-        p.fail(e.mark, e.msg);
-    }
+    const Node root = load_yaml(p, text);
     if (!root.IsMap()) {
         p.fail(root, "a scenario is a mapping with 'steps' (and optionally name, version, description, board)");
     }
@@ -616,30 +366,20 @@ Scenario parse_scenario(const std::string &text, const std::string &file, const 
 }
 
 Scenario load_scenario(const std::string &path, const Limits &limits) {
-    std::error_code error;
-    if (std::filesystem::is_directory(path, error)) {
-        throw ScenarioError(path, SourcePos{0, 0}, "is a directory, not a scenario file");
-    }
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        throw ScenarioError(path, SourcePos{0, 0}, "cannot read the file");
-    }
-    // Read one byte past the limit, so that an endless file (/dev/zero) ends too.
-    std::string text(limits.file_bytes + 1, '\0');
-    in.read(text.data(), static_cast<std::streamsize>(text.size()));
-    if (in.bad()) {
-        throw ScenarioError(path, SourcePos{0, 0}, "cannot read the file");
-    }
-    text.resize(static_cast<size_t>(in.gcount()));
-    if (text.size() > limits.file_bytes) {
-        throw ScenarioError(
-            path, SourcePos{0, 0},
-            fmt::format("the file is larger than {} bytes (--max-file-size raises the limit)", limits.file_bytes));
-    }
-    return parse_scenario(text, path, limits);
+    return parse_scenario(read_scenario_text(path, limits), path, limits);
 }
 
 namespace {
+
+// Seconds to the nanosecond, trailing zeros dropped: a total just over a
+// limit never prints as the limit itself.
+std::string seconds_text(Cycles t) {
+    const uint64_t ns = vboard::to_ns(t);
+    std::string text = fmt::format("{}.{:09}", ns / 1'000'000'000u, ns % 1'000'000'000u);
+    while (text.back() == '0') text.pop_back();
+    if (text.back() == '.') text.pop_back();
+    return text;
+}
 
 uint64_t saturating_add(uint64_t a, uint64_t b) {
     return a > std::numeric_limits<uint64_t>::max() - b ? std::numeric_limits<uint64_t>::max() : a + b;
@@ -704,7 +444,7 @@ void check_totals(const Scenario &scenario, const Limits &limits) {
             scenario.file, SourcePos{0, 0},
             fmt::format("the scenario runs up to {} s of simulated time with its repeats, more than {} s (--max-time "
                         "raises the limit)",
-                        sum.time / vboard::kCpuHz, limits.time / vboard::kCpuHz));
+                        seconds_text(sum.time), seconds_text(limits.time)));
     }
 }
 

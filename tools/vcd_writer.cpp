@@ -2,8 +2,6 @@
 
 #include <string>
 
-#include "signals.h"
-
 namespace boardsim {
 
 namespace {
@@ -30,12 +28,12 @@ void VcdWriter::write(const std::string &text) {
 void VcdWriter::begin(uint64_t signals, const std::string &comment) {
     signals_ = signals;
     std::string header = "$comment " + comment + " $end\n$timescale 1ns $end\n$scope module board $end\n";
-    for (size_t i = 0; i < kTraceSignals.size(); ++i) {
-        header += std::string("$var wire 1 ") + id_of(i) + ' ' + kTraceSignals[i].name + " $end\n";
+    for (size_t i = 0; i < wires_.size(); ++i) {
+        header += std::string("$var wire 1 ") + id_of(i) + ' ' + wires_[i].name + " $end\n";
     }
     header += "$upscope $end\n$enddefinitions $end\n#0\n$dumpvars\n";
-    for (size_t i = 0; i < kTraceSignals.size(); ++i) {
-        header += std::string(1, level_of(signals, kTraceSignals[i]) ? '1' : '0') + id_of(i) + '\n';
+    for (size_t i = 0; i < wires_.size(); ++i) {
+        header += std::string(1, level_of(signals, wires_[i]) ? '1' : '0') + id_of(i) + '\n';
     }
     header += "$end\n";
     write(header);
@@ -59,15 +57,15 @@ void VcdWriter::change(vboard::Cycles t, uint64_t signals) {
     }
     signals_ = signals;
     bool stamped = false;
-    for (size_t i = 0; i < kTraceSignals.size(); ++i) {
-        if (!level_of(changed, kTraceSignals[i])) {
+    for (size_t i = 0; i < wires_.size(); ++i) {
+        if (!level_of(changed, wires_[i])) {
             continue;
         }
         if (!stamped) {
             timestamp(t);
             stamped = true;
         }
-        write(std::string(1, level_of(signals, kTraceSignals[i]) ? '1' : '0') + id_of(i) + '\n');
+        write(std::string(1, level_of(signals, wires_[i]) ? '1' : '0') + id_of(i) + '\n');
     }
 }
 

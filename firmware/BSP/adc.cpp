@@ -19,8 +19,14 @@ unsigned int adc_getValue(unsigned int number) {
     }
     // The ADC cleared its DMA enable when the DMA finished the last block, and
     // the channel went back to ADC_VALUE[0]: enabling it again starts a fresh
-    // block of 40 samples of the channel now selected.
+    // block of 40 samples of the channel now selected. The conversions went on
+    // meanwhile, and the last result's DMA trigger flag is still up: a chip
+    // that lets a held flag request a transfer when DMAEN is set again would
+    // put that result, converted before the multiplexer switched, first in
+    // the block. Taking the flag off makes the block start with a result
+    // converted from here on, whichever way the chip treats it.
     DL_ADC12_clearInterruptStatus(ADC0, DL_ADC12_INTERRUPT_DMA_DONE);
+    DL_ADC12_clearDMATriggerStatus(ADC0, DL_ADC12_DMA_MEM0_RESULT_LOADED);
     DL_ADC12_enableDMA(ADC0);
     // SysTick and frame time-outs served from here on: the time the sleeps took.
     const uint32_t timed_wake_ups = Tick + Reg_tick;

@@ -141,6 +141,10 @@ inline void DL_ADC12_setDMASamplesCnt(const ADC12_Regs *adc, uint8_t count) {
 inline void DL_ADC12_enableDMATrigger(const ADC12_Regs *adc, uint32_t mask) {
     hw_set_bits32(adc->base + mspm0::adc12::DMA_TRIG_IMASK, mask);
 }
+// Takes the DMA trigger flags in `mask` off (the DMA trigger block's ICLR).
+inline void DL_ADC12_clearDMATriggerStatus(const ADC12_Regs *adc, uint32_t mask) {
+    hw_write32(adc->base + mspm0::adc12::DMA_TRIG_ICLR, mask);
+}
 inline void DL_ADC12_enableConversions(const ADC12_Regs *adc) {
     hw_set_bits32(adc->base + mspm0::adc12::CTL0, mspm0::adc12::CTL0_ENC);
 }

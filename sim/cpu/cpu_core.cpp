@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "device.h"
+#include "mcu/unimplemented.h"
 #include "regs/scs.h"
 
 namespace vboard {
@@ -105,8 +106,19 @@ void CpuCore::raise_bus_fault(const std::string &where) {
     raise_fault("a bus error at " + hex(mcu_.bus_fault_address()) + where);
 }
 
+bool CpuCore::halt_on_unmodelled(uint32_t address) {
+    const PeripheralBlock *block = peripheral_block_at(address);
+    if (block == nullptr) {
+        return false;
+    }
+    halt("halted: an access to " + hex(address) + " in " + block->name + " (at " + hex(block->base) +
+         "), which the virtual MCU does not model");
+    return true;
+}
+
 void CpuCore::halt(const std::string &reason) {
     halted_ = true;
+    halt_time_ = mcu_.now();
     halt_reason_ = reason;
 }
 
@@ -136,6 +148,7 @@ bool CpuCore::halt_on_stall() {
 void CpuCore::halt_in_handler(const std::string &handler) {
     const int exception = active_exception();
     halted_ = true;
+    halt_time_ = mcu_.now();
     halt_reason_ = "halted in " + handler + " (" + exception_name(exception) + ")";
     if (!fault_cause_.empty()) {
         halt_reason_ += " after " + fault_cause_;
@@ -144,6 +157,7 @@ void CpuCore::halt_in_handler(const std::string &handler) {
 
 void CpuCore::halt_at_empty_slot(int exception) {
     halted_ = true;
+    halt_time_ = mcu_.now();
     halt_reason_ = "halted: empty vector slot " + exception_name(exception);
 }
 

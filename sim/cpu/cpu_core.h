@@ -50,6 +50,9 @@ public:
     bool powered() const override { return powered_; }
     bool halted() const override { return halted_; }
     const std::string &halt_reason() const override { return halt_reason_; }
+    // When the CPU halted, on the MCU's clock (which trails the CPU's by less
+    // than one block of instructions); meaningful while halted().
+    Cycles halt_time() const { return halt_time_; }
 
     // --- Measurements since construction (not reset by power cycles).
     uint64_t exceptions_taken() const { return exceptions_taken_; }
@@ -76,6 +79,12 @@ protected:
     void raise_fault(const std::string &cause);
     // The bus refused an access: a HardFault. `where` adds the instruction's place.
     void raise_bus_fault(const std::string &where);
+    // An access at `address` that no model answers: when it lies in a block
+    // of the chip's memory map (a peripheral the models lack), the CPU halts
+    // naming the block and the address, and this returns true. The chip
+    // would have answered; a HardFault here would tell the program's author
+    // something untrue.
+    bool halt_on_unmodelled(uint32_t address);
 
     // Sleep as the Cortex-M0+ sleeps (ARMv6-M):
     //   - WFI sleeps until an enabled interrupt is pending; with PRIMASK set
@@ -143,6 +152,7 @@ private:
 
     bool powered_ = false;
     bool halted_ = false;
+    Cycles halt_time_ = 0;
     bool event_register_ = false;
     Cycles still_at_ = kNever;
     uint32_t still_turns_ = 0;

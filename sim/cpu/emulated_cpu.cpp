@@ -44,6 +44,8 @@ constexpr uint16_t kWfi = 0xBF30u;
 constexpr uint16_t kWfe = 0xBF20u;
 constexpr uint16_t kYield = 0xBF10u;
 constexpr uint16_t kSev = 0xBF40u;
+constexpr uint16_t kBkpt = 0xBE00u;  // BKPT #imm8: the immediate in the low byte
+constexpr int kExceptionBkpt = 7;    // the engine's exception number for a BKPT
 
 std::string hex(uint32_t value) {
     char text[16];
@@ -81,18 +83,38 @@ EmulatedCpu::EmulatedCpu(Mcu &mcu, const std::string &image_path, const Emulated
         std::copy(segment.bytes.begin(), segment.bytes.end(), flash_ + segment.load_address);
     }
     mcu_.flash().set_change_listener([this](uint32_t begin, uint32_t end) { flash_changed(begin, end); });
-    const auto limit = elf_.find("__StackLimit");
-    const auto top = elf_.find("__StackTop");
-    if (!limit || !top) {
-        throw std::runtime_error(elf_.path() + ": no __StackLimit/__StackTop symbols");
+    find_stack();
+    if (const auto entry = elf_.find("main")) {
+        main_address_ = entry->address & ~1u;
     }
-    stack_limit_ = limit->address;
-    stack_top_ = top->address;
     paint_sram();
     regions_ = {MmioRegion{this, 0x00400000u, 0x00010000u},            // flash read view (aliased main flash)
                 MmioRegion{this, 0x40000000u, 0x00600000u},            // peripherals, ADC result alias included
                 MmioRegion{this, mspm0::FACTORYREGION_BASE, 0x1000u},  // factory constants
                 MmioRegion{this, 0xE0000000u, 0x00100000u}};           // private peripheral bus: SysTick, NVIC, SCB
+}
+
+// The stack's extent, for the measure of its use: our linker script names
+// both ends (__StackLimit, __StackTop), TI's names the top __StackTop and the
+// limit _stack; without a top the vector table's initial SP is the top, and
+// without a limit nothing is measured (an empty extent).
+void EmulatedCpu::find_stack() {
+    auto limit = elf_.find("__StackLimit");
+    if (!limit) {
+        limit = elf_.find("_stack");
+    }
+    const auto top = elf_.find("__StackTop");
+    if (top) {
+        stack_top_ = top->address;
+    } else {
+        std::memcpy(&stack_top_, &flash_[0], 4);
+    }
+    const bool in_sram = stack_top_ > kSramBase && stack_top_ <= kSramBase + kSramSize;
+    if (!in_sram) {
+        throw std::runtime_error(elf_.path() + ": the initial stack pointer " + hex(stack_top_) + " lies outside SRAM");
+    }
+    const bool measurable = limit && limit->address >= kSramBase && limit->address < stack_top_;
+    stack_limit_ = measurable ? limit->address : stack_top_;
 }
 
 EmulatedCpu::~EmulatedCpu() {
@@ -127,6 +149,9 @@ void EmulatedCpu::create_engine() {
     uc_hook hook;
     auto *on_block_start = debug_ != nullptr ? &EmulatedCpu::debug_block_hook : &EmulatedCpu::block_hook;
     check(uc_hook_add(uc_, &hook, UC_HOOK_BLOCK, reinterpret_cast<void *>(on_block_start), this, 1, 0), "block hook");
+    check(uc_hook_add(uc_, &hook, UC_HOOK_MEM_UNMAPPED, reinterpret_cast<void *>(&EmulatedCpu::unmapped_hook), this, 1,
+                      0),
+          "unmapped access hook");
     check(uc_hook_add(uc_, &hook, UC_HOOK_INTR, reinterpret_cast<void *>(&EmulatedCpu::interrupt_hook), this, 1, 0),
           "interrupt hook");
     if (debug_ != nullptr) {
@@ -191,6 +216,7 @@ void EmulatedCpu::power_on() {
     changed_end_ = 0;
     paint_sram();
     call_seen_ = false;
+    started_up_ = main_address_ == kNoAddress;
     passes_.forget();
     uint32_t sp;
     uint32_t reset;
@@ -198,6 +224,7 @@ void EmulatedCpu::power_on() {
     std::memcpy(&reset, &flash_[4], 4);
     set_reg(UC_ARM_REG_SP, sp);
     set_reg(UC_ARM_REG_PC, reset | 1u);  // every PC write carries the Thumb bit, or the engine leaves Thumb state
+    breakpoint_.reset();
     mcu_.set_ram(this);
     if (mcu_.cpuss().ctl() != fetch_.ctl) {
         fetch_path_changed();  // reset it
@@ -247,7 +274,10 @@ void EmulatedCpu::run_until(Cycles t) {
             break;  // a board stimulus cut the power
         }
         if (mcu_.take_bus_fault()) {
-            raise_bus_fault(bus_fault_place());
+            bus_error();
+            if (halted()) {
+                break;
+            }
         }
         const int exception = nvic.next_to_take(primask());
         if (exception != 0) {
@@ -304,6 +334,10 @@ void EmulatedCpu::run_slice() {
     }
     if (err == UC_ERR_INSN_INVALID && ended_at_hint()) {
         return;
+    }
+    if (unmodelled_stop_) {
+        unmodelled_stop_ = false;
+        return;  // halted, naming the block (unmapped_hook)
     }
     if (err != UC_ERR_OK) {
         // An access the bus refuses, an undefined instruction: a HardFault;
@@ -388,6 +422,31 @@ void EmulatedCpu::drop_changed_code() {
         changed_begin_ = kFlashSize;
         changed_end_ = 0;
     }
+}
+
+// An address no model answers: a program reaching one of the chip's blocks
+// the models lack ends the run naming it; elsewhere the bus refuses the
+// access, as the chip's does, with a HardFault.
+void EmulatedCpu::bus_error() {
+    if (halt_on_unmodelled(mcu_.bus_fault_address())) {
+        note_stack();
+        stop_slice();
+        return;
+    }
+    raise_bus_fault(bus_fault_place());
+}
+
+// The engine maps only flash, SRAM and the peripheral windows; an access
+// outside them that lands in a block of the chip's memory map halts naming
+// it. Any other stays unhandled, for run_slice to take as a HardFault.
+bool EmulatedCpu::unmapped_hook(uc_struct *, int, uint64_t address, int, int64_t, void *self) {
+    auto *cpu = static_cast<EmulatedCpu *>(self);
+    if (cpu->halt_on_unmodelled(static_cast<uint32_t>(address))) {
+        cpu->note_stack();
+        cpu->stop_slice();
+        cpu->unmodelled_stop_ = true;
+    }
+    return false;
 }
 
 std::string EmulatedCpu::bus_fault_place() const { return " (instruction block at " + hex(reg(UC_ARM_REG_PC)) + ")"; }
@@ -589,6 +648,9 @@ void EmulatedCpu::on_block_after_branch(uint32_t address, uint32_t size) {
     if (address == passes_.watched_place()) [[unlikely]] {
         at_anchor(address);
     }
+    if (!started_up_ && address == main_address_) {
+        started_up_ = true;  // the start-up code hands over: RAM holds the firmware's objects from here
+    }
     // A flash block's cost is worked out the first time it runs, and again
     // after the flash controller changed it. Code in SRAM, the flash command
     // routine, could be rewritten behind the engine's translation at the same
@@ -625,8 +687,8 @@ void EmulatedCpu::block_hook(uc_struct *, uint64_t address, uint32_t size, void 
     if (at < kFlashSize) [[likely]] {
         const BlockInfo &info = cpu->flash_blocks_[at / 2u];
         if (info.size == size && cpu->cpu_time_ < cpu->deadline_ && cpu->cpu_time_ >= cpu->flash_free_at_ &&
-            !cpu->masked_pending_ && cpu->powered() && !cpu->halted() && at != cpu->passes_.watched_place() &&
-            at != cpu->watch_address_) [[likely]] {
+            !cpu->masked_pending_ && cpu->powered() && !cpu->halted() && cpu->started_up_ &&
+            at != cpu->passes_.watched_place() && at != cpu->watch_address_) [[likely]] {
             cpu->charge_block(at, size, info);
             return;
         }
@@ -648,6 +710,8 @@ void EmulatedCpu::interrupt_hook(uc_struct *, uint32_t number, void *self) {
     auto *cpu = static_cast<EmulatedCpu *>(self);
     if (static_cast<int>(number) == kExceptionExit) {
         cpu->on_exception_return();
+    } else if (static_cast<int>(number) == kExceptionBkpt && cpu->stop_at_bkpt()) {
+        return;
     } else {
         // Undefined instructions, SVC, BKPT and the like: the core escalates
         // them to HardFault, taken at the end of this slice.
@@ -655,6 +719,26 @@ void EmulatedCpu::interrupt_hook(uc_struct *, uint32_t number, void *self) {
                          hex(cpu->reg(UC_ARM_REG_PC)));
         cpu->stop_slice();
     }
+}
+
+// A BKPT run with no debugger attached, where the breakpoint stops the
+// program: the CPU halts at it, naming its place. False when the core is to
+// escalate it to HardFault, as the chip does without a debugger.
+bool EmulatedCpu::stop_at_bkpt() {
+    const uint32_t pc = reg(UC_ARM_REG_PC) & ~1u;
+    uint16_t instruction = 0;
+    if (!bkpt_stops_ || debug_ != nullptr || host_pointer(pc, 2) == nullptr) {
+        return false;
+    }
+    read_memory(pc, &instruction, 2);
+    if ((instruction & 0xFF00u) != kBkpt) {
+        return false;
+    }
+    const ElfSymbol *function = elf_.function_at(pc);
+    halt("stopped at BKPT #" + std::to_string(instruction & 0xFFu) + " at " + hex(pc) + " in " +
+         (function != nullptr ? function->name : std::string("?")));
+    breakpoint_ = pc;
+    return true;
 }
 
 uint64_t EmulatedCpu::mmio_read(uc_struct *, uint64_t offset, unsigned size, void *region) {
@@ -719,7 +803,7 @@ void EmulatedCpu::after_access() {
         return;
     }
     if (mcu_.take_bus_fault()) {
-        raise_bus_fault(bus_fault_place());
+        bus_error();
         stop_slice();
         return;
     }

@@ -33,6 +33,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -79,6 +80,10 @@ public:
     void power_off() override;
     void run_until(Cycles t) override;
     bool primask() const override;
+    // Once a block at `main` has started since the power-up (at once for an
+    // image without one: nothing hands over then); until then every block
+    // takes the hook's slow path, which looks for it.
+    bool started_up() const override { return powered() && started_up_; }
 
     // The firmware's objects in the emulated SRAM and flash; its functions
     // run only on the engine, so function_address() throws.
@@ -120,6 +125,13 @@ public:
     // The address of the next instruction to run.
     uint32_t pc() const;
 
+    // A BKPT with no debugger attached escalates to HardFault, as on the
+    // chip. With this set the program stops at it instead (the CPU halts,
+    // breakpoint() is its address): TI's examples end at a BKPT for the
+    // debugger they are run under, and a scenario stands in for it.
+    void set_bkpt_stops(bool on) { bkpt_stops_ = on; }
+    std::optional<uint32_t> breakpoint() const { return breakpoint_; }
+
     void set_fast_forward(bool on) override;
     bool fast_forward() const override { return fast_forward_; }
     uint64_t passes_skipped() const override { return passes_skipped_; }
@@ -151,6 +163,7 @@ private:
 
     static void block_hook(uc_struct *uc, uint64_t address, uint32_t size, void *self);
     static void interrupt_hook(uc_struct *uc, uint32_t number, void *self);
+    static bool unmapped_hook(uc_struct *uc, int type, uint64_t address, int size, int64_t value, void *self);
     static uint64_t mmio_read(uc_struct *uc, uint64_t offset, unsigned size, void *region);
     static void mmio_write(uc_struct *uc, uint64_t offset, unsigned size, uint64_t value, void *region);
 
@@ -205,6 +218,7 @@ private:
     void drop_changed_code();
     void check_spin();
     void halt(const std::string &reason);
+    void bus_error();
     std::string bus_fault_place() const;
     uint32_t reg(int id) const;
     void set_reg(int id, uint32_t value);
@@ -215,6 +229,8 @@ private:
     uint8_t *host_pointer(uint32_t address, size_t bytes);
     const uint8_t *host_pointer(uint32_t address, size_t bytes) const;
     std::string handler_name(int exception) const;
+    bool stop_at_bkpt();
+    void find_stack();
     void note_stack();
     void paint_sram();
 
@@ -235,6 +251,7 @@ private:
 
     bool running_ = false;  // inside uc_emu_start
     bool stop_requested_ = false;
+    bool unmodelled_stop_ = false;    // the engine's run ended at an unmapped access that halted the CPU
     Sleep sleeping_ = Sleep::kAwake;  // after a WFI or WFE, until it wakes (cpu_core.h)
     bool masked_pending_ = false;     // an interrupt waits for PRIMASK to clear
     // After a block that ends in a conditional branch: its extra cycles if
@@ -250,6 +267,10 @@ private:
     uint64_t instructions_ = 0;
 
     EmulatedDebugHooks *debug_ = nullptr;
+    uint32_t main_address_ = kNoAddress;  // the start-up hands over here
+    bool started_up_ = false;
+    bool bkpt_stops_ = false;
+    std::optional<uint32_t> breakpoint_;  // where the program stopped at a BKPT, since power-up
     uint32_t watch_address_ = kNoAddress;
     Cycles last_call_ = 0;
     bool call_seen_ = false;

@@ -12,14 +12,11 @@ namespace vboard {
 using namespace mspm0::adc12;
 using mspm0::ADC0_BASE;
 using mspm0::ADC0_SVT_BASE;
-namespace cpu_int = mspm0::cpu_int;
-namespace gprcm = mspm0::gprcm;
 
 namespace {
 
 constexpr uint32_t kSampleClockDivider[8] = {1, 2, 4, 8, 16, 24, 32, 48};
 constexpr uint32_t kResultSources = ((1u << MEM_COUNT) - 1u) << 8;  // MEMRESIFG0..3
-constexpr uint32_t kModelledSources = INT_DMADONE | kResultSources;
 constexpr uint32_t kResultBlock = MEMRES0 + 4u * MEM_COUNT;
 constexpr uint32_t kControlBlock = MEMCTL0 + 4u * MEM_COUNT;
 
@@ -37,7 +34,15 @@ uint32_t low_bytes(uint32_t value, unsigned bytes) { return bytes >= 4 ? value :
 }  // namespace
 
 void Adc12::reset() {
-    clkcfg_ = ctl0_ = ctl1_ = ctl2_ = clkfreq_ = scomp0_ = scomp1_ = dma_imask_ = ris_ = imask_ = 0;
+    blocks_.reset();
+    reset_registers();
+}
+
+void Adc12::reset_registers() {
+    held_index_ = kEndless;
+    clkcfg_ = ctl0_ = ctl1_ = ctl2_ = clkfreq_ = scomp0_ = scomp1_ = 0;
+    blocks_.irq.reset();
+    dma_triggers_.reset();
     memctl_.fill(0);
     memres_.fill(0);
     converting_ = false;
@@ -57,7 +62,7 @@ void Adc12::retime() {
     next_due_ = 0;
 }
 
-void Adc12::update_line() { nvic_.set_line(kIrq, (ris_ & imask_) != 0); }
+void Adc12::update_line() { nvic_.set_line(kIrq, blocks_.irq.mis() != 0); }
 
 unsigned Adc12::sequence_length() const {
     if (!is_sequence(ctl1_)) {
@@ -79,10 +84,11 @@ Cycles Adc12::dma_block_end() const {
 
 Cycles Adc12::next_interrupt() const {
     const Cycles next_result = done_ < total_ ? start_ + (done_ + 1) * conversion_period() : kNever;
-    if ((imask_ & ~ris_ & kResultSources) != 0) {
+    if ((blocks_.irq.imask() & ~blocks_.irq.ris() & kResultSources) != 0) {
         return next_result;
     }
-    const bool block_end = (imask_ & ~ris_ & INT_DMADONE) != 0 || dma_.block_end_interrupts(mspm0::dma::TRIGGER_ADC0);
+    const bool block_end = (blocks_.irq.imask() & ~blocks_.irq.ris() & INT_DMADONE) != 0 ||
+                           dma_.block_end_interrupts(mspm0::dma::TRIGGER_ADC0);
     if (!block_end) {
         return kNever;
     }
@@ -97,11 +103,15 @@ bool Adc12::owns(uint32_t address) const {
            (address >= ADC0_SVT_BASE && address < ADC0_SVT_BASE + 0x1000u);
 }
 
-// Sample window (SCOMP0 sample-clock periods, at least one) plus conversion.
+// The sample window, SCOMP0 (at least 1) times the SCLKDIV divide value
+// ADCCLK cycles, then the conversion on ADCCLK itself: SCLKDIV divides the
+// sample clock alone, and CLKFREQ describes the undivided ADCCLK the
+// converter runs on. Both clock sources this part has (ULPCLK, SYSOSC) run at
+// the CPU's 32 MHz, so an ADCCLK cycle is a CPU cycle.
 Cycles Adc12::conversion_period() const {
     const Cycles divider = kSampleClockDivider[(ctl0_ & CTL0_SCLKDIV_MASK) >> CTL0_SCLKDIV_SHIFT];
     const Cycles window = scomp0_ > 1u ? scomp0_ : 1u;
-    return (window + kConversionClocks) * divider;
+    return window * divider + kConversionClocks;
 }
 
 // The firmware's case, followed transfer by transfer in bulk: a repeated
@@ -109,12 +119,12 @@ Cycles Adc12::conversion_period() const {
 bool Adc12::dma_requests() const {
     return (ctl2_ & (CTL2_DMAEN | CTL2_FIFOEN)) == CTL2_DMAEN &&
            (ctl1_ & CTL1_CONSEQ_MASK) == CTL1_CONSEQ_REPEATSINGLE &&
-           (dma_imask_ & (INT_MEMRESIFG0 << start_memory())) != 0;
+           (dma_triggers_.imask() & (INT_MEMRESIFG0 << start_memory())) != 0;
 }
 
 // Some result may start a DMA transfer: every one must then be converted.
 bool Adc12::each_result_counts() const {
-    return (ctl2_ & CTL2_DMAEN) != 0 && (dma_imask_ & kResultSources) != 0 && dma_.serves(mspm0::dma::TRIGGER_ADC0);
+    return (ctl2_ & CTL2_DMAEN) != 0 && dma_triggers_.imask() != 0 && dma_.serves(mspm0::dma::TRIGGER_ADC0);
 }
 
 // The DMA's "done" for the ADC's block clears DMAEN: the later results of the
@@ -122,17 +132,31 @@ bool Adc12::each_result_counts() const {
 void Adc12::request_dma(uint64_t times) {
     if (dma_.trigger(mspm0::dma::TRIGGER_ADC0, times) != 0) {
         ctl2_ &= ~CTL2_DMAEN;
-        ris_ |= INT_DMADONE;
+        blocks_.irq.raise(INT_DMADONE);
         update_line();
+    }
+}
+
+// DMA trigger flags `flags` request transfers (`times` in a row of an
+// unchanged result) where DMAEN and the mask let them; each one the DMA takes
+// is acknowledged, which takes its flag off.
+void Adc12::present(uint32_t flags, uint64_t times) {
+    uint32_t requesting = flags & dma_triggers_.imask();
+    while (requesting != 0 && (ctl2_ & CTL2_DMAEN) != 0 && dma_.serves(mspm0::dma::TRIGGER_ADC0)) {
+        const uint32_t bit = requesting & (0u - requesting);
+        requesting &= ~bit;
+        dma_triggers_.lower(bit);
+        request_dma(times);
     }
 }
 
 void Adc12::load(unsigned slot, uint32_t code) {
     memres_[slot] = code;
     const uint32_t bit = INT_MEMRESIFG0 << slot;
-    if ((ris_ & bit) == 0) {
-        ris_ |= bit;
-        if ((imask_ & bit) != 0) {
+    dma_triggers_.raise(bit);
+    if ((blocks_.irq.ris() & bit) == 0) {
+        blocks_.irq.raise(bit);
+        if ((blocks_.irq.imask() & bit) != 0) {
             update_line();
         }
     }
@@ -143,10 +167,37 @@ void Adc12::load(unsigned slot, uint32_t code) {
 void Adc12::convert_one(uint64_t index) {
     const unsigned memory = start_memory() + static_cast<unsigned>(index % sequence_length());
     const unsigned slot = (ctl2_ & CTL2_FIFOEN) != 0 ? static_cast<unsigned>(index % kMemories) : memory;
-    load(slot, input_.convert(memctl_[memory] & MEMCTL_CHANSEL_MASK, index) & 0xFFFu);
-    if ((ctl2_ & CTL2_DMAEN) != 0 && (dma_imask_ & (INT_MEMRESIFG0 << slot)) != 0) {
-        request_dma(1);
+    load(slot, code_of(index));
+    present(INT_MEMRESIFG0 << slot, 1);
+}
+
+// The code of conversion `index`: the one its sample window ended with, when
+// that end has passed (the input may have changed since), else the input's now.
+uint32_t Adc12::code_of(uint64_t index) {
+    if (held_index_ == index) {
+        return held_code_;
     }
+    const unsigned memory = start_memory() + static_cast<unsigned>(index % sequence_length());
+    return input_.convert(memctl_[memory] & MEMCTL_CHANSEL_MASK, index) & 0xFFFu;
+}
+
+// The conversion after the last completed one holds its input from the end
+// of its sample window on: taken here, before anything at `now` changes it.
+// Returns when the model must look next: that end, or the conversion's result.
+Cycles Adc12::hold_next(Cycles now) {
+    const Cycles completion = start_ + (done_ + 1) * period_;
+    if (done_ >= total_) {
+        return completion;
+    }
+    const Cycles window_end = completion - kConversionClocks;
+    if (now < window_end) {
+        return window_end;
+    }
+    if (held_index_ != done_) {
+        held_code_ = code_of(done_);
+        held_index_ = done_;
+    }
+    return completion;
 }
 
 void Adc12::complete_due(Cycles now) {
@@ -160,7 +211,6 @@ void Adc12::complete_due(Cycles now) {
     uint64_t due = static_cast<uint64_t>((static_cast<unsigned __int128>(elapsed) * reciprocal_) >> 64);
     due += elapsed - due * period_ >= period_ ? 1u : 0u;
     due = std::min(due, total_);
-    next_due_ = start_ + (due + 1) * period_;
     while (done_ < due) {
         if (dma_requests()) {
             const uint32_t left = dma_.block_remaining(mspm0::dma::TRIGGER_ADC0);
@@ -168,8 +218,8 @@ void Adc12::complete_due(Cycles now) {
                 // One conversion gives the code of them all; the DMA moves it as
                 // often, up to the end of its block.
                 const uint64_t transfers = std::min<uint64_t>(due - done_, left);
-                load(start_memory(), input_.convert(channel(), done_) & 0xFFFu);
-                request_dma(transfers);
+                load(start_memory(), code_of(done_));
+                present(INT_MEMRESIFG0 << start_memory(), transfers);
                 done_ += transfers;
                 continue;
             }
@@ -186,7 +236,9 @@ void Adc12::complete_due(Cycles now) {
     }
     if (done_ == total_) {
         finish();
+        return;
     }
+    next_due_ = hold_next(now);
 }
 
 // The single and sequence modes end by clearing ENC.
@@ -201,26 +253,32 @@ void Adc12::start(Cycles now) {
     if (sequence && (last < start_memory() || last >= kMemories || (ctl2_ & CTL2_FIFOEN) != 0)) {
         report_unimplemented(ADC0_BASE + CTL2, true, ctl2_);  // a sequence no model here follows
     }
+    const bool never_idle = repeats(ctl1_) && (ctl1_ & CTL1_TRIGSRC) == 0;
+    if ((ctl0_ & CTL0_PWRDN) == 0 && !never_idle) {
+        report_unimplemented(ADC0_BASE + CTL0, true, ctl0_);  // AUTO power-down: the power-up time is not modelled
+    }
     converting_ = true;
     start_ = now;
     done_ = 0;
+    held_index_ = kEndless;
     fifo_read_ = 0;
     next_due_ = 0;
     total_ = repeats(ctl1_) ? kEndless : sequence_length();
 }
 
 void Adc12::take(uint32_t sources) {
-    if ((ris_ & sources) != 0) {
-        ris_ &= ~sources;
-        if ((imask_ & sources) != 0) {
+    if ((blocks_.irq.ris() & sources) != 0) {
+        blocks_.irq.lower(sources);
+        if ((blocks_.irq.imask() & sources) != 0) {
             update_line();
         }
     }
 }
 
-// Reading a result takes its MEMRESIFG off.
+// Reading a result takes its MEMRESIFG off, in both blocks.
 uint32_t Adc12::read_result(unsigned slot) {
     take(INT_MEMRESIFG0 << slot);
+    dma_triggers_.lower(INT_MEMRESIFG0 << slot);
     return memres_[slot];
 }
 
@@ -246,33 +304,6 @@ uint32_t Adc12::dma_read(uint32_t address, unsigned bytes) {
     return 0;
 }
 
-uint32_t Adc12::read_interrupts(uint32_t offset) {
-    switch (offset) {
-        case cpu_int::IIDX: {
-            const uint32_t pending = ris_ & imask_;
-            if (pending == 0) {
-                return 0u;
-            }
-            const uint32_t bit = pending & (0u - pending);
-            ris_ &= ~bit;
-            update_line();
-            return static_cast<uint32_t>(__builtin_ctz(bit)) + 1u;
-        }
-        case cpu_int::IMASK:
-            return imask_;
-        case cpu_int::RIS:
-            return ris_;
-        case cpu_int::MIS:
-            return ris_ & imask_;
-        case cpu_int::ISET:
-        case cpu_int::ICLR:
-            return 0u;  // write-only: DriverLib's `ICLR |= mask` reads this
-        default:
-            report_unimplemented(ADC0_BASE + offset, false);
-            return 0u;
-    }
-}
-
 uint32_t Adc12::read(uint32_t address, Cycles now) {
     sync(now);
     if (address >= ADC0_SVT_BASE) {
@@ -293,8 +324,12 @@ uint32_t Adc12::read(uint32_t address, Cycles now) {
     if (offset >= MEMRES0 && offset < kResultBlock && offset % 4u == 0) {
         return read_result((offset - MEMRES0) / 4u);
     }
-    if (offset >= cpu_int::IIDX && offset <= cpu_int::ICLR && offset % 8u == 0) {
-        return read_interrupts(offset);
+    if (uint32_t value = 0; blocks_.read(address, value)) {
+        update_line();  // an IIDX read takes a source off
+        return value;
+    }
+    if (dma_triggers_.holds(address)) {
+        return dma_triggers_.read(address);
     }
     switch (offset) {
         case CLKCFG:
@@ -313,12 +348,8 @@ uint32_t Adc12::read(uint32_t address, Cycles now) {
             return scomp1_;
         case FIFODATA:
             return read_fifo();
-        case DMA_TRIG_IMASK:
-            return dma_imask_;
         case STATUS:
             return converting_ ? STATUS_BUSY : 0u;
-        case gprcm::PWREN:
-            return 1u;
         default:
             report_unimplemented(address, false);
             return 0;
@@ -335,8 +366,6 @@ void Adc12::check_control(uint32_t address, uint32_t offset, uint32_t value) con
         followed = (value & (CTL2_DF | CTL2_RES_MASK | CTL2_RSTSAMPCAPEN)) == 0 && samples <= 1u &&
                    (value & CTL2_STARTADD_MASK) >> CTL2_STARTADD_SHIFT < kMemories &&
                    (value & CTL2_ENDADD_MASK) >> CTL2_ENDADD_SHIFT < kMemories;
-    } else if (offset == DMA_TRIG_IMASK) {
-        followed = (value & ~kResultSources) == 0;
     } else {  // MEMCTLk: VDDA reference, SCOMP0 window, automatic next step, nothing extra
         followed =
             (value & (MEMCTL_VRSEL_MASK | MEMCTL_STIME | MEMCTL_AVGEN | MEMCTL_BCSEN | MEMCTL_TRIG | MEMCTL_WINCOMP)) ==
@@ -345,29 +374,6 @@ void Adc12::check_control(uint32_t address, uint32_t offset, uint32_t value) con
     if (!followed) {
         report_unimplemented(address, true, value);
     }
-}
-
-void Adc12::write_interrupts(uint32_t address, uint32_t offset, uint32_t value) {
-    switch (offset) {
-        case cpu_int::ICLR:
-            ris_ &= ~value;
-            break;
-        case cpu_int::ISET:
-        case cpu_int::IMASK:
-            if ((value & ~kModelledSources) != 0) {
-                report_unimplemented(address, true, value);  // nothing here would ever raise them
-            }
-            if (offset == cpu_int::ISET) {
-                ris_ |= value & kModelledSources;
-            } else {
-                imask_ = value & kModelledSources;
-            }
-            break;
-        default:
-            report_unimplemented(address, true, value);  // IIDX, RIS and MIS are read-only
-            return;
-    }
-    update_line();
 }
 
 void Adc12::write(uint32_t address, uint32_t value, Cycles now) {
@@ -382,19 +388,22 @@ void Adc12::write(uint32_t address, uint32_t value, Cycles now) {
         memctl_[(offset - MEMCTL0) / 4u] = value;
         return;
     }
-    if (offset >= cpu_int::IIDX && offset <= cpu_int::ICLR && offset % 8u == 0) {
-        write_interrupts(address, offset, value);
+    if (blocks_.write(address, value, [this] { reset_registers(); })) {
+        update_line();
+        return;
+    }
+    if (dma_triggers_.holds(address)) {
+        dma_triggers_.write(address, value);
+        present(dma_triggers_.ris(), 1);  // a flag held when its mask bit is set requests at once
         return;
     }
     switch (offset) {
-        case gprcm::RSTCTL:
-            if ((value & gprcm::KEY_MASK) == gprcm::RSTCTL_KEY && (value & gprcm::RSTCTL_RESETASSERT) != 0) {
-                reset();
-            }
-            break;
         case CLKCFG:
-            if ((value & gprcm::KEY_MASK) == CLKCFG_KEY) {
-                clkcfg_ = value & ~gprcm::KEY_MASK;
+            if (has_key(value, CLKCFG_KEY)) {
+                if ((value & CLKCFG_SAMPCLK_MASK) > CLKCFG_SAMPCLK_SYSOSC) {
+                    report_unimplemented(address, true, value);  // HFCLK: not on this part
+                }
+                clkcfg_ = value & ~CLKCFG_KEY_MASK;
                 retime();
             }
             break;
@@ -415,8 +424,12 @@ void Adc12::write(uint32_t address, uint32_t value, Cycles now) {
         case CTL2:
             check_control(address, offset, value);
             ctl2_ = value;
+            present(dma_triggers_.ris(), 1);  // DMAEN set again with a flag held: a transfer at once
             break;
         case CLKFREQ:
+            if (value != CLKFREQ_FRANGE_24_TO_32) {
+                report_unimplemented(address, true, value);  // the range of another clock than this part's 32 MHz
+            }
             clkfreq_ = value;
             break;
         case SCOMP0:
@@ -426,12 +439,6 @@ void Adc12::write(uint32_t address, uint32_t value, Cycles now) {
         case SCOMP1:
             scomp1_ = value & 0x3FFu;
             break;
-        case DMA_TRIG_IMASK:
-            check_control(address, offset, value);
-            dma_imask_ = value;
-            break;
-        case gprcm::PWREN:
-            break;  // always powered
         default:
             report_unimplemented(address, true, value);
             break;

@@ -4,8 +4,14 @@
 // of each memory in order (sequence), or either over and over (the repeat
 // modes). Each result is loaded into the memory's MEMRES (in FIFO mode into
 // MEMRES0..3 in turn, read two at a time through FIFODATA) and raises that
-// memory's MEMRESIFG: a CPU interrupt source, and a DMA trigger (trigger 3)
-// while CTL2.DMAEN is set and the DMA trigger mask has the bit. When the
+// memory's MEMRESIFG in two blocks: the CPU interrupt block, and the DMA
+// trigger block, whose flag requests a transfer (trigger 3) while CTL2.DMAEN
+// is set and the block's IMASK has the bit. The DMA trigger flag is held
+// until a read of that MEMRES, an ICLR write or the DMA's transfer on it takes
+// it off. TI does not say whether a flag held while DMAEN was clear requests a
+// transfer when DMAEN is set again; the model takes the stricter reading: it
+// does, at once, moving the result converted before (and so it does when the
+// mask bit is set, or the DMA channel enabled, with the flag held). When the
 // DMA reports the block it took from the ADC done, the ADC clears DMAEN and
 // raises DMADONE: conversions go on, but no result reaches the DMA until
 // software sets DMAEN again. The single and sequence modes end by clearing
@@ -15,8 +21,14 @@
 // lowest pending source; reading it takes the source off), ISET and ICLR
 // (both read 0, for DriverLib's read-modify-write); reading a MEMRES takes
 // its MEMRESIFG off too. The ADC0 line (IRQ 4) is high while MIS is non-zero.
+// Power-down: MANUAL keeps the converter powered while enabled; AUTO powers
+// it down after a conversion no trigger follows, and the next one then waits
+// for a power-up time TI's headers do not give: a start in AUTO that can
+// power down (single and sequence runs, event triggers) is reported, a
+// repeated run started by software (never idle) is followed.
 // Reported as unimplemented when a program sets them: the other interrupt
-// sources, event triggers (no modelled timer publishes events), manual
+// sources, the HFCLK clock source (this part has none), a CLKFREQ range other
+// than 24..32 MHz (both sources run at 32 MHz), event triggers (no modelled timer publishes events), manual
 // sampling, averaging, resolutions but 12 bits, the signed format, SCOMP1
 // windows, trigger-per-step sequences, references but VDDA, burn-out current,
 // the window comparator, FIFO mode in sequences, memories past the fourth.
@@ -25,7 +37,9 @@
 // due since the last call, in order. The MCU calls it wherever time moves
 // (Mcu::advance_to, before each event), so whatever changes at the MCU's
 // present (a register, a pin, an analog input) changes after every
-// conversion due by then: each conversion sees the input of its own moment.
+// conversion due by then, and after the next one's sample window if that
+// has ended: each conversion holds the input as its sample window ends, the
+// result follows kConversionClocks ADCCLK cycles later.
 // Conversions no DMA transfer sees are skipped, all but the last of each
 // memory; conversion indices keep counting, so seeded noise does not depend
 // on how often sync runs.
@@ -36,6 +50,7 @@
 #include "mcu/dma.h"
 #include "mcu/event_source.h"
 #include "mcu/nvic.h"
+#include "mcu/peripheral_blocks.h"
 #include "mcu/sim_time.h"
 #include "regs/adc12.h"
 
@@ -55,7 +70,8 @@ protected:
 
 class Adc12 final : public EventSource {
 public:
-    // 12-bit conversion time in sample-clock periods, after the sample window.
+    // 12-bit conversion time in ADCCLK cycles, after the sample window: the
+    // usual figure for this converter, not stated in TI's headers.
     static constexpr uint32_t kConversionClocks = 14;
     static constexpr int kIrq = 4;
     static constexpr unsigned kMemories = mspm0::adc12::MEM_COUNT;
@@ -77,7 +93,7 @@ public:
     // DMA's block (DMADONE, or the DMA channel's own interrupt), or the next
     // result (MEMRESIFG), so the line rises on time.
     Cycles next_event() const override {
-        if (!converting_ || ((imask_ & ~ris_) == 0 && dma_.interrupt_mask() == 0)) {
+        if (!converting_ || ((blocks_.irq.imask() & ~blocks_.irq.ris()) == 0 && dma_.interrupt_mask() == 0)) {
             return kNever;  // at every platform call: kept inline
         }
         return next_interrupt();
@@ -98,6 +114,9 @@ public:
     uint32_t channel() const { return memctl_[start_memory()] & mspm0::adc12::MEMCTL_CHANSEL_MASK; }
     // A DMA read of `bytes` at `address` inside the ADC's blocks: a result register or the FIFO.
     uint32_t dma_read(uint32_t address, unsigned bytes);
+    // The DMA may take a held trigger now (a channel was set up or enabled).
+    void offer_held_triggers() { present(dma_triggers_.ris(), 1); }
+    uint32_t dma_trigger_status() const { return dma_triggers_.ris(); }
 
 private:
     static constexpr uint64_t kEndless = ~uint64_t{0};
@@ -108,16 +127,18 @@ private:
     // Performs the conversions finished by `now` and the transfers they request.
     void complete_due(Cycles now);
     void convert_one(uint64_t index);
+    uint32_t code_of(uint64_t index);
+    Cycles hold_next(Cycles now);
     void load(unsigned slot, uint32_t code);
     bool each_result_counts() const;
     void request_dma(uint64_t times);
+    void present(uint32_t flags, uint64_t times);
     void start(Cycles now);
     void finish();
     void take(uint32_t sources);
     uint32_t read_result(unsigned slot);
     uint32_t read_fifo();
-    uint32_t read_interrupts(uint32_t offset);
-    void write_interrupts(uint32_t address, uint32_t offset, uint32_t value);
+    void reset_registers();
     void check_control(uint32_t address, uint32_t offset, uint32_t value) const;
     void update_line();
     void retime();
@@ -134,17 +155,22 @@ private:
     uint32_t scomp1_ = 0;
     std::array<uint32_t, kMemories> memctl_{};
     std::array<uint32_t, kMemories> memres_{};
-    uint32_t dma_imask_ = 0;
-    uint32_t ris_ = 0;  // CPU interrupt raw status
-    uint32_t imask_ = 0;
+    // The CPU interrupts: DMADONE and MEMRESIFG0..3 (nothing here raises the others).
+    PeripheralBlocks blocks_{mspm0::ADC0_BASE,
+                             mspm0::adc12::INT_DMADONE | ((1u << kMemories) - 1u) * mspm0::adc12::INT_MEMRESIFG0};
+    // The DMA trigger block, of the same shape: MEMRESIFG0..3 only.
+    CpuIntBlock dma_triggers_{mspm0::ADC0_BASE + mspm0::adc12::DMA_TRIG_IIDX,
+                              ((1u << kMemories) - 1u) * mspm0::adc12::INT_MEMRESIFG0};
     bool converting_ = false;
     Cycles start_ = 0;
     uint64_t done_ = 0;
-    uint64_t total_ = kEndless;  // conversions of this start (the repeat modes: endless)
-    uint64_t fifo_read_ = 0;     // results taken from the FIFO so far
-    Cycles next_due_ = 0;        // completion time of conversion done_ + 1 (0: unknown)
-    Cycles period_ = 0;          // conversion_period() (0: to be worked out again)
-    uint64_t reciprocal_ = 0;    // 2^64 - 1 divided by period_
+    uint64_t total_ = kEndless;       // conversions of this start (the repeat modes: endless)
+    uint64_t fifo_read_ = 0;          // results taken from the FIFO so far
+    Cycles next_due_ = 0;             // the next sample window's end or result (0: unknown)
+    uint64_t held_index_ = kEndless;  // the conversion whose input is held, if any
+    uint32_t held_code_ = 0;
+    Cycles period_ = 0;        // conversion_period() (0: to be worked out again)
+    uint64_t reciprocal_ = 0;  // 2^64 - 1 divided by period_
 };
 
 }  // namespace vboard

@@ -10,11 +10,8 @@ namespace vboard {
 
 using namespace mspm0::dma;
 using mspm0::DMA_BASE;
-namespace cpu_int = mspm0::cpu_int;
 
 namespace {
-
-constexpr uint32_t kChannelInterrupts = (1u << CHANNEL_COUNT) - 1u;
 
 uint32_t field(uint32_t ctl, uint32_t shift, uint32_t mask) { return (ctl >> shift) & mask; }
 uint32_t transfer_mode(uint32_t ctl) { return field(ctl, DMACTL_DMATM_SHIFT, 3u); }
@@ -45,7 +42,7 @@ uint32_t advanced(uint32_t address, uint32_t increment, unsigned bytes, uint32_t
 
 void Dma::reset() {
     channels_.fill(Channel{});
-    ris_ = imask_ = 0;
+    irq_.reset();
     update_line();
 }
 
@@ -53,7 +50,7 @@ bool Dma::owns(uint32_t address) const { return address >= DMA_BASE && address <
 
 bool Dma::enabled(unsigned channel) const { return (channels_[channel].ctl & DMACTL_DMAEN) != 0; }
 
-void Dma::update_line() { nvic_.set_line(kIrq, (ris_ & imask_) != 0); }
+void Dma::update_line() { nvic_.set_line(kIrq, irq_.mis() != 0); }
 
 const Dma::Channel *Dma::serving(uint32_t trigger) const {
     for (const Channel &channel : channels_) {
@@ -88,39 +85,13 @@ uint32_t Dma::read(uint32_t address) {
     if (offset == DMAPRIO) {
         return 0u;  // only the reset value is accepted
     }
-    if (offset >= cpu_int::IIDX && offset <= cpu_int::ICLR) {
-        return read_interrupts(offset);
+    if (irq_.holds(address)) {
+        const uint32_t value = irq_.read(address);
+        update_line();
+        return value;
     }
     report_unimplemented(address, false);
     return 0;
-}
-
-uint32_t Dma::read_interrupts(uint32_t offset) {
-    switch (offset) {
-        case cpu_int::IIDX: {
-            // The lowest pending channel; reading takes its status off.
-            const uint32_t pending = ris_ & imask_;
-            if (pending == 0) {
-                return 0u;
-            }
-            const uint32_t bit = pending & (0u - pending);
-            ris_ &= ~bit;
-            update_line();
-            return IIDX_DMACH0 + static_cast<uint32_t>(__builtin_ctz(bit));
-        }
-        case cpu_int::IMASK:
-            return imask_;
-        case cpu_int::RIS:
-            return ris_;
-        case cpu_int::MIS:
-            return ris_ & imask_;
-        case cpu_int::ISET:
-        case cpu_int::ICLR:
-            return 0u;  // write-only: DriverLib's read-modify-write of ICLR reads this
-        default:
-            report_unimplemented(DMA_BASE + offset, false);
-            return 0u;
-    }
 }
 
 void Dma::write(uint32_t address, uint32_t value) {
@@ -149,8 +120,9 @@ void Dma::write(uint32_t address, uint32_t value) {
                 break;
         }
     }
-    if (offset >= cpu_int::IIDX && offset <= cpu_int::ICLR && offset != cpu_int::IIDX) {
-        write_interrupts(address, offset, value);
+    if (irq_.holds(address)) {
+        irq_.write(address, value);
+        update_line();
         return;
     }
     // Priority and burst size decide between channels wanting the bus at the
@@ -159,29 +131,6 @@ void Dma::write(uint32_t address, uint32_t value) {
         return;
     }
     report_unimplemented(address, true, value);
-}
-
-void Dma::write_interrupts(uint32_t address, uint32_t offset, uint32_t value) {
-    switch (offset) {
-        case cpu_int::IMASK:
-        case cpu_int::ISET:
-            if ((value & ~kChannelInterrupts) != 0) {
-                report_unimplemented(address, true, value);  // early, address- and data-error interrupts
-            }
-            if (offset == cpu_int::IMASK) {
-                imask_ = value & kChannelInterrupts;
-            } else {
-                ris_ |= value & kChannelInterrupts;
-            }
-            break;
-        case cpu_int::ICLR:
-            ris_ &= ~value;
-            break;
-        default:
-            report_unimplemented(address, true, value);  // RIS and MIS are read-only
-            return;
-    }
-    update_line();
 }
 
 void Dma::write_trigger_select(unsigned n, uint32_t address, uint32_t value) {
@@ -273,7 +222,7 @@ bool Dma::block_end_interrupts(uint32_t trigger) const {
         return false;
     }
     const uint32_t bit = 1u << (channel - channels_.data());
-    return (imask_ & bit) != 0 && (ris_ & bit) == 0;
+    return (irq_.imask() & bit) != 0 && (irq_.ris() & bit) == 0;
 }
 
 std::optional<uint32_t> Dma::fixed_source(uint32_t trigger) const {
@@ -378,9 +327,9 @@ uint64_t Dma::start(Channel &channel, uint64_t times) {
 
 void Dma::end_block(Channel &channel) {
     const uint32_t bit = 1u << (&channel - channels_.data());
-    if ((ris_ & bit) == 0) {
-        ris_ |= bit;
-        if ((imask_ & bit) != 0) {
+    if ((irq_.ris() & bit) == 0) {
+        irq_.raise(bit);
+        if ((irq_.imask() & bit) != 0) {
             update_line();
         }
     }

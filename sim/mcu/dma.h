@@ -24,6 +24,7 @@
 #include <utility>
 
 #include "mcu/bus.h"
+#include "mcu/cpu_int_block.h"
 #include "mcu/nvic.h"
 #include "regs/dma.h"
 
@@ -70,8 +71,8 @@ public:
     // True when every element of that channel's destination block already
     // holds `value`: transfers of that value from a fixed source change no memory.
     bool block_holds(uint32_t trigger, uint32_t value) const;
-    uint32_t interrupt_status() const { return ris_; }
-    uint32_t interrupt_mask() const { return imask_; }
+    uint32_t interrupt_status() const { return irq_.ris(); }
+    uint32_t interrupt_mask() const { return irq_.imask(); }
 
 private:
     struct Channel {
@@ -91,8 +92,6 @@ private:
     void write_control(unsigned channel, uint32_t address, uint32_t value);
     void write_trigger_select(unsigned channel, uint32_t address, uint32_t value);
     void check_shared_trigger(uint32_t address);
-    uint32_t read_interrupts(uint32_t offset);
-    void write_interrupts(uint32_t address, uint32_t offset, uint32_t value);
     // One software or peripheral trigger of the channel: an element, or the
     // rest of the block in the block modes. Returns the blocks completed.
     uint64_t start(Channel &channel, uint64_t times);
@@ -104,8 +103,8 @@ private:
     Bus &bus_;
     Nvic &nvic_;
     std::array<Channel, kChannels> channels_{};
-    uint32_t ris_ = 0;
-    uint32_t imask_ = 0;
+    // One source per channel: its block done (the early and error interrupts are not modelled).
+    CpuIntBlock irq_{mspm0::DMA_BASE + mspm0::cpu_int::IIDX, (1u << kChannels) - 1u};
 };
 
 }  // namespace vboard

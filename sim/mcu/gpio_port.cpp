@@ -12,17 +12,23 @@ using namespace mspm0::gpio;
 using mspm0::GPIOA_BASE;
 using mspm0::IOMUX_BASE;
 namespace iomux = mspm0::iomux;
-namespace gprcm = mspm0::gprcm;
 
 void GpioPort::reset(Cycles now) {
-    dout_ = doe_ = polarity15_0_ = polarity31_16_ = imask_ = ris_ = 0;
+    blocks_.reset();
+    reset_registers();
     pincm_.fill(0);
     decode_pincm();
     update(now);
 }
 
+// What RSTCTL resets: the port's registers (the IOMUX cells are not the port's).
+void GpioPort::reset_registers() {
+    dout_ = doe_ = polarity15_0_ = polarity31_16_ = 0;
+    blocks_.irq.reset();
+}
+
 void GpioPort::decode_pincm() {
-    connected_ = pull_up_ = input_enabled_ = inverted_ = 0;
+    connected_ = pull_up_ = input_enabled_ = inverted_ = open_drain_ = 0;
     for (int pin = 0; pin < 32; ++pin) {
         const uint32_t cm = pincm_[static_cast<size_t>(pin)];
         const uint32_t bit = 1u << pin;
@@ -32,6 +38,23 @@ void GpioPort::decode_pincm() {
         pull_up_ |= (cm & iomux::PINCM_PIPU) != 0 ? bit : 0u;
         input_enabled_ |= (cm & iomux::PINCM_INENA) != 0 ? bit : 0u;
         inverted_ |= (cm & iomux::PINCM_INV) != 0 ? bit : 0u;
+        open_drain_ |= (cm & iomux::PINCM_HIZ1) != 0 ? bit : 0u;
+    }
+}
+
+// A pin-control value asks for something the port does not model: another
+// pin function (a peripheral's), both pull resistors, or a bit with no field.
+// Drive strength, hysteresis and the wake-up fields are kept: they change no
+// level (the deep-sleep modes they wake from are refused by the CPU model).
+void GpioPort::check_pincm(uint32_t address, uint32_t value) {
+    constexpr uint32_t kFields = iomux::PINCM_PF_MASK | iomux::PINCM_PC | iomux::PINCM_PIPD | iomux::PINCM_PIPU |
+                                 iomux::PINCM_INENA | iomux::PINCM_HYSTEN | iomux::PINCM_DRV | iomux::PINCM_HIZ1 |
+                                 iomux::PINCM_INV | iomux::PINCM_WUEN | iomux::PINCM_WCOMP;
+    const bool other_function =
+        (value & iomux::PINCM_PC) != 0 && (value & iomux::PINCM_PF_MASK) != iomux::PINCM_PF_GPIO;
+    const bool both_pulls = (value & iomux::PINCM_PIPU) != 0 && (value & iomux::PINCM_PIPD) != 0;
+    if ((value & ~kFields) != 0 || other_function || both_pulls) {
+        report_unimplemented(address, true, value);
     }
 }
 
@@ -39,7 +62,8 @@ bool GpioPort::owns_iomux(uint32_t address) const {
     return address >= IOMUX_BASE + iomux::PINCM_OFFSET && address < IOMUX_BASE + iomux::pincm_offset(iomux::PIN_COUNT);
 }
 
-uint32_t GpioPort::driven_pins() const { return connected_ & doe_; }
+// The pins' output values after inversion; an open-drain pin drives only its lows.
+uint32_t GpioPort::driven_pins() const { return connected_ & doe_ & ~(open_drain_ & (dout_ ^ inverted_)); }
 
 uint32_t GpioPort::polarity(int pin) const {
     const uint32_t reg = pin < 16 ? polarity15_0_ : polarity31_16_;
@@ -51,7 +75,7 @@ uint32_t GpioPort::polarity(int pin) const {
 uint32_t GpioPort::compute_levels() const {
     const uint32_t driven = driven_pins();
     const uint32_t undriven_level = external_high_ | (~external_any_ & pull_up_);
-    const uint32_t level = (driven & dout_) | (~driven & undriven_level);
+    const uint32_t level = (driven & (dout_ ^ inverted_)) | (~driven & undriven_level);
     return (stuck_any_ & stuck_high_) | (~stuck_any_ & level);
 }
 
@@ -60,7 +84,7 @@ uint32_t GpioPort::input_levels(uint32_t levels) const { return (levels ^ invert
 // Recomputes the pins after any change, latches edges and drives the IRQ line.
 void GpioPort::update(Cycles now) {
     const uint32_t old_levels = levels_;
-    const uint32_t old_ris = ris_;
+    const uint32_t old_ris = blocks_.irq.ris();
     levels_ = compute_levels();
     const uint32_t new_din = input_levels(levels_);
     const uint32_t rose = new_din & ~din_;
@@ -72,11 +96,11 @@ void GpioPort::update(Cycles now) {
         const bool edge =
             (((rose >> pin) & 1u) && (pol & POLARITY_RISE)) || (((fell >> pin) & 1u) && (pol & POLARITY_FALL));
         if (edge) {
-            ris_ |= 1u << pin;
+            blocks_.irq.raise(1u << pin);
         }
     }
     update_interrupt_line();
-    if (levels_ != old_levels || ris_ != old_ris || rose != 0 || fell != 0) {
+    if (levels_ != old_levels || blocks_.irq.ris() != old_ris || rose != 0 || fell != 0) {
         ++changes_;
     }
     if (levels_ != old_levels && listener_) {
@@ -86,40 +110,24 @@ void GpioPort::update(Cycles now) {
 
 void GpioPort::update_interrupt_line() {
     if (group_ != nullptr) {
-        group_->port_a_pending(ris_ & imask_);
+        group_->port_a_pending(blocks_.irq.mis());
     } else {
-        nvic_.set_line(kIrq, (ris_ & imask_) != 0);
+        nvic_.set_line(kIrq, blocks_.irq.mis() != 0);
     }
-}
-
-uint32_t GpioPort::take_pending_index() {
-    const uint32_t mis = ris_ & imask_;
-    if (mis == 0) {
-        return 0;
-    }
-    const auto pin = static_cast<uint32_t>(__builtin_ctz(mis));  // the lowest pending pin
-    ris_ &= ~(1u << pin);
-    ++changes_;
-    return pin + 1u;
 }
 
 uint32_t GpioPort::read(uint32_t address) {
     if (owns_iomux(address)) {
         return pincm_[(address - IOMUX_BASE - iomux::PINCM_OFFSET) / 4u];
     }
+    const uint32_t ris = blocks_.irq.ris();
+    if (uint32_t value = 0; blocks_.read(address, value)) {
+        // Only the interrupt status changes (an IIDX read): the pins stay as they are.
+        changes_ += blocks_.irq.ris() != ris ? 1u : 0u;
+        update_interrupt_line();
+        return value;
+    }
     switch (address - GPIOA_BASE) {
-        case IIDX: {
-            // Only the interrupt status changes: the pins stay as they are.
-            const uint32_t index = take_pending_index();
-            update_interrupt_line();
-            return index;
-        }
-        case IMASK:
-            return imask_;
-        case RIS:
-            return ris_;
-        case MIS:
-            return ris_ & imask_;
         case DOUT31_0:
             return dout_;
         case DOE31_0:
@@ -130,8 +138,6 @@ uint32_t GpioPort::read(uint32_t address) {
             return polarity15_0_;
         case POLARITY31_16:
             return polarity31_16_;
-        case gprcm::PWREN:
-            return 1u;
         default:
             report_unimplemented(address, false);
             return 0;
@@ -141,6 +147,7 @@ uint32_t GpioPort::read(uint32_t address) {
 void GpioPort::write_decoded(uint32_t address, uint32_t value, Cycles now) {
     if (owns_iomux(address)) {
         uint32_t &cell = pincm_[(address - IOMUX_BASE - iomux::PINCM_OFFSET) / 4u];
+        check_pincm(address, value);
         changes_ += cell != value ? 1u : 0u;
         cell = value;
         decode_pincm();
@@ -150,22 +157,37 @@ void GpioPort::write_decoded(uint32_t address, uint32_t value, Cycles now) {
     // Compared field by field: an array copy compared as a whole stalls on
     // store forwarding at every port write.
     const uint32_t dout = dout_, doe = doe_, polarity15_0 = polarity15_0_, polarity31_16 = polarity31_16_;
-    const uint32_t imask = imask_, ris = ris_;
-    switch (address - GPIOA_BASE) {
-        case gprcm::RSTCTL:
-            if ((value & gprcm::KEY_MASK) == gprcm::RSTCTL_KEY && (value & gprcm::RSTCTL_RESETASSERT) != 0) {
-                dout_ = doe_ = polarity15_0_ = polarity31_16_ = imask_ = ris_ = 0;
+    const uint32_t imask = blocks_.irq.imask(), ris = blocks_.irq.ris();
+    // The line follows from update() below, when a register changed.
+    if (!blocks_.write(address, value, [this] { reset_registers(); })) {
+        write_data(address - GPIOA_BASE, address, value);
+    }
+    const bool changed = dout != dout_ || doe != doe_ || polarity15_0 != polarity15_0_ ||
+                         polarity31_16 != polarity31_16_ || imask != blocks_.irq.imask() || ris != blocks_.irq.ris();
+    // Every change of what the pins depend on goes through update(), so after
+    // a write that changes no register the pins, the edge flags and the lines
+    // it drives (the group's copy of MIS included) are as update() left them.
+    if (changed) {
+        ++changes_;
+        update(now);
+    }
+    const uint32_t offset = address - GPIOA_BASE;
+    if (observed_outputs_ != 0 &&
+        (offset == DOUT31_0 || offset == DOUTSET31_0 || offset == DOUTCLR31_0 || offset == DOUTTGL31_0)) {
+        const uint32_t pins = offset == DOUT31_0 ? ~0u : value;
+        if ((pins & observed_outputs_) == 0) {
+            return;  // the LEDs' stores, while an observer watches the data line
+        }
+        for (const WatchedOutputs &watched : output_observers_) {
+            if ((pins & watched.pins) != 0) {
+                watched.observer(now, pins);
             }
-            break;
-        case IMASK:
-            imask_ = value;
-            break;
-        case ISET:
-            ris_ |= value;
-            break;
-        case ICLR:
-            ris_ &= ~value;
-            break;
+        }
+    }
+}
+
+void GpioPort::write_data(uint32_t offset, uint32_t address, uint32_t value) {
+    switch (offset) {
         case DOUT31_0:
             dout_ = value;
             break;
@@ -193,33 +215,9 @@ void GpioPort::write_decoded(uint32_t address, uint32_t value, Cycles now) {
         case POLARITY31_16:
             polarity31_16_ = value;
             break;
-        case gprcm::PWREN:
-            break;  // always powered
         default:
             report_unimplemented(address, true, value);
             break;
-    }
-    const bool changed = dout != dout_ || doe != doe_ || polarity15_0 != polarity15_0_ ||
-                         polarity31_16 != polarity31_16_ || imask != imask_ || ris != ris_;
-    // Every change of what the pins depend on goes through update(), so after
-    // a write that changes no register the pins, the edge flags and the lines
-    // it drives (the group's copy of MIS included) are as update() left them.
-    if (changed) {
-        ++changes_;
-        update(now);
-    }
-    const uint32_t offset = address - GPIOA_BASE;
-    if (observed_outputs_ != 0 &&
-        (offset == DOUT31_0 || offset == DOUTSET31_0 || offset == DOUTCLR31_0 || offset == DOUTTGL31_0)) {
-        const uint32_t pins = offset == DOUT31_0 ? ~0u : value;
-        if ((pins & observed_outputs_) == 0) {
-            return;  // the LEDs' stores, while an observer watches the data line
-        }
-        for (const WatchedOutputs &watched : output_observers_) {
-            if ((pins & watched.pins) != 0) {
-                watched.observer(now, pins);
-            }
-        }
     }
 }
 

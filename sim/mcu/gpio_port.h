@@ -1,6 +1,8 @@
-// GPIO port A with its IOMUX pin-control cells: output latch and enables,
-// the pins' electrical levels (own drive, the board's drive, pull resistors),
-// input buffers, edge detection and the port's interrupt to the NVIC.
+// GPIO port A with its IOMUX pin-control cells: output latch and enables
+// (DOUT and its set, clear and toggle registers), the pins' electrical levels
+// (own drive, open drain, the board's drive, pull resistors), inversion,
+// input buffers, edge detection of either or both polarities and the port's
+// interrupt to the NVIC.
 #pragma once
 #include <array>
 #include <cstdint>
@@ -8,6 +10,7 @@
 #include <vector>
 
 #include "mcu/nvic.h"
+#include "mcu/peripheral_blocks.h"
 #include "mcu/sim_time.h"
 #include "regs/gpio.h"
 #include "regs/memory_map.h"
@@ -62,8 +65,8 @@ public:
     uint32_t output_enable() const { return doe_; }
     uint32_t driven_pins() const;  // pins whose level the MCU drives
     uint32_t pincm(int pin) const { return pincm_[static_cast<size_t>(pin)]; }
-    uint32_t interrupt_status() const { return ris_; }
-    uint32_t interrupt_mask() const { return imask_; }
+    uint32_t interrupt_status() const { return blocks_.irq.ris(); }
+    uint32_t interrupt_mask() const { return blocks_.irq.imask(); }
     uint32_t polarity(int pin) const;
 
     void set_listener(LevelListener listener) { listener_ = std::move(listener); }
@@ -85,12 +88,14 @@ public:
 
 private:
     void write_decoded(uint32_t address, uint32_t value, Cycles now);
+    void write_data(uint32_t offset, uint32_t address, uint32_t value);
     uint32_t compute_levels() const;
     uint32_t input_levels(uint32_t levels) const;
     void decode_pincm();
+    static void check_pincm(uint32_t address, uint32_t value);
     void update(Cycles now);
     void update_interrupt_line();
-    uint32_t take_pending_index();
+    void reset_registers();
 
     Nvic &nvic_;
     Cpuss *group_ = nullptr;
@@ -105,8 +110,7 @@ private:
     uint32_t doe_ = 0;
     uint32_t polarity15_0_ = 0;
     uint32_t polarity31_16_ = 0;
-    uint32_t imask_ = 0;
-    uint32_t ris_ = 0;
+    PeripheralBlocks blocks_{mspm0::GPIOA_BASE, ~0u};  // one interrupt source per pin
     uint32_t levels_ = 0;
     uint32_t din_ = 0;
     std::array<uint32_t, 32> pincm_{};
@@ -115,7 +119,8 @@ private:
     uint32_t connected_ = 0;  // PINCM: GPIO function with the output path connected
     uint32_t pull_up_ = 0;
     uint32_t input_enabled_ = 0;
-    uint32_t inverted_ = 0;
+    uint32_t inverted_ = 0;    // INV: the output and the input inverted
+    uint32_t open_drain_ = 0;  // HIZ1: a high output left undriven
     uint32_t external_high_ = 0;
     uint32_t external_any_ = 0;
     uint32_t stuck_high_ = 0;

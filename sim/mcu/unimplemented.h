@@ -30,4 +30,17 @@ void report_unimplemented(uint32_t address, bool is_write, uint32_t value = 0);
 // passes must not skip one).
 uint64_t unimplemented_reports();
 
+// A register block of the MSPM0L1306's memory map, by the device header's
+// name and base address.
+struct PeripheralBlock {
+    const char *name;
+    uint32_t base;
+    uint32_t size;
+};
+// The block of the chip's memory map holding `address`, modelled or not, or
+// null for an address where the chip has no peripheral. Asked only for an
+// address no model answers: a program that reaches such a block needs a
+// model the project does not have, which a plain bus error would not say.
+const PeripheralBlock *peripheral_block_at(uint32_t address);
+
 }  // namespace vboard

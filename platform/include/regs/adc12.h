@@ -14,6 +14,7 @@ inline constexpr uint32_t CLKCFG = 0x808u;  // in the power/reset block, key 0xA
 inline constexpr uint32_t CLKCFG_KEY = 0xA9000000u;
 inline constexpr uint32_t CLKCFG_KEY_MASK = 0xFF000000u;
 inline constexpr uint32_t CLKCFG_SAMPCLK_MASK = 3u;  // 0 ULPCLK, 1 SYSOSC, 2 HFCLK
+inline constexpr uint32_t CLKCFG_SAMPCLK_SYSOSC = 1u;
 
 // --- CPU interrupt block (offsets mspm0::cpu_int): DMADONE is raised when the
 // DMA reports the block of transfers it took from this ADC done, MEMRESIFGk
@@ -26,9 +27,15 @@ inline constexpr uint32_t IIDX_MEMRESIFG0 = 9u;
 // MEMRES0 loaded: bit 8 of the CPU interrupt block and of the DMA trigger block.
 inline constexpr uint32_t INT_MEMRESIFG0 = 1u << 8;
 
-// --- DMA trigger interrupt block.
+// --- DMA trigger block, laid out as the CPU interrupt block 0x60 higher:
+// MEMRESIFGk (bit 8 + k) is raised when MEMRESk is loaded and taken off by a
+// read of MEMRESk or by ICLR; with IMASK's bit and CTL2.DMAEN set it requests
+// a DMA transfer.
+inline constexpr uint32_t DMA_TRIG_IIDX = 0x1080u;
 inline constexpr uint32_t DMA_TRIG_IMASK = 0x1088u;
 inline constexpr uint32_t DMA_TRIG_RIS = 0x1090u;
+inline constexpr uint32_t DMA_TRIG_MIS = 0x1098u;
+inline constexpr uint32_t DMA_TRIG_ISET = 0x10A0u;
 inline constexpr uint32_t DMA_TRIG_ICLR = 0x10A8u;
 
 inline constexpr uint32_t CTL0 = 0x1100u;
@@ -70,8 +77,10 @@ inline constexpr uint32_t CTL2_ENDADD_SHIFT = 24u;  // 28:24
 inline constexpr uint32_t CTL2_ENDADD_MASK = 0x1Fu << 24;
 
 inline constexpr uint32_t CLKFREQ = 0x1110u;  // 2:0 FRANGE; 5 = 24..32 MHz
-inline constexpr uint32_t SCOMP0 = 0x1114u;   // 9:0 sample window, sample-clock periods
-inline constexpr uint32_t SCOMP1 = 0x1118u;   // the window of memories with MEMCTL.STIME set
+inline constexpr uint32_t CLKFREQ_FRANGE_24_TO_32 = 5u;
+// 9:0 sample window: VAL (0 and 1 count as 1) times the SCLKDIV divide value ADCCLK cycles.
+inline constexpr uint32_t SCOMP0 = 0x1114u;
+inline constexpr uint32_t SCOMP1 = 0x1118u;  // the window of memories with MEMCTL.STIME set
 inline constexpr uint32_t FIFODATA = 0x1160u;
 inline constexpr uint32_t SVT_FIFODATA = 0x160u;
 

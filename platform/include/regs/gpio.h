@@ -2,6 +2,8 @@
 #pragma once
 #include <cstdint>
 
+#include "regs/memory_map.h"
+
 namespace mspm0::gpio {
 
 // --- CPU_INT: IIDX gives pin n as n + 1 and, when read, clears that pin's RIS
@@ -10,12 +12,7 @@ namespace mspm0::gpio {
 // group 1 of the CPUSS (IRQ 1), whose own flag the handler clears by reading
 // the group's IIDX first (regs/cpuss.h); the NVIC enters the handler again
 // while another pin is still pending.
-inline constexpr uint32_t IIDX = 0x1020u;
-inline constexpr uint32_t IMASK = 0x1028u;
-inline constexpr uint32_t RIS = 0x1030u;
-inline constexpr uint32_t MIS = 0x1038u;
-inline constexpr uint32_t ISET = 0x1040u;
-inline constexpr uint32_t ICLR = 0x1048u;
+using namespace cpu_int;  // IIDX, IMASK, RIS, MIS, ISET, ICLR
 
 // --- Data registers, bit n = pin n.
 inline constexpr uint32_t DOUT31_0 = 0x1280u;     // output latch (read/write)

@@ -27,6 +27,9 @@ inline constexpr uint32_t ADC0_BASE = 0x40004000u;
 inline constexpr uint32_t ADC0_SVT_BASE =
     0x4055A000u;  // read-only view of FIFODATA/MEMRES, where DriverLib reads results
 inline constexpr uint32_t TIMG0_BASE = 0x40084000u;
+inline constexpr uint32_t TIMG1_BASE = 0x40086000u;
+inline constexpr uint32_t TIMG2_BASE = 0x40088000u;
+inline constexpr uint32_t TIMG4_BASE = 0x4008C000u;
 inline constexpr uint32_t GPIOA_BASE = 0x400A0000u;
 inline constexpr uint32_t SYSCTL_BASE = 0x400AF000u;
 inline constexpr uint32_t FLASHCTL_BASE = 0x400CD000u;
@@ -36,7 +39,8 @@ inline constexpr uint32_t DMA_BASE = 0x4042A000u;
 inline constexpr uint32_t SCS_BASE = 0xE000E000u;  // Cortex-M0+ system control space
 
 // Every register block of GPIO, TIMG and ADC has the same power/reset block
-// (GPRCM) and CPU interrupt block (CPU_INT) at these offsets.
+// (GPRCM) and CPU interrupt block (CPU_INT) at these offsets; the DMA has
+// the CPU interrupt block only. The peripherals' own headers name no copy.
 namespace gprcm {
 inline constexpr uint32_t PWREN = 0x800u;
 inline constexpr uint32_t RSTCTL = 0x804u;
@@ -46,6 +50,7 @@ inline constexpr uint32_t PWREN_KEY = 0x26000000u;
 inline constexpr uint32_t RSTCTL_RESETASSERT = 1u << 0;
 inline constexpr uint32_t RSTCTL_RESETSTKYCLR = 1u << 1;
 inline constexpr uint32_t RSTCTL_KEY = 0xB1000000u;
+inline constexpr uint32_t STAT_RESETSTKY = 1u << 16;  // reset since RESETSTKYCLR
 inline constexpr uint32_t KEY_MASK = 0xFF000000u;
 }  // namespace gprcm
 

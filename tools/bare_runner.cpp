@@ -1,0 +1,347 @@
+#include "bare_runner.h"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <optional>
+
+#include "board/bare_board.h"
+#include "vcd_writer.h"
+
+namespace boardsim {
+
+namespace {
+
+using vboard::BareBoard;
+using vboard::ms;
+using namespace bare;
+
+// The program runs in slices of simulated time; between them the runner
+// looks for a stop at a breakpoint or a halt.
+constexpr Cycles kSlice = ms(10);
+// Pin changes listed on the timeline per pin; the VCD keeps them all.
+constexpr int kListedChanges = 50;
+
+std::vector<TraceSignal> port_wires() {
+    std::vector<TraceSignal> wires;
+    for (int pin = 0; pin < kBarePins; ++pin) wires.push_back({bare_pin_name(pin), pin});
+    return wires;
+}
+
+std::string hex(uint32_t value) { return fmt::format("0x{:08X}", value); }
+
+// The edges of one pin since its toggling was last expected: how many
+// intervals there were between them and the shortest and longest.
+struct Toggles {
+    std::optional<Cycles> last_edge;
+    uint64_t intervals = 0;
+    Cycles shortest = 0;
+    Cycles longest = 0;
+    int listed = 0;
+
+    void edge(Cycles t) {
+        if (last_edge) {
+            const Cycles d = t - *last_edge;
+            shortest = intervals == 0 ? d : std::min(shortest, d);
+            longest = intervals == 0 ? d : std::max(longest, d);
+            ++intervals;
+        }
+        last_edge = t;
+    }
+    void restart() { intervals = 0; }
+};
+
+class BareRun {
+public:
+    BareRun(const BareScenario &scenario, Timeline &timeline, const BareRunOptions &options)
+        : scenario_(scenario),
+          timeline_(timeline),
+          options_(options),
+          board_(options.image),
+          vcd_(options.vcd != nullptr
+                   ? std::optional<VcdWriter>(std::in_place, *options.vcd, options.limits.trace_bytes, port_wires())
+                   : std::nullopt) {
+        board_.on_pin_change(
+            [this](Cycles t, uint32_t old_levels, uint32_t new_levels) { pins_changed(t, old_levels, new_levels); });
+    }
+
+    RunResult run() {
+        set_up();
+        if (options_.on_board) options_.on_board(board_);
+        board_.power_on();
+        run_steps(scenario_.steps);
+        look();
+        if (vcd_) vcd_->finish(board_.now());
+        result_.simulated = board_.now();
+        result_.halted = halted();
+        result_.status = !result_.limit.empty() ? 2 : (result_.failed > 0 || result_.halted) ? 1 : 0;
+        summary();
+        return result_;
+    }
+
+private:
+    // Halted for good: a stop at a breakpoint is not one.
+    bool halted() const { return board_.halted() && !board_.breakpoint(); }
+    bool stopped() const { return halted() || !result_.limit.empty(); }
+
+    void set_up() {
+        for (const auto &[pin, level] : scenario_.board.pins) board_.drive(pin, level);
+        for (const auto &[channel, code] : scenario_.board.analog) board_.set_analog(channel, code);
+        if (vcd_) vcd_->begin(board_.levels(), "boardsim --bare " + valid_utf8(scenario_.name));
+        emit(Event{0, "board", fmt::format("bare MCU: {}", options_.image), {{"image", options_.image}}});
+    }
+
+    void emit(const Event &e) { timeline_.emit(e); }
+
+    void pins_changed(Cycles t, uint32_t old_levels, uint32_t new_levels) {
+        const uint32_t changed = old_levels ^ new_levels;
+        for (int pin = 0; pin < kBarePins; ++pin) {
+            if (((changed >> pin) & 1u) == 0) continue;
+            Toggles &toggles = toggles_[static_cast<size_t>(pin)];
+            toggles.edge(t);
+            const bool level = ((new_levels >> pin) & 1u) != 0;
+            if (toggles.listed < kListedChanges && timeline_.shows_routine()) {
+                ++toggles.listed;
+                const std::string more = toggles.listed == kListedChanges ? " (further changes: --vcd)" : "";
+                emit(Event{t,
+                           "pin",
+                           fmt::format("{} {}{}", bare_pin_name(pin), level ? "high" : "low", more),
+                           {{"pin", bare_pin_name(pin)}, {"level", level}}});
+            }
+        }
+        if (vcd_) vcd_->change(t, new_levels);
+    }
+
+    // After every slice: a breakpoint or a halt reached, the trace's limit.
+    void look() {
+        if (board_.halted() && !reported_halt_) {
+            reported_halt_ = true;
+            const bool at_breakpoint = board_.breakpoint().has_value();
+            Event e{board_.cpu().halt_time(),
+                    at_breakpoint ? "breakpoint" : "halt",
+                    board_.halt_reason(),
+                    {{"reason", board_.halt_reason()}}};
+            if (at_breakpoint) e.fields.push_back({"address", hex(*board_.breakpoint())});
+            e.failure = !at_breakpoint;
+            emit(e);
+        }
+        if (vcd_ && vcd_->over_limit() && result_.limit.empty()) {
+            result_.limit = fmt::format(
+                "the trace reached {} bytes, the --max-trace-size limit, at {} of simulated time; the run stopped "
+                "there (--max-trace-size raises the limit)",
+                options_.limits.trace_bytes, format_time(board_.now()));
+            Event e{board_.now(), "limit", "STOPPED: " + result_.limit, {{"limit", "max-trace-size"}}};
+            e.failure = true;
+            emit(e);
+        }
+    }
+
+    void run_to(Cycles end, bool until_breakpoint = false) {
+        while (!stopped() && board_.now() < end && !(until_breakpoint && board_.breakpoint())) {
+            board_.run_until(std::min(end, board_.now() + kSlice));
+            look();
+        }
+    }
+
+    void run_steps(const std::vector<bare::Step> &steps) {
+        for (const bare::Step &step : steps) {
+            if (stopped()) return;
+            current_ = &step;
+            std::visit([this](const auto &action) { apply(action); }, step.action);
+            look();
+        }
+    }
+
+    void apply(const Wait &s) { run_to(board_.now() + s.duration); }
+
+    void apply(const WaitBreakpoint &s) {
+        const Cycles end = board_.now() + s.timeout;
+        run_to(end, true);
+        if (halted()) return;  // reported as the halt it is
+        const auto at = board_.breakpoint();
+        check("breakpoint", fmt::format("reached within {}", format_time(s.timeout)),
+              at ? fmt::format("reached within {}", format_time(s.timeout))
+                 : fmt::format("not reached by {}", format_time(board_.now())));
+    }
+
+    void apply(const bare::Drive &s) {
+        board_.drive(s.pin, s.level);
+        note(fmt::format("drive {} {}", bare_pin_name(s.pin), drive_name(s.level)));
+    }
+
+    void apply(const Pulse &s) {
+        const vboard::Drive before = board_.driven(s.pin);
+        board_.drive(s.pin, s.level);
+        note(fmt::format("pulse {} {} for {}", bare_pin_name(s.pin), drive_name(s.level), format_time(s.width)));
+        run_to(board_.now() + s.width);
+        board_.drive(s.pin, before);
+    }
+
+    void apply(const Clock &s) {
+        const Cycles period = vboard::kCpuHz / s.hz;
+        board_.clock(s.pin, board_.now(), period, s.cycles);
+        note(fmt::format("clock {} at {} Hz, {} cycles", bare_pin_name(s.pin), s.hz, s.cycles));
+        run_to(board_.now() + period * s.cycles);
+    }
+
+    void apply(const Analog &s) {
+        board_.set_analog(s.channel, s.code);
+        note(fmt::format("analog input {} at code {}", s.channel, s.code));
+    }
+
+    void apply(const Log &s) { note(s.text); }
+
+    void apply(const Repeat &s) {
+        for (int i = 0; i < s.times && !stopped(); ++i) run_steps(s.steps);
+    }
+
+    void apply(const Expect &s) {
+        if (s.pin && s.level) {
+            check(bare_pin_name(*s.pin), *s.level ? "high" : "low", board_.pin(*s.pin) ? "high" : "low");
+        }
+        if (s.pin && s.toggles_every) expect_toggles(*s.pin, *s.toggles_every, s.tolerance);
+        if (!s.variable.empty()) expect_variable(s.variable, s.value);
+        if (s.stopped) {
+            const Stopped now = board_.breakpoint() ? Stopped::kBreakpoint
+                                : board_.halted()   ? Stopped::kHalted
+                                                    : Stopped::kRunning;
+            check("stopped", stopped_name(*s.stopped), stopped_name(now));
+        }
+    }
+
+    void expect_toggles(int pin, Cycles every, double tolerance) {
+        Toggles &toggles = toggles_[static_cast<size_t>(pin)];
+        const auto allowed = static_cast<Cycles>(static_cast<double>(every) * tolerance);
+        const auto near = [&](Cycles d) { return (d > every ? d - every : every - d) <= allowed; };
+        const std::string expected =
+            fmt::format("{} toggles every {} (±{:g}%)", bare_pin_name(pin), format_time(every), tolerance * 100.0);
+        std::string actual;
+        if (toggles.intervals == 0) {
+            actual = fmt::format("{} changed level fewer than twice since power-up or its last toggles expectation",
+                                 bare_pin_name(pin));
+        } else if (near(toggles.shortest) && near(toggles.longest)) {
+            actual = expected;
+        } else {
+            actual = fmt::format("{} intervals from {} to {}", toggles.intervals, format_time(toggles.shortest),
+                                 format_time(toggles.longest));
+        }
+        check("toggles", expected, actual);
+        toggles.restart();
+    }
+
+    void expect_variable(const std::string &symbol, int64_t value) {
+        vboard::EmulatedCpu &cpu = board_.cpu();
+        const auto found = cpu.elf().find(symbol);
+        if (!found || found->function ||
+            (found->size != 1 && found->size != 2 && found->size != 4 && found->size != 8)) {
+            check(symbol.c_str(), std::to_string(value),
+                  !found ? "no such symbol in the image"
+                         : fmt::format("not a variable of 1, 2, 4 or 8 bytes ({} bytes{})", found->size,
+                                       found->function ? ", a function" : ""));
+            return;
+        }
+        uint64_t raw = 0;
+        try {
+            cpu.read_memory(found->address, &raw, found->size);
+        } catch (const std::out_of_range &) {
+            check(symbol.c_str(), std::to_string(value), "outside flash and SRAM");
+            return;
+        }
+        const unsigned bits = 8u * found->size;
+        const uint64_t mask = bits == 64 ? ~uint64_t{0} : (uint64_t{1} << bits) - 1u;
+        const uint64_t wanted = static_cast<uint64_t>(value) & mask;
+        // Shown as the scenario wrote it: a negative expectation as signed.
+        const bool negative = value < 0;
+        const int64_t as_signed = bits == 64                         ? static_cast<int64_t>(raw)
+                                  : ((raw >> (bits - 1)) & 1u) != 0u ? static_cast<int64_t>(raw | ~mask)
+                                                                     : static_cast<int64_t>(raw);
+        check(symbol.c_str(), std::to_string(value),
+              raw == wanted ? std::to_string(value)
+                            : (negative ? std::to_string(as_signed) : fmt::format("{} (0x{:X})", raw, raw)));
+    }
+
+    static const char *drive_name(vboard::Drive d) {
+        return d == vboard::Drive::kHigh ? "high" : d == vboard::Drive::kLow ? "low" : "none";
+    }
+
+    void note(const std::string &text) { emit(Event{board_.now(), "input", text, {{"text", text}}}); }
+
+    void check(const char *what, const std::string &expected, const std::string &actual) {
+        const bool ok = expected == actual;
+        ok ? ++result_.passed : ++result_.failed;
+        const std::string where = fmt::format("{}:{}", scenario_.file, current_->pos.line);
+        const std::string step = current_->name.empty() ? where : fmt::format("{} ({})", where, current_->name);
+        Event e{board_.now(),
+                "expect",
+                ok ? fmt::format("expect {} {}: ok", what, expected)
+                   : fmt::format("FAIL expect {} at {}: expected {}, actual {}", what, step, expected, actual),
+                {{"ok", ok},
+                 {"what", what},
+                 {"expected", expected},
+                 {"actual", actual},
+                 {"line", int64_t{current_->pos.line}}}};
+        if (!current_->name.empty()) e.fields.push_back({"step", current_->name});
+        e.failure = !ok;
+        emit(e);
+    }
+
+    void summary() {
+        const int total = result_.passed + result_.failed;
+        const std::string name = scenario_.name.empty() ? scenario_.file : scenario_.name;
+        const std::string stop = board_.breakpoint() ? ", stopped at a breakpoint" : "";
+        std::string text;
+        if (result_.status == 0) {
+            text = fmt::format("PASS {}: {} expectation(s) held{}, {} simulated", name, total, stop,
+                               format_time(result_.simulated));
+        } else if (result_.status == 2) {
+            text = fmt::format("STOPPED {}: {}", name, result_.limit);
+        } else {
+            text = fmt::format("FAIL {}: {} of {} expectation(s) failed{}, {} simulated", name, result_.failed, total,
+                               result_.halted ? ", " + board_.halt_reason() : stop, format_time(result_.simulated));
+        }
+        Event e{board_.now(),
+                "summary",
+                text,
+                {{"status", int64_t{result_.status}},
+                 {"passed", int64_t{result_.passed}},
+                 {"failed", int64_t{result_.failed}},
+                 {"halted", result_.halted}}};
+        e.summary = true;
+        emit(e);
+    }
+
+    const BareScenario &scenario_;
+    Timeline &timeline_;
+    BareRunOptions options_;
+    BareBoard board_;
+    std::optional<VcdWriter> vcd_;
+    std::array<Toggles, kBarePins> toggles_{};
+    RunResult result_;
+    const bare::Step *current_ = nullptr;
+    bool reported_halt_ = false;
+};
+
+}  // namespace
+
+BareScenario default_bare_scenario() {
+    BareScenario scenario;
+    scenario.file = "(no scenario)";
+    scenario.name = "bare run";
+    scenario.steps.push_back(bare::Step{{1, 1}, {}, Wait{vboard::seconds(1)}});
+    scenario.time = vboard::seconds(1);
+    return scenario;
+}
+
+RunResult run_bare_scenario(const BareScenario &scenario, Timeline &timeline, const BareRunOptions &options) {
+    std::optional<BareRun> run;
+    try {
+        run.emplace(scenario, timeline, options);
+    } catch (const std::runtime_error &e) {
+        throw ImageError(e.what());
+    }
+    return run->run();
+}
+
+}  // namespace boardsim

@@ -27,6 +27,7 @@
 #include "driverlib.h"
 #include "mcu/adc12.h"
 #include "mcu/nvic.h"
+#include "mcu/unimplemented.h"
 #include "regs/adc12.h"
 #include "regs/cpuss.h"
 #include "regs/dma.h"
@@ -562,6 +563,35 @@ TEST(VendorConformance, ASaveUnprotectsTheRecordSectorThroughCmdweprotbBit3Alone
         EXPECT_EQ(offset, mspm0::flashctl::CMDWEPROTB);
         EXPECT_EQ(value, 0xFu & ~(1u << 3)) << std::hex << value;
     }
+}
+
+// DriverLib's ADC set-up updates the fields it names and keeps the rest
+// (DLADC DL_ADC12_initSingleSample: CTL1 SAMPMODE/CONSEQ/TRIGSRC; dl_adc12.c
+// DL_ADC12_setClockConfig: CLKCFG KEY/SAMPCLK), as a re-run of the
+// firmware's ADC set-up over bits set outside those fields shows.
+TEST(VendorConformance, TheAdcSetUpUpdatesOnlyTheFieldsDriverLibNames) {
+    using namespace mspm0::adc12;
+    constexpr uint32_t kCconrunCconstop = 0x30u;  // ADC ADC12_CLKCFG_CCONRUN_ENABLE | ADC12_CLKCFG_CCONSTOP_ENABLE
+    constexpr uint32_t kAveraging = 1u << 24;     // ADC ADC12_CTL1_AVGN_AVG_2
+    vboard::Board board;
+    std::vector<uint32_t> reported;
+    const vboard::UnimplementedHandler previous = vboard::set_unimplemented_handler(
+        [&reported](const vboard::UnimplementedAccess &a) { reported.push_back(a.address); });
+    const auto configure = board.fn<decltype(SYSCFG_DL_init)>("SYSCFG_DL_init");
+    const auto adc_init = board.fn<decltype(SYSCFG_DL_ADC_VOLTAGE_init)>("SYSCFG_DL_ADC_VOLTAGE_init");
+    vboard::Mcu &mcu = board.mcu();
+    board.power_on_running([&] {
+        configure();
+        mcu.write32(mspm0::ADC0_BASE + CLKCFG, CLKCFG_KEY | kCconrunCconstop | CLKCFG_SAMPCLK_SYSOSC);
+        mcu.write32(mspm0::ADC0_BASE + CTL1, mcu.read32(mspm0::ADC0_BASE + CTL1) | kAveraging);
+        adc_init();
+    });
+    board.run_for(vboard::ms(1));
+    vboard::set_unimplemented_handler(previous);
+    ASSERT_TRUE(board.cpu().body_finished());
+    EXPECT_EQ(mcu.read32(mspm0::ADC0_BASE + CLKCFG), kCconrunCconstop | DL_ADC12_CLOCK_ULPCLK);
+    EXPECT_EQ(mcu.read32(mspm0::ADC0_BASE + CTL1), kAveraging | DL_ADC12_REPEAT_MODE_ENABLED);
+    EXPECT_EQ(reported, std::vector<uint32_t>(2, mspm0::ADC0_BASE + CTL1)) << "averaging, set and kept, is reported";
 }
 
 // The image's flash region as the linker script gives it (LDS MEMORY FLASH):

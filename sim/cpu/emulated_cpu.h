@@ -130,6 +130,10 @@ public:
     // breakpoint() is its address): TI's examples end at a BKPT for the
     // debugger they are run under, and a scenario stands in for it.
     void set_bkpt_stops(bool on) { bkpt_stops_ = on; }
+    // Halts the CPU from outside, with `reason`, at the end of the block
+    // running now: for a caller whose rules end a run the core would go on
+    // with (a register no model implements, in a bare run).
+    void halt_with(const std::string &reason) { halt(reason); }
     std::optional<uint32_t> breakpoint() const { return breakpoint_; }
 
     void set_fast_forward(bool on) override;

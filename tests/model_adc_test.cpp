@@ -12,6 +12,7 @@
 #include "regs/adc12.h"
 #include "regs/memory_map.h"
 #include "regs/scs.h"
+#include "support/powered_peripherals.h"
 
 namespace {
 
@@ -37,6 +38,7 @@ class AdcModel : public ::testing::Test {
 protected:
     AdcModel() {
         previous_ = set_unimplemented_handler([this](const UnimplementedAccess &a) { reports.push_back(a); });
+        vboard::testing::power_up_peripherals(mcu);
         write(SCOMP0, kSampleWindow);
         for (uint32_t m = 0; m < 4; ++m) {
             write(MEMCTL0 + 4 * m, 3 - m);  // memory m converts channel 3 - m

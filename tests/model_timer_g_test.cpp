@@ -28,11 +28,18 @@ class TimerGModel : public ::testing::Test {
 protected:
     TimerGModel() {
         timer.reset();
+        timer.write(TIMG0_BASE + gprcm::PWREN, gprcm::PWREN_KEY | gprcm::PWREN_ENABLE, 0);
         nvic.write(scs::NVIC_ISER, 1u << TimerG::kIrq);
     }
 
-    uint32_t rd(uint32_t offset, Cycles now = 0) { return timer.read(TIMG0_BASE + offset, now); }
-    void wr(uint32_t offset, uint32_t value, Cycles now = 0) { timer.write(TIMG0_BASE + offset, value, now); }
+    // The tests' times count from the end of the power-up delay.
+    static constexpr Cycles kT0 = vboard::GprcmBlock::kPowerUpDelay;
+    uint32_t rd(uint32_t offset, Cycles now = 0) { return timer.read(TIMG0_BASE + offset, kT0 + now); }
+    void wr(uint32_t offset, uint32_t value, Cycles now = 0) { timer.write(TIMG0_BASE + offset, value, kT0 + now); }
+    Cycles next_event() const {
+        const Cycles at = timer.next_event();
+        return at == kNever ? kNever : at - kT0;
+    }
 
     // Configures the clock and period and enables the counter from zero at `at`.
     void start(uint32_t load, uint32_t ratio, uint32_t pcnt, Cycles at) {
@@ -46,7 +53,7 @@ protected:
     }
     // Runs every load event due up to `t`, as the scheduler would.
     void run_to(Cycles t) {
-        while (timer.next_event() <= t) {
+        while (next_event() <= t) {
             timer.on_event(timer.next_event());
         }
     }
@@ -65,7 +72,7 @@ TEST_F(TimerGModel, ResetLeavesTheTimerStoppedWithEveryRegisterZero) {
         EXPECT_EQ(rd(offset), 0u) << std::hex << offset;
     }
     EXPECT_FALSE(timer.running());
-    EXPECT_EQ(timer.next_event(), kNever);
+    EXPECT_EQ(next_event(), kNever);
     EXPECT_TRUE(timer.owns(TIMG0_BASE + LOAD));
     EXPECT_FALSE(timer.owns(TIMG0_BASE + 0x2000u));
 }
@@ -95,15 +102,15 @@ class TimerGPeriod : public TimerGModel, public ::testing::WithParamInterface<Pe
 TEST_P(TimerGPeriod, RaisesTheLoadEventOnReachingLoad) {
     const PeriodCase &c = GetParam();
     start(c.load, c.ratio, c.pcnt, c.enable_at);
-    ASSERT_EQ(timer.next_event(), c.first);
+    ASSERT_EQ(next_event(), c.first);
     const Cycles count = (c.first - c.enable_at) / c.load;  // clocks per count
     EXPECT_EQ(rd(CTR, c.first - 1), c.load - 1);
     EXPECT_EQ(rd(RIS, c.first - 1), 0u);
-    timer.on_event(c.first);
+    timer.on_event(kT0 + c.first);
     EXPECT_EQ(rd(RIS, c.first), INT_L);
     EXPECT_EQ(rd(CTR, c.first), c.load);
     EXPECT_EQ(rd(CTR, c.first + count), 0u);  // wraps to zero on the next count
-    EXPECT_EQ(timer.next_event(), c.second);
+    EXPECT_EQ(next_event(), c.second);
 }
 
 INSTANTIATE_TEST_SUITE_P(Periods, TimerGPeriod, ::testing::ValuesIn(kPeriods),
@@ -134,7 +141,7 @@ TEST_P(TimerGRun, CountsOnlyWhenClockedAndEnabled) {
     wr(CCLKCTL, c.cclkctl);
     wr(CTRCTL, c.ctrctl);
     EXPECT_EQ(timer.running(), c.runs);
-    EXPECT_EQ(timer.next_event() != kNever, c.runs);
+    EXPECT_EQ(next_event() != kNever, c.runs);
     EXPECT_EQ(rd(CTR, 50), c.runs ? 50u : 0u);
 }
 
@@ -177,7 +184,7 @@ TEST_F(TimerGModel, WritingTheCounterRestartsTheCountFromThatValue) {
     start(99, 0, 0, 0);
     wr(CTR, 90, 20);
     EXPECT_EQ(rd(CTR, 25), 95u);
-    EXPECT_EQ(timer.next_event(), 29u);
+    EXPECT_EQ(next_event(), 29u);
 }
 
 // CTRCTL.CVAE chooses the count an enabling write starts from: LOAD (0), the
@@ -201,14 +208,14 @@ TEST_P(TimerGEnable, StartsFromTheCountCvaeNames) {
     const EnableCase &c = GetParam();
     start(99, 0, 0, 0);
     wr(CTRCTL, kEnableFromZero & ~CTRCTL_EN, 30);
-    EXPECT_EQ(timer.next_event(), kNever);
+    EXPECT_EQ(next_event(), kNever);
     EXPECT_EQ(rd(CTR, 400), 30u);
     wr(CTRCTL, (kEnableFromZero & ~CTRCTL_CVAE_MASK) | (c.cvae << CTRCTL_CVAE_SHIFT), 500);
     EXPECT_EQ(rd(CTR, 500), c.count_after);
     if (c.next_load != kNever) {
-        EXPECT_EQ(timer.next_event(), c.next_load);
+        EXPECT_EQ(next_event(), c.next_load);
         wr(CTRCTL, (kEnableFromZero & ~CTRCTL_CVAE_MASK) | (c.cvae << CTRCTL_CVAE_SHIFT), 510);  // already on
-        EXPECT_EQ(timer.next_event(), c.next_load);
+        EXPECT_EQ(next_event(), c.next_load);
     }
 }
 
@@ -221,7 +228,7 @@ TEST_F(TimerGModel, AKeyedResetStopsTheCounterAndItsEvents) {
     start(99, 0, 0, 0);
     wr(gprcm::RSTCTL, gprcm::RSTCTL_KEY | gprcm::RSTCTL_RESETASSERT, 50);
     EXPECT_FALSE(timer.running());
-    EXPECT_EQ(timer.next_event(), kNever);
+    EXPECT_EQ(next_event(), kNever);
     EXPECT_EQ(rd(CTR, 500), 0u);
 }
 

@@ -65,7 +65,7 @@ void TimerG::on_event(Cycles now) {
 void TimerG::update_line() { nvic_.set_line(kIrq, blocks_.irq.mis() != 0); }
 
 uint32_t TimerG::read(uint32_t address, Cycles now) {
-    if (uint32_t value = 0; blocks_.read(address, value)) {
+    if (uint32_t value = 0; blocks_.read(address, value, now)) {
         update_line();  // an IIDX read takes a source off
         return value;
     }
@@ -95,7 +95,7 @@ uint32_t TimerG::read(uint32_t address, Cycles now) {
 }
 
 void TimerG::write(uint32_t address, uint32_t value, Cycles now) {
-    if (blocks_.write(address, value, [this] { reset_registers(); })) {
+    if (blocks_.write(address, value, now, [this] { reset_registers(); })) {
         update_line();
         return;
     }

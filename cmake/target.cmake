@@ -49,3 +49,11 @@ foreach(source ${TEST_IMAGE_SOURCES})
     target_compile_options(image_${name} PRIVATE ${FIRMWARE_FLAGS} -g)
     target_link_options(image_${name} PRIVATE -T${TARGET_LINKER_SCRIPT} -Wl,--no-warn-rwx-segments)
 endforeach()
+
+# One program as a user's linker script leaves it, without our stack symbols:
+# boardsim --bare then takes the stack from the vector table.
+add_custom_command(TARGET image_bare_blink POST_BUILD
+    COMMAND ${CMAKE_OBJCOPY} --strip-symbol=__StackLimit --strip-symbol=__StackTop $<TARGET_FILE:image_bare_blink>
+            ${CMAKE_BINARY_DIR}/images/bare_blink_no_stack_symbols.elf
+    BYPRODUCTS ${CMAKE_BINARY_DIR}/images/bare_blink_no_stack_symbols.elf
+    VERBATIM)

@@ -70,8 +70,9 @@ TEST(LedModes, PowerOffEndsABlinkAndPowerUpStartsAfresh) {
 struct PulseCase {
     const char *name;
     std::string err_in_steps;  // ERR_IN changes the error LED follows
-    const char *mode_after;    // the error LED's mode right after them
+    const char *mode_after;    // the error LED's mode right after them, as the timeline stamps it
     std::vector<std::string> reported;
+    std::string later_steps = "";  // changes after the expectation
 };
 
 void PrintTo(const PulseCase &c, std::ostream *os) { *os << c.name; }
@@ -80,12 +81,12 @@ class LedBlinkRule : public ::testing::TestWithParam<PulseCase> {};
 
 TEST_P(LedBlinkRule, BlinkingNeedsThreeChangesWithinASecondOfEachOther) {
     const PulseCase &c = GetParam();
-    const CliRun run =
-        run_json(std::string(c.name) + ".yaml", std::string(kCalibrated) +
-                                                    "steps:\n"
-                                                    "  - wait: 400ms\n" +
-                                                    c.err_in_steps + "  - wait: 50ms\n" +
-                                                    "  - expect: {err_led: " + c.mode_after + "}\n  - wait: 2s\n");
+    const CliRun run = run_json(std::string(c.name) + ".yaml", std::string(kCalibrated) +
+                                                                   "steps:\n"
+                                                                   "  - wait: 400ms\n" +
+                                                                   c.err_in_steps + "  - wait: 50ms\n" +
+                                                                   "  - expect: {err_led: " + c.mode_after + "}\n" +
+                                                                   c.later_steps + "  - wait: 2s\n");
     EXPECT_EQ(run.status, 0) << run.out;
     EXPECT_EQ(modes_of(json_events(run.out), "err_led"), c.reported) << run.out;
 }
@@ -94,17 +95,125 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, LedBlinkRule,
     ::testing::Values(
         PulseCase{"one_pulse", "  - err_in: high\n  - wait: 576ms\n  - err_in: low\n", "off", {"\"on\"", "\"off\""}},
+        // The blink ends at its last change: steady off from there.
         PulseCase{"two_pulses",
                   "  - err_in: high\n  - wait: 300ms\n  - err_in: low\n  - wait: 300ms\n"
                   "  - err_in: high\n  - wait: 300ms\n  - err_in: low\n",
-                  "blinking",
+                  "off",
                   {"\"blinking\"", "\"off\""}},
+        // Two changes so far, but the two that follow make them the start of
+        // a blink, and the timeline stamps it there.
+        PulseCase{"before_the_third_change",
+                  "  - err_in: high\n  - wait: 300ms\n  - err_in: low\n",
+                  "blinking",
+                  {"\"blinking\"", "\"off\""},
+                  "  - wait: 250ms\n  - err_in: high\n  - wait: 300ms\n  - err_in: low\n"},
         PulseCase{"pulses_too_far_apart",
                   "  - err_in: high\n  - wait: 300ms\n  - err_in: low\n  - wait: 1100ms\n"
                   "  - err_in: high\n  - wait: 300ms\n  - err_in: low\n",
                   "off",
                   {"\"on\"", "\"off\"", "\"on\"", "\"off\""}}),
     [](const auto &info) { return std::string(info.param.name); });
+
+// A fixture holds PA11 up from the power-up until the firmware drives it
+// low 7 us later: a pulse nobody sees, not the start of a blink.
+TEST(LedModes, APowerUpPulseUnderTheFixtureIsNoBlink) {
+    const CliRun run = run_json("fixture_pulse.yaml",
+                                "board: {fixture: true}\nsteps:\n  - wait: 900ms\n"
+                                "  - fixture: off\n  - wait: 3s\n");
+    EXPECT_EQ(run.status, 0) << run.out;
+    EXPECT_EQ(modes_of(json_events(run.out), "err_led"), (std::vector<std::string>{"\"on\"", "\"off\""})) << run.out;
+}
+
+class FrontEnds : public ::testing::TestWithParam<bool> {
+protected:
+    // The arguments that select the front end, or skips without an image.
+    std::vector<std::string> front_end() {
+        if (!GetParam()) return {};
+        const std::string path = vboard::EmulatedCpu::default_image_path();
+        if (!fs::exists(path)) {
+            ADD_FAILURE() << "no target image at " << path;
+            return {};
+        }
+        return {"--image", path};
+    }
+};
+
+INSTANTIATE_TEST_SUITE_P(Both, FrontEnds, ::testing::Bool(),
+                         [](const auto &info) { return std::string(info.param ? "image" : "host"); });
+
+// The RAM holds anything until the start-up code has set the firmware's
+// objects (the image's fill pattern): the first state reported is the set one.
+TEST_P(FrontEnds, TheObserverReportsNoStateBeforeTheStartUpSetsIt) {
+    const CliRun run = run_json("first_state.yaml",
+                                std::string(kCalibrated) +
+                                    "steps:\n  - wait: 10us\n  - expect: {state: KEY_IDLE}\n"
+                                    "  - wait: 400ms\n  - key: down\n  - wait: 4500ms\n",
+                                front_end());
+    EXPECT_EQ(run.status, 0) << run.out << run.err;
+    const auto states = events_of(json_events(run.out), "state");
+    ASSERT_FALSE(states.empty()) << run.out;
+    EXPECT_EQ(*states.front().field("from"), "\"KEY_IDLE\"") << states.front().line;
+    EXPECT_EQ(*states.front().field("to"), "\"KEY_LONG_HELD\"") << states.front().line;
+}
+
+struct UnservedCase {
+    const char *name;
+    std::string steps;
+    const char *cause;  // in the warning
+};
+
+void PrintTo(const UnservedCase &c, std::ostream *os) { *os << c.name; }
+
+class UnservedEdges : public ::testing::TestWithParam<std::tuple<UnservedCase, bool>> {};
+
+// A frame whose edges went unserved names why: a board still starting up
+// (its clock interrupt not yet enabled) or saving a calibration (interrupts
+// masked) is not a clock too fast for it.
+TEST_P(UnservedEdges, TheWarningNamesTheCause) {
+    const auto &[c, image] = GetParam();
+    std::vector<std::string> args = {
+        write_temp(std::string(c.name) + ".yaml", std::string(kCalibrated) + "steps:\n" + c.steps), "--quiet"};
+    if (image) {
+        const std::string path = vboard::EmulatedCpu::default_image_path();
+        if (!fs::exists(path)) GTEST_SKIP() << "no target image at " << path;
+        args.insert(args.end(), {"--image", path});
+    }
+    const CliRun run = boardsim_cli(args);
+    EXPECT_EQ(run.status, 0) << run.out << run.err;
+    std::vector<std::string> warnings;
+    for (const std::string &line : lines_of(run.out)) {
+        if (line.find("WARNING") != std::string::npos) warnings.push_back(line);
+    }
+    ASSERT_FALSE(warnings.empty()) << "a warning shows even with --quiet: " << run.out;
+    bool named = false;
+    for (const std::string &warning : warnings) {
+        named = named || warning.find(c.cause) != std::string::npos;
+        if (std::string(c.cause).find("faster") == std::string::npos) {
+            EXPECT_EQ(warning.find("faster than the board serves"), std::string::npos) << warning;
+        }
+    }
+    EXPECT_TRUE(named) << run.out;
+}
+
+const std::string kSecondCaptureWithReads =
+    "  - wait: 400ms\n  - key: down\n  - wait: 4500ms\n  - key: up\n  - wait: 200ms\n"
+    "  - sensor: [300, 300, 300, 300, 300, 300, 300, 300]\n  - tap: 150ms\n  - wait: 1100ms\n"
+    "  - sensor: [3000, 3000, 3000, 3000, 3000, 3000, 3000, 3000]\n  - key: down\n"
+    "  - repeat: {times: 1000, steps: [{read: {pause: 20us}}]}\n  - key: up\n  - wait: 500ms\n"
+    "  - expect: {state: KEY_WHITE_DONE}\n";
+
+INSTANTIATE_TEST_SUITE_P(
+    Causes, UnservedEdges,
+    ::testing::Combine(::testing::Values(UnservedCase{"at_power_up", "  - read: {}\n", "still starting up"},
+                                         UnservedCase{"during_the_save", kSecondCaptureWithReads,
+                                                      "saved the calibration to flash"},
+                                         UnservedCase{"clock_too_fast", "  - wait: 400ms\n  - read: {clock: 4MHz}\n",
+                                                      "the 4000000 Hz clock is faster than the board serves"}),
+                       ::testing::Bool()),
+    [](const auto &info) {
+        return std::string(std::get<0>(info.param).name) + (std::get<1>(info.param) ? "_image" : "_host");
+    });
 
 // --- Time order.
 
@@ -520,9 +629,61 @@ TEST(Output, TheCalibrationEventCarriesItsValuesAndTheSeedInForceIsShown) {
     const auto seeded_events = json_events(seeded.out);
     EXPECT_EQ(*events_of(seeded_events, "board")[0].field("seed"), "\"18446744073709551615\"");
     EXPECT_EQ(*events_of(seeded_events, "input")[0].field("seed"), "\"18446744073709551615\"");
+
+    // Without one on the command line, a noise step without a seed takes the scenario's.
+    const CliRun scenario_seed =
+        run_json("scenario_seed.yaml", "board: {noise: 20, seed: 7}\nsteps:\n  - noise: 30\n  - wait: 1ms\n");
+    EXPECT_EQ(*events_of(json_events(scenario_seed.out), "input")[0].field("seed"), "\"7\"");
 }
 
 // --- The trace.
+
+// With the power off the MCU drives nothing: its outputs read 0 in the trace
+// (a fitted fixture holds PA11 up all the same), and POWER changes at the
+// instant the timeline gives.
+TEST(Trace, OutputsReadZeroWhileThePowerIsOffAndPowerChangesWhenTheTimelineSays) {
+    const std::string vcd = (fs::path(::testing::TempDir()) / "power_off_pins.vcd").string();
+    const CliRun run = run_json("power_off_pins.yaml",
+                                "board: {fixture: true}\nsteps:\n  - wait: 50ms\n"
+                                "  - power: cycle\n  - wait: 50ms\n",
+                                {"--vcd", vcd});
+    ASSERT_EQ(run.status, 0) << run.out << run.err;
+    std::vector<double> power_times;
+    for (const JsonEvent &e : events_of(json_events(run.out), "power")) power_times.push_back(e.t);
+    std::ifstream in(vcd);
+    std::map<char, std::string> names;
+    std::map<std::string, int> level;
+    std::vector<double> rises_and_falls;
+    double t = 0;
+    const std::regex output("LED_.*|ADDR.|DATA_OUT");
+    // The levels as each instant leaves them.
+    const auto check_instant = [&] {
+        if (level["POWER"] != 0) return;
+        for (const auto &[name, value] : level) {
+            if (std::regex_match(name, output)) {
+                EXPECT_EQ(value, 0) << name << " at " << t << " s";
+            }
+        }
+    };
+    for (std::string line; std::getline(in, line);) {
+        std::smatch m;
+        if (std::regex_match(line, m, std::regex(R"(\$var wire 1 (\S) (\S+) \$end)"))) names[m[1].str()[0]] = m[2];
+        if (!line.empty() && line[0] == '#') {
+            check_instant();
+            t = std::stod(line.substr(1)) / 1e9;
+        }
+        if (line.size() == 2 && (line[0] == '0' || line[0] == '1') && names.count(line[1]) != 0) {
+            const std::string &name = names[line[1]];
+            if (name == "POWER" && level.count(name) != 0 && level[name] != line[0] - '0') {
+                rises_and_falls.push_back(t);
+            }
+            level[name] = line[0] - '0';
+        }
+    }
+    check_instant();
+    ASSERT_EQ(rises_and_falls.size(), power_times.size());
+    for (size_t i = 0; i < power_times.size(); ++i) EXPECT_NEAR(rises_and_falls[i], power_times[i], 1e-9) << i;
+}
 
 TEST(Trace, PowerIsASignalAndKeyFallsOnlyForRealPresses) {
     const std::string vcd = (fs::path(::testing::TempDir()) / "power.vcd").string();

@@ -113,6 +113,9 @@ const BadScenario kBadScenarios[] = {
     {"repeat without steps", "steps:\n  - repeat: {times: 3}\n", 2, 13, "needs 'steps'"},
     {"missing steps", "name: nothing to do\n", 1, 1, "needs 'steps'"},
     {"YAML syntax error", "steps:\n  - wait: [1ms\n", 3, 1, ""},
+    {"tab indenting a step", "steps:\n  - wait: 1ms\n\t- wait: 2ms\n", 3, 1, "tabs for indentation"},
+    {"tab after spaces", "board:\n  sensor: [1, 2, 3, 4, 5, 6, 7, 8]\n \tnoise: 3\nsteps:\n  - wait: 1ms\n", 3, 2,
+     "tabs for indentation"},
 };
 
 void PrintTo(const BadScenario &bad, std::ostream *os) { *os << bad.what; }
@@ -287,6 +290,18 @@ INSTANTIATE_TEST_SUITE_P(
                                "expected no power, actual KEY_IDLE"},
             WrittenExpectation{"erased_values", "  - wait: 300ms\n  - expect: {flash: " + kErasedValues + "}\n", 0,
                                "expect flash erased: ok"},
+            // Before the start-up code has set it, the state is the one it sets.
+            WrittenExpectation{"state_during_start_up", "  - wait: 10us\n  - expect: {state: KEY_IDLE}\n", 0,
+                               "expect state KEY_IDLE: ok"},
+            // The timeline calls the key LED off from 15.428 s, when the
+            // lock-out ends its blink; an expectation after it agrees.
+            WrittenExpectation{"key_led_after_held_too_long",
+                               "  - wait: 400ms\n  - key: down\n  - wait: 15602ms\n  - expect: {key_led: off}\n"
+                               "  - wait: 2s\n",
+                               0, "expect key_led off: ok"},
+            WrittenExpectation{"key_led_blinking_while_held",
+                               "  - wait: 400ms\n  - key: down\n  - wait: 6s\n  - expect: {key_led: off}\n", 1,
+                               "expected off, actual blinking"},
             WrittenExpectation{"erased_values_on_a_record",
                                "  - wait: 300ms\n  - fault: {flash: none}\n"
                                "  - expect: {flash: {white: [65535, 65535, 65535, 65535, 65535, 65535, 65535, 1], "

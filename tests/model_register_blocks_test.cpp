@@ -48,7 +48,10 @@ struct Model {
 
 const Model kModels[] = {
     {"GPIOA", mspm0::GPIOA_BASE, GpioPort::kIrq, 1u << 3, 1u << 22, true, mspm0::gpio::DOE31_0, 1u << 6},
-    {"TIMG0", mspm0::TIMG0_BASE, TimerG::kIrq, mspm0::timer::INT_Z, mspm0::timer::INT_L, true, mspm0::timer::LOAD, 99},
+    {"TIMG0", mspm0::TIMG0_BASE, kTimg0.irq, mspm0::timer::INT_Z, mspm0::timer::INT_L, true, mspm0::timer::LOAD, 99},
+    {"TIMG1", mspm0::TIMG1_BASE, kTimg1.irq, mspm0::timer::INT_Z, mspm0::timer::INT_L, true, mspm0::timer::LOAD, 99},
+    {"TIMG2", mspm0::TIMG2_BASE, kTimg2.irq, mspm0::timer::INT_Z, mspm0::timer::INT_L, true, mspm0::timer::LOAD, 99},
+    {"TIMG4", mspm0::TIMG4_BASE, kTimg4.irq, mspm0::timer::INT_Z, mspm0::timer::INT_L, true, mspm0::timer::LOAD, 99},
     {"ADC0", mspm0::ADC0_BASE, Adc12::kIrq, mspm0::adc12::INT_DMADONE, mspm0::adc12::INT_MEMRESIFG0, true,
      mspm0::adc12::SCOMP0, 10},
     {"DMA", mspm0::DMA_BASE, Dma::kIrq, 1u << 0, 1u << 1, false, 0, 0},

@@ -86,7 +86,7 @@ protected:
         write(mspm0::ADC0_BASE + SCOMP0, 8);
         write(mspm0::ADC0_BASE + CTL2, CTL2_DMAEN | (1u << CTL2_SAMPCNT_SHIFT));
         write(mspm0::ADC0_BASE + DMA_TRIG_IMASK, INT_MEMRESIFG0);
-        write(mspm0::ADC0_BASE + CTL0, CTL0_ENC);
+        write(mspm0::ADC0_BASE + CTL0, CTL0_PWRDN | CTL0_ENC);
         write(mspm0::ADC0_BASE + CTL1, CTL1_CONSEQ_REPEATSINGLE | CTL1_SC);
     }
     void run_conversions(uint64_t n) { mcu.advance_to(mcu.now() + n * mcu.adc().conversion_period()); }
@@ -611,7 +611,7 @@ private:
 TEST_F(Unimplemented, EveryModelReportsReadsAndWritesWithTheAddress) {
     const Probe probes[] = {
         {"GPIO, no register there", mspm0::GPIOA_BASE + 0x1100},
-        {"TIMG0 CC_1", mspm0::TIMG0_BASE + mspm0::timer::CC_0 + 4},
+        {"TIMG0 CC_2 (the part's timers have two units)", mspm0::TIMG0_BASE + mspm0::timer::CC_0 + 8},
         {"ADC generic event RIS", mspm0::ADC0_BASE + 0x1060},
         {"ADC MEMRES4 (the part has four)", mspm0::ADC0_BASE + mspm0::adc12::MEMRES0 + 16},
         {"ADC SVT, past the results", mspm0::ADC0_SVT_BASE + 0x290},

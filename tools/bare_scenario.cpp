@@ -115,7 +115,9 @@ Action analog_step(const Parser &p, const Node &v) {
 // What one expect checks: a pin's level or its toggling, a variable, or
 // whether the program stopped. Keys of two kinds in one expect are refused.
 Action expect_step(const Parser &p, const Node &v) {
-    const Fields f(p, v, "expect", {"pin", "level", "toggles-every", "tolerance", "variable", "value", "stopped"});
+    const Fields f(
+        p, v, "expect",
+        {"pin", "level", "toggles-every", "tolerance", "over", "variable", "index", "bytes", "value", "stopped"});
     Expect step;
     const int kinds = (f.has("pin") ? 1 : 0) + (f.has("variable") ? 1 : 0) + (f.has("stopped") ? 1 : 0);
     if (kinds != 1) {
@@ -135,15 +137,27 @@ Action expect_step(const Parser &p, const Node &v) {
             if (!step.toggles_every) p.fail(f.key_mark("tolerance"), "tolerance belongs to toggles-every");
             step.tolerance = percent(p, *t, "tolerance");
         }
-    } else if (f.has("level") || f.has("toggles-every") || f.has("tolerance")) {
-        p.fail(v, "level, toggles-every and tolerance belong to expect pin");
+        if (auto o = f.get("over")) {
+            if (!step.toggles_every) p.fail(f.key_mark("over"), "over belongs to toggles-every");
+            step.over = duration(p, *o, "over", vboard::seconds(3600));
+        }
+    } else if (f.has("level") || f.has("toggles-every") || f.has("tolerance") || f.has("over")) {
+        p.fail(v, "level, toggles-every, tolerance and over belong to expect pin");
     }
     if (auto n = f.get("variable")) {
         step.variable = scalar(p, *n, "expect variable");
         step.value = integer(p, f.require("value", "expect variable"), "expect value",
                              std::numeric_limits<int64_t>::min() + 1, std::numeric_limits<int64_t>::max());
-    } else if (f.has("value")) {
-        p.fail(f.key_mark("value"), "value belongs to expect variable");
+        if (auto b = f.get("bytes")) {
+            step.bytes = static_cast<uint32_t>(choice(p, *b, "expect bytes", {"1", "2", "4", "8"}));
+            step.bytes = 1u << step.bytes;
+        }
+        if (auto i = f.get("index")) {
+            if (step.bytes == 0) p.fail(f.key_mark("index"), "index needs bytes, the size of one element");
+            step.index = static_cast<uint32_t>(integer(p, *i, "expect index", 0, 0xFFFF));
+        }
+    } else if (f.has("value") || f.has("index") || f.has("bytes")) {
+        p.fail(v, "value, index and bytes belong to expect variable");
     }
     if (auto n = f.get("stopped")) {
         step.stopped = static_cast<Stopped>(choice(p, *n, "expect stopped", {"running", "breakpoint", "halted"}));

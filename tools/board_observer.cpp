@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "board/board.h"
+#include "device.h"
 #include "firmware_view/firmware_objects.h"
 #include "record.h"
 #include "signals.h"
@@ -23,6 +24,8 @@ constexpr uint32_t kLedMask = [] {
 constexpr uint32_t kKeyBit = 1u << pins::KEY;
 constexpr uint32_t kClockBit = 1u << pins::CLK_IN;
 constexpr uint32_t kDataBit = 1u << pins::DATA_OUT;
+// What the key and the host drive: the trace shows them with the board off too.
+constexpr uint32_t kDrivenFromOutside = kKeyBit | kClockBit | (1u << pins::ERR_IN);
 // The quality check starts 100 ms after power-up and lasts 100 ms, or 2.1 s
 // with the fixture; a check not seen by then is not reported.
 constexpr Cycles kQualityCheckWithin = vboard::seconds(3);
@@ -35,11 +38,44 @@ bool agree(Cycles a, Cycles b) { return a * 10 <= b * 11 && b * 10 <= a * 11; }
 
 double to_us(Cycles d) { return static_cast<double>(vboard::to_ns(d)) / 1e3; }
 
+// The JSON field of each cause of unserved edges, in the order of Unserved.
+constexpr std::array<const char *, static_cast<size_t>(Unserved::kCount)> kUnservedFields = {
+    "unserved_too_fast", "unserved_starting_up", "unserved_masked", "unserved_flash_save"};
+
 }  // namespace
 
 // --- LedJudge
 
+void LedJudge::forget_stamps_before(Cycles t) {
+    // The last stamp before `t` still gives the mode from there on.
+    while (stamps_.size() > 1 && stamps_[1].t < t) stamps_.pop_front();
+    while (!event_times_.empty() && event_times_.front().first < t) event_times_.pop_front();
+}
+
+void LedJudge::count_event(Cycles t) { event_times_.emplace_back(t, ++events_); }
+
+LedMode LedJudge::mode_at(Cycles t, uint64_t events) const {
+    LedMode mode = LedMode::kOff;  // no power, or nothing reported since power-up
+    Cycles latest = 0;
+    for (const Stamp &stamp : stamps_) {
+        // Reports come in the order they are decided, not always in stamp
+        // order (a blink is stamped back at its first change).
+        const bool before = stamp.t < t || (stamp.t == t && stamp.event <= events);
+        if (before && stamp.t >= latest) {
+            latest = stamp.t;
+            mode = stamp.mode;
+        }
+    }
+    return mode;
+}
+
 void LedJudge::report(Cycles t, LedMode mode, uint32_t period_ms, EventLog &log) {
+    uint64_t event = 0;
+    for (const auto &[when, number] : event_times_) {
+        if (when == t) event = number;
+    }
+    stamps_.push_back({t, mode, event});
+    if (t > 4 * kDecided) forget_stamps_before(t - 4 * kDecided);
     std::vector<Field> fields = {{"mode", led_mode_name(mode)}};
     std::string text = fmt::format("{} {}", label_, led_mode_name(mode));
     if (mode == LedMode::kBlinking) {
@@ -71,6 +107,7 @@ void LedJudge::settle(Cycles now, EventLog &log) {
 }
 
 void LedJudge::change(Cycles t, bool level, EventLog &log) {
+    count_event(t);
     if (!changes_.empty() && t - changes_.back() < kGlitch) {
         if (!pending_.empty() && pending_.back().first == changes_.back()) {
             pending_.pop_back();
@@ -107,6 +144,7 @@ void LedJudge::change(Cycles t, bool level, EventLog &log) {
 }
 
 void LedJudge::power_off(Cycles t, EventLog &log) {
+    count_event(t);
     if (mode_ != LedMode::kBlinking) {
         settle_pending(log);
     }
@@ -134,14 +172,16 @@ BoardObserver::BoardObserver(vboard::Board &board, EventLog &log, VcdWriter *vcd
 }
 
 uint64_t BoardObserver::trace_word() const {
-    uint64_t word = board_.mcu().gpio().levels();
+    // With the power off the MCU drives nothing and its pins read 0, though a
+    // fitted fixture would still hold PA11 up.
+    uint64_t word = board_.mcu().gpio().levels() & (powered_ ? ~uint32_t{0} : kDrivenFromOutside);
     // KEY as the key drives it: 0 while pressed (or stuck low). The pin's own
     // level also falls under the quality check's pull-down and with the
     // power, which would read as presses nobody made.
     const vboard::Drive stuck = board_.mcu().gpio().stuck(pins::KEY);
     const bool key_high = stuck != vboard::Drive::kNone ? stuck == vboard::Drive::kHigh : !board_.key_is_down();
     word = key_high ? (word | kKeyBit) : (word & ~uint64_t{kKeyBit});
-    if (board_.powered()) word |= uint64_t{1} << kPowerBit;
+    if (powered_) word |= uint64_t{1} << kPowerBit;
     return word;
 }
 
@@ -155,13 +195,56 @@ void BoardObserver::input_changed() {
 
 int BoardObserver::read_state() { return *state_; }
 
+bool BoardObserver::objects_ready() { return board_.cpu().started_up(); }
+
 std::optional<int> BoardObserver::state() {
     if (!board_.powered()) return std::nullopt;
-    return read_state();
+    // Until the start-up code has set it, the state is the one it will set.
+    return objects_ready() ? read_state() : last_state_;
+}
+
+// Judged at the rising edge: an edge the firmware cannot take yet, or not
+// now, is no sign of a clock too fast for it.
+Unserved BoardObserver::why_unserved() {
+    if (!board_.mcu().nvic().is_enabled(GPIOA_INT_IRQn)) return Unserved::kStartingUp;
+    if (board_.cpu().primask()) {
+        // The save masks interrupts from its erase to its last program; the
+        // commands follow each other within microseconds.
+        const bool saving = board_.mcu().flash().busy() ||
+                            (last_flash_event_ != vboard::kNever && board_.now() - last_flash_event_ < vboard::ms(1));
+        return saving ? Unserved::kFlashSave : Unserved::kMasked;
+    }
+    return Unserved::kTooFast;
+}
+
+std::string BoardObserver::unserved_text(const vboard::ReadOptions &options) const {
+    std::vector<std::string> causes;
+    const auto count = [this](Unserved cause) { return frame_causes_[static_cast<size_t>(cause)]; };
+    if (count(Unserved::kStartingUp) > 0) {
+        causes.push_back(
+            fmt::format("{} while the board was still starting up (the firmware enables the clock interrupt at the end "
+                        "of its start-up)",
+                        count(Unserved::kStartingUp)));
+    }
+    if (count(Unserved::kFlashSave) > 0) {
+        causes.push_back(fmt::format("{} while the firmware saved the calibration to flash (interrupts masked)",
+                                     count(Unserved::kFlashSave)));
+    }
+    if (count(Unserved::kMasked) > 0) {
+        causes.push_back(fmt::format("{} while the firmware had interrupts masked", count(Unserved::kMasked)));
+    }
+    if (count(Unserved::kTooFast) > 0) {
+        causes.push_back(fmt::format("{} because the {} Hz clock is faster than the board serves",
+                                     count(Unserved::kTooFast), options.clock_hz));
+    }
+    return fmt::format("{}; the bits may be wrong", fmt::join(causes, ", "));
 }
 
 void BoardObserver::pins_changed(Cycles t, uint32_t old_levels, uint32_t new_levels) {
-    if (vcd_ != nullptr) vcd_->change(t, trace_word());
+    // While the supply is being cut the pins fall as the MCU resets; the
+    // power change that follows at the same instant writes them.
+    const bool cutting = powered_ && !board_.powered();
+    if (vcd_ != nullptr && !cutting) vcd_->change(t, trace_word());
     const uint32_t changed = old_levels ^ new_levels;
     const bool powered = board_.powered();
     if ((changed & kClockBit) != 0) {
@@ -170,8 +253,12 @@ void BoardObserver::pins_changed(Cycles t, uint32_t old_levels, uint32_t new_lev
             frame_unpowered_ = true;
         } else if (rising) {
             edge_awaiting_service_ = true;
+            edge_cause_ = why_unserved();
         } else {
-            frame_unserved_ += edge_awaiting_service_ ? 1 : 0;
+            if (edge_awaiting_service_) {
+                ++frame_unserved_;
+                ++frame_causes_[static_cast<size_t>(edge_cause_)];
+            }
             edge_awaiting_service_ = false;
         }
     }
@@ -293,9 +380,14 @@ void BoardObserver::show_channel_leds(Cycles t, uint8_t leds) {
 }
 
 void BoardObserver::power_changed(const vboard::PowerChange &change) {
+    powered_ = change.on;
     if (vcd_ != nullptr) vcd_->change(change.time, trace_word());
     last_read_.reset();
     if (change.on) {
+        // The pins read 0 while off: an LED pin that reads high at once (the
+        // fixture holds PA11 up until the firmware drives it) changed here.
+        if (board_.pin(pins::LED_KEY)) key_led_.change(change.time, true, log_);
+        if (board_.pin(pins::LED_ERR)) err_led_.change(change.time, true, log_);
         const StoredRecord record = read_record(board_.flash());
         std::vector<Field> fields = {{"on", true}, {"flash", record_state_name(record.state)}};
         if (record.state != RecordState::kErased) {
@@ -321,6 +413,7 @@ void BoardObserver::power_changed(const vboard::PowerChange &change) {
 
 void BoardObserver::flash_event(const vboard::FlashEvent &event) {
     using Phase = vboard::FlashEvent::Phase;
+    last_flash_event_ = event.time;
     if (event.phase == Phase::kStarted) return;
     const bool erase = event.command == vboard::FlashCommand::kErase;
     const std::string what = erase ? fmt::format("flash erase sector 0x{:04X}", event.address)
@@ -359,7 +452,10 @@ void BoardObserver::host_read(const vboard::ReadResult &result, const vboard::Re
     read.powered = !frame_unpowered_ && board_.powered();
     read.bits = result.bits;
     read.unserved = frame_unserved_;
+    const std::string unserved = read.unserved > 0 ? unserved_text(options) : "";
+    const auto causes = frame_causes_;
     frame_unserved_ = 0;
+    frame_causes_ = {};
     frame_unpowered_ = false;
     edge_awaiting_service_ = false;
     if (read.powered && options.edges == 8) {
@@ -386,11 +482,12 @@ void BoardObserver::host_read(const vboard::ReadResult &result, const vboard::Re
     fields.push_back({"clock_hz", int64_t{options.clock_hz}});
     Event e{result.finished, "read", text, std::move(fields)};
     if (warning) {
-        e.text += fmt::format(
-            "; WARNING {} of {} clock edges came before the firmware had served them: the {} Hz clock is faster "
-            "than the board serves, the bits may be wrong",
-            read.unserved, options.edges, options.clock_hz);
+        e.text += fmt::format("; WARNING {} of {} clock edges came before the firmware had served them: {}",
+                              read.unserved, options.edges, unserved);
         e.fields.push_back({"unserved_edges", int64_t{read.unserved}});
+        for (size_t cause = 0; cause < kUnservedFields.size(); ++cause) {
+            if (causes[cause] > 0) e.fields.push_back({kUnservedFields[cause], int64_t{causes[cause]}});
+        }
         e.warning = true;
     }
     log_.add(std::move(e));
@@ -410,16 +507,6 @@ void BoardObserver::advance() {
     show_channel_leds(leds_changed_at_, board_.channel_leds());
     key_led_.settle(now, log_);
     err_led_.settle(now, log_);
-}
-
-LedMode BoardObserver::key_led() {
-    key_led_.settle(board_.now(), log_);
-    return key_led_.mode();
-}
-
-LedMode BoardObserver::err_led() {
-    err_led_.settle(board_.now(), log_);
-    return err_led_.mode();
 }
 
 void BoardObserver::finish() {

@@ -8,6 +8,7 @@
 // It never drives the board; the step executor (runner.cpp) does, and asks it
 // what the board showed when a scenario expects something.
 #pragma once
+#include <array>
 #include <cstdint>
 #include <deque>
 #include <optional>
@@ -42,8 +43,15 @@ public:
     void change(Cycles t, bool level, EventLog &log);
     // Decides what can no longer change by `now`.
     void settle(Cycles now, EventLog &log);
-    // The mode at `now`, after settle(now): what the changes so far show.
-    LedMode mode() const { return mode_ == LedMode::kBlinking ? mode_ : (level_ ? LedMode::kOn : LedMode::kOff); }
+    // The mode the timeline stamps for instant `t`, after the first `events`
+    // changes and power-offs the judge was told of (those at `t` before an
+    // expectation made at `t`): final once `t` lies kDecided in the past (or
+    // the run has finished).
+    LedMode mode_at(Cycles t, uint64_t events) const;
+    uint64_t events() const { return events_; }
+    // The changes by then decide every mode stamped up to `t`: a blink
+    // stamped at its first change needs two more, each within kBlinkGap.
+    static constexpr Cycles kDecided = 2 * kBlinkGap;
     // Power-off ends every mode; the history starts again at power-up.
     void power_off(Cycles t, EventLog &log);
     // The run ends: changes not yet judged count as steady ones.
@@ -54,6 +62,7 @@ public:
 private:
     void report(Cycles t, LedMode mode, uint32_t period_ms, EventLog &log);
     void settle_pending(EventLog &log);
+    void forget_stamps_before(Cycles t);
 
     const char *kind_;
     const char *label_;
@@ -62,6 +71,15 @@ private:
     std::deque<Cycles> changes_;                    // the last few, glitches removed
     std::vector<std::pair<Cycles, bool>> pending_;  // changes not yet judged as a blink or not
     Cycles shown_half_ = 0;                         // the blink's reported half period
+    void count_event(Cycles t);
+    struct Stamp {
+        Cycles t;
+        LedMode mode;
+        uint64_t event;  // the number of the change it is stamped at
+    };
+    std::deque<Stamp> stamps_;  // the modes reported, as the timeline stamps them, over the last few seconds
+    uint64_t events_ = 0;
+    std::deque<std::pair<Cycles, uint64_t>> event_times_;  // the last few seconds of changes, numbered
 };
 
 // A host frame as the board served it.
@@ -72,11 +90,14 @@ struct ObservedRead {
     int unserved = 0;             // edges sampled before the firmware served them
 };
 
+// Why a clock edge went unserved, judged at its rising edge.
+enum class Unserved { kTooFast, kStartingUp, kMasked, kFlashSave, kCount };
+
 class BoardObserver {
 public:
     // How far back in time a judgment can still land: two blink gaps and a
     // slice each side. Events older than this are final.
-    static constexpr Cycles kRevision = 2 * LedJudge::kBlinkGap + vboard::ms(40);
+    static constexpr Cycles kRevision = LedJudge::kDecided + vboard::ms(40);
 
     BoardObserver(vboard::Board &board, EventLog &log, VcdWriter *vcd);
 
@@ -91,8 +112,9 @@ public:
     // The run ends: what is still undecided is decided as it stands.
     void finish();
 
-    LedMode key_led();
-    LedMode err_led();
+    // The LEDs' judges, for the modes the timeline stamps (LedJudge::mode_at).
+    const LedJudge &key_led() const { return key_led_; }
+    const LedJudge &err_led() const { return err_led_; }
     // The last host frame since the last power-up or power-off.
     const std::optional<ObservedRead> &last_read() const { return last_read_; }
     // The calibration state; nullopt while the board is off.
@@ -109,6 +131,7 @@ private:
     void check_state(Cycles t);
     // At every pin change of a running board: the report stays out of line.
     void check_powered_state(Cycles t) {
+        if (!objects_ready()) return;
         const int value = read_state();
         if (value != last_state_) state_changed(t, value);
     }
@@ -117,6 +140,11 @@ private:
     void watch_quality_check(Cycles t, uint32_t old_levels, uint32_t new_levels);
     void show_channel_leds(Cycles t, uint8_t leds);
     int read_state();
+    // The start-up code has initialised the firmware's objects since power-up:
+    // before, the RAM holds anything (the image's fill pattern).
+    bool objects_ready();
+    Unserved why_unserved();
+    std::string unserved_text(const vboard::ReadOptions &options) const;
 
     enum class Quality { kIdle, kConfiguring, kWaiting, kRunning };
 
@@ -134,9 +162,13 @@ private:
     Cycles powered_at_ = 0;
     bool quality_fixture_ = false;
     bool halt_reported_ = false;
+    bool powered_ = false;  // as the last power change left it
     std::optional<ObservedRead> last_read_;
     bool edge_awaiting_service_ = false;
+    Unserved edge_cause_ = Unserved::kTooFast;
     int frame_unserved_ = 0;
+    std::array<int, static_cast<size_t>(Unserved::kCount)> frame_causes_{};
+    Cycles last_flash_event_ = vboard::kNever;  // a flash command started or ended
     bool frame_unpowered_ = false;
 };
 

@@ -3,6 +3,8 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <deque>
+#include <string_view>
 
 #include "board/board.h"
 #include "board_observer.h"
@@ -15,6 +17,7 @@ namespace boardsim {
 namespace {
 
 using vboard::Board;
+using vboard::kNever;
 using vboard::ms;
 
 // The board is looked at after every slice of simulated time. Pin changes are
@@ -48,6 +51,7 @@ public:
         run_steps(scenario_.steps);
         finish_frame();
         observer_.finish();
+        judge_led_checks(kNever);
         log_.release_all();
         result_.simulated = board_.now();
         result_.halted = board_.halted();
@@ -86,12 +90,14 @@ private:
                         {"err_in", setup.err_in}});
     }
 
-    uint64_t seed_for(std::optional<uint64_t> from_scenario) const {
-        return options_.seed.value_or(from_scenario.value_or(kDefaultSeed));
+    // The command line's seed, else the step's own, else the scenario's.
+    uint64_t seed_for(std::optional<uint64_t> from_step) const {
+        return options_.seed.value_or(from_step.value_or(scenario_.board.seed.value_or(kDefaultSeed)));
     }
 
     void after_slice() {
         observer_.advance();
+        judge_led_checks(board_.now());
         if (vcd_ && vcd_->over_limit() && result_.limit.empty()) {
             result_.limit = fmt::format(
                 "the trace reached {} bytes, the --max-trace-size limit, at {} of simulated time; the run stopped "
@@ -237,8 +243,10 @@ private:
     void apply(const ExpectStep &s) {
         if (s.byte) check("byte", hex(*s.byte), read_text(observer_.last_read()));
         if (s.leds) check("leds", leds_text(*s.leds), leds_text(board_.channel_leds()));
-        if (s.key_led) check("key_led", led_mode_name(*s.key_led), led_mode_name(observer_.key_led()));
-        if (s.err_led) check("err_led", led_mode_name(*s.err_led), led_mode_name(observer_.err_led()));
+        // An LED's mode at this instant is known once later changes can no
+        // longer make it part of a blink: judged then, as the timeline stamps it.
+        if (s.key_led) led_checks_.push_back(led_check("key_led", *s.key_led));
+        if (s.err_led) led_checks_.push_back(led_check("err_led", *s.err_led));
         if (s.state) {
             const auto now_in = observer_.state();
             check("state", *s.state == kStateNoPower ? kNoPowerName : state_name(*s.state),
@@ -256,12 +264,42 @@ private:
     static std::string hex(uint8_t byte) { return fmt::format("0x{:02X}", byte); }
     static std::string leds_text(uint8_t leds) { return fmt::format("0x{:02X} LED_0..7 {}", leds, led_bar(leds)); }
 
+    const LedJudge &judge(const char *what) const {
+        return what == std::string_view("key_led") ? observer_.key_led() : observer_.err_led();
+    }
+    struct LedCheck {
+        Cycles at;
+        uint64_t events;  // the judge's changes so far
+        const Step *step;
+        const char *what;
+        LedMode expected;
+    };
+    LedCheck led_check(const char *what, LedMode expected) const {
+        return {board_.now(), judge(what).events(), current_, what, expected};
+    }
+
+    // The LED expectations whose instant is decided by `now` (kNever: the
+    // run is over and everything is).
+    void judge_led_checks(Cycles now) {
+        while (!led_checks_.empty() && (now == kNever || now - led_checks_.front().at >= LedJudge::kDecided)) {
+            const LedCheck c = led_checks_.front();
+            led_checks_.pop_front();
+            const LedMode actual = judge(c.what).mode_at(c.at, c.events);
+            check(c.what, led_mode_name(c.expected), led_mode_name(actual), c.at, c.step);
+        }
+    }
+
     void check(const char *what, const std::string &expected, const std::string &actual) {
+        check(what, expected, actual, board_.now(), current_);
+    }
+
+    void check(const char *what, const std::string &expected, const std::string &actual, Cycles at,
+               const Step *step_run) {
         const bool ok = expected == actual;
         ok ? ++result_.passed : ++result_.failed;
-        const std::string where = fmt::format("{}:{}", scenario_.file, current_->pos.line);
-        const std::string step = current_->name.empty() ? where : fmt::format("{} ({})", where, current_->name);
-        Event e{board_.now(),
+        const std::string where = fmt::format("{}:{}", scenario_.file, step_run->pos.line);
+        const std::string step = step_run->name.empty() ? where : fmt::format("{} ({})", where, step_run->name);
+        Event e{at,
                 "expect",
                 ok ? fmt::format("expect {} {}: ok", what, expected)
                    : fmt::format("FAIL expect {} at {}: expected {}, actual {}", what, step, expected, actual),
@@ -269,8 +307,8 @@ private:
                  {"what", what},
                  {"expected", expected},
                  {"actual", actual},
-                 {"line", int64_t{current_->pos.line}}}};
-        if (!current_->name.empty()) e.fields.push_back({"step", current_->name});
+                 {"line", int64_t{step_run->pos.line}}}};
+        if (!step_run->name.empty()) e.fields.push_back({"step", step_run->name});
         e.failure = !ok;
         log_.add(std::move(e));
     }
@@ -308,7 +346,8 @@ private:
     BoardObserver observer_;
     RunResult result_;
     const Step *current_ = nullptr;
-    Cycles frame_end_ = 0;  // end of the host frame in flight
+    std::deque<LedCheck> led_checks_;  // in the order of their instants
+    Cycles frame_end_ = 0;             // end of the host frame in flight
 };
 
 }  // namespace

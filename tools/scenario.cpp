@@ -371,6 +371,16 @@ Scenario load_scenario(const std::string &path, const Limits &limits) {
 
 namespace {
 
+// Seconds to the nanosecond, trailing zeros dropped: a total just over a
+// limit never prints as the limit itself.
+std::string seconds_text(Cycles t) {
+    const uint64_t ns = vboard::to_ns(t);
+    std::string text = fmt::format("{}.{:09}", ns / 1'000'000'000u, ns % 1'000'000'000u);
+    while (text.back() == '0') text.pop_back();
+    if (text.back() == '.') text.pop_back();
+    return text;
+}
+
 uint64_t saturating_add(uint64_t a, uint64_t b) {
     return a > std::numeric_limits<uint64_t>::max() - b ? std::numeric_limits<uint64_t>::max() : a + b;
 }
@@ -434,7 +444,7 @@ void check_totals(const Scenario &scenario, const Limits &limits) {
             scenario.file, SourcePos{0, 0},
             fmt::format("the scenario runs up to {} s of simulated time with its repeats, more than {} s (--max-time "
                         "raises the limit)",
-                        sum.time / vboard::kCpuHz, limits.time / vboard::kCpuHz));
+                        seconds_text(sum.time), seconds_text(limits.time)));
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include <yaml-cpp/depthguard.h>
 
+#include <algorithm>
 #include <charconv>
 #include <filesystem>
 #include <fstream>
@@ -45,12 +46,36 @@ std::string read_scenario_text(const std::string &path, const Limits &limits) {
     return text;
 }
 
+namespace {
+
+// YAML takes no tab in indentation, and the parser's own words for it
+// ("illegal block entry", "end of map not found") do not say so: a syntax
+// error at or after a line indented with a tab names the tab.
+void fail_on_tab_before(const Parser &p, const std::string &text, const YAML::Mark &error) {
+    int line = 1;
+    for (size_t at = 0; at < text.size() && (error.is_null() || line <= error.line + 1); ++line) {
+        const size_t end = std::min(text.find('\n', at), text.size());
+        const size_t content = text.find_first_not_of(" \t", at);
+        const size_t tab = text.find('\t', at);
+        if (content != std::string::npos && content < end && tab < content) {
+            YAML::Mark mark;
+            mark.line = line - 1;
+            mark.column = static_cast<int>(tab - at);
+            p.fail(mark, "a tab in the indentation: YAML does not allow tabs for indentation, indent with spaces");
+        }
+        at = end + 1;
+    }
+}
+
+}  // namespace
+
 Node load_yaml(const Parser &p, const std::string &text) {
     try {
         return YAML::Load(text);
     } catch (const YAML::DeepRecursion &e) {
         p.fail(e.mark, fmt::format("the YAML nests deeper than {} levels, more than the parser takes", e.depth()));
     } catch (const YAML::ParserException &e) {
+        fail_on_tab_before(p, text, e.mark);
         p.fail(e.mark, e.msg);
     }
 }

@@ -34,6 +34,10 @@ public:
     virtual const std::string &halt_reason() const = 0;
     // Interrupts are masked (PRIMASK set).
     virtual bool primask() const = 0;
+    // The start-up code has handed over to main since the last power-up: the
+    // firmware's statics hold their start values. Before, they hold whatever
+    // the RAM held (an observer must not report them).
+    virtual bool started_up() const = 0;
 
     // Repetitions of a main-loop pass that only an event can end are skipped
     // in one step, charged as if run (pass_detector.h); off, every pass runs.

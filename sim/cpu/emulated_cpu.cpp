@@ -84,6 +84,9 @@ EmulatedCpu::EmulatedCpu(Mcu &mcu, const std::string &image_path, const Emulated
     }
     mcu_.flash().set_change_listener([this](uint32_t begin, uint32_t end) { flash_changed(begin, end); });
     find_stack();
+    if (const auto entry = elf_.find("main")) {
+        main_address_ = entry->address & ~1u;
+    }
     paint_sram();
     regions_ = {MmioRegion{this, 0x00400000u, 0x00010000u},   // flash read view (aliased main flash)
                 MmioRegion{this, 0x40000000u, 0x00600000u},   // peripherals, ADC result alias included
@@ -212,6 +215,7 @@ void EmulatedCpu::power_on() {
     changed_end_ = 0;
     paint_sram();
     call_seen_ = false;
+    started_up_ = main_address_ == kNoAddress;
     passes_.forget();
     uint32_t sp;
     uint32_t reset;
@@ -633,6 +637,9 @@ void EmulatedCpu::on_block_after_branch(uint32_t address, uint32_t size) {
     if (address == passes_.watched_place()) [[unlikely]] {
         at_anchor(address);
     }
+    if (!started_up_ && address == main_address_) {
+        started_up_ = true;  // the start-up code hands over: RAM holds the firmware's objects from here
+    }
     // A flash block's cost is worked out the first time it runs, and again
     // after the flash controller changed it. Code in SRAM, the flash command
     // routine, could be rewritten behind the engine's translation at the same
@@ -669,7 +676,8 @@ void EmulatedCpu::block_hook(uc_struct *, uint64_t address, uint32_t size, void 
     if (at < kFlashSize) [[likely]] {
         const BlockInfo &info = cpu->flash_blocks_[at / 2u];
         if (info.size == size && cpu->cpu_time_ < cpu->deadline_ && !cpu->masked_pending_ && cpu->powered() &&
-            !cpu->halted() && at != cpu->passes_.watched_place() && at != cpu->watch_address_) [[likely]] {
+            !cpu->halted() && cpu->started_up_ && at != cpu->passes_.watched_place() && at != cpu->watch_address_)
+            [[likely]] {
             cpu->charge_block(at, size, info);
             return;
         }

@@ -80,6 +80,10 @@ public:
     void power_off() override;
     void run_until(Cycles t) override;
     bool primask() const override;
+    // Once a block at `main` has started since the power-up (at once for an
+    // image without one: nothing hands over then); until then every block
+    // takes the hook's slow path, which looks for it.
+    bool started_up() const override { return powered() && started_up_; }
 
     // The firmware's objects in the emulated SRAM and flash; its functions
     // run only on the engine, so function_address() throws.
@@ -126,6 +130,10 @@ public:
     // breakpoint() is its address): TI's examples end at a BKPT for the
     // debugger they are run under, and a scenario stands in for it.
     void set_bkpt_stops(bool on) { bkpt_stops_ = on; }
+    // Halts the CPU from outside, with `reason`, at the end of the block
+    // running now: for a caller whose rules end a run the core would go on
+    // with (a register no model implements, in a bare run).
+    void halt_with(const std::string &reason) { halt(reason); }
     std::optional<uint32_t> breakpoint() const { return breakpoint_; }
 
     void set_fast_forward(bool on) override;
@@ -258,6 +266,8 @@ private:
     uint64_t instructions_ = 0;
 
     EmulatedDebugHooks *debug_ = nullptr;
+    uint32_t main_address_ = kNoAddress;  // the start-up hands over here
+    bool started_up_ = false;
     bool bkpt_stops_ = false;
     std::optional<uint32_t> breakpoint_;  // where the program stopped at a BKPT, since power-up
     uint32_t watch_address_ = kNoAddress;

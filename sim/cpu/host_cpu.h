@@ -86,6 +86,8 @@ public:
     void set_primask(bool masked) override;
     bool primask() override { return primask_; }
     bool primask() const override { return primask_; }
+    // Every power-up restores the statics before the firmware's first instruction.
+    bool started_up() const override { return powered(); }
 
     // The firmware's objects and functions, in the firmware module.
     void *object_address(const char *name) override { return image_.lookup(name); }

@@ -110,6 +110,7 @@ int main(void) {
     const DL_ADC12_ClockConfig clock = {DL_ADC12_CLOCK_SYSOSC, DL_ADC12_CLOCK_FREQ_RANGE_24_TO_32,
                                         DL_ADC12_CLOCK_DIVIDE_8};
     DL_ADC12_setClockConfig(ADC0, &clock);
+    DL_ADC12_setPowerDownMode(ADC0, DL_ADC12_POWER_DOWN_MODE_MANUAL);
     NVIC_EnableIRQ(ADC0_INT_IRQn);
     unexpected_interrupts = 0;
     sequence_runs();

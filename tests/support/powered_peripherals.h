@@ -8,7 +8,8 @@
 
 namespace vboard::testing {
 
-inline constexpr uint32_t kPoweredPeripherals[] = {mspm0::GPIOA_BASE, mspm0::TIMG0_BASE, mspm0::ADC0_BASE};
+inline constexpr uint32_t kPoweredPeripherals[] = {mspm0::GPIOA_BASE, mspm0::TIMG0_BASE, mspm0::TIMG1_BASE,
+                                                   mspm0::TIMG2_BASE, mspm0::TIMG4_BASE, mspm0::ADC0_BASE};
 
 inline void power_up_peripherals(Mcu &mcu) {
     for (const uint32_t base : kPoweredPeripherals) {

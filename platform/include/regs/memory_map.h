@@ -21,6 +21,9 @@ inline constexpr uint32_t ADC0_BASE = 0x40004000u;
 inline constexpr uint32_t ADC0_SVT_BASE =
     0x4055A000u;  // read-only view of FIFODATA/MEMRES, where DriverLib reads results
 inline constexpr uint32_t TIMG0_BASE = 0x40084000u;
+inline constexpr uint32_t TIMG1_BASE = 0x40086000u;
+inline constexpr uint32_t TIMG2_BASE = 0x40088000u;
+inline constexpr uint32_t TIMG4_BASE = 0x4008C000u;
 inline constexpr uint32_t GPIOA_BASE = 0x400A0000u;
 inline constexpr uint32_t SYSCTL_BASE = 0x400AF000u;
 inline constexpr uint32_t FLASHCTL_BASE = 0x400CD000u;

@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <array>
-#include <cstring>
 #include <deque>
 #include <optional>
 
@@ -34,8 +33,10 @@ std::vector<TraceSignal> port_wires() {
 std::string hex(uint32_t value) { return fmt::format("0x{:08X}", value); }
 
 // The latest edges of one pin, and where its toggling was last looked at.
+// A toggling expectation looks at most at the last kKept edges: of a fast
+// clock's, the older ones are dropped.
 struct Edges {
-    static constexpr size_t kKept = 1u << 16;  // enough for any stretch a scenario looks at
+    static constexpr size_t kKept = 1u << 16;
     std::deque<Cycles> times;
     Cycles looked = 0;
     int listed = 0;
@@ -91,10 +92,10 @@ private:
     bool stopped() const { return halted() || !result_.limit.empty(); }
 
     void set_up() {
+        emit(Event{0, "board", fmt::format("bare MCU: {}", options_.image), {{"image", options_.image}}});
+        if (vcd_) vcd_->begin(board_.levels(), "boardsim --bare " + valid_utf8(scenario_.name));
         for (const auto &[pin, level] : scenario_.board.pins) board_.drive(pin, level);
         for (const auto &[channel, code] : scenario_.board.analog) board_.set_analog(channel, code);
-        if (vcd_) vcd_->begin(board_.levels(), "boardsim --bare " + valid_utf8(scenario_.name));
-        emit(Event{0, "board", fmt::format("bare MCU: {}", options_.image), {{"image", options_.image}}});
     }
 
     void emit(const Event &e) { timeline_.emit(e); }
@@ -103,12 +104,12 @@ private:
         const uint32_t changed = old_levels ^ new_levels;
         for (int pin = 0; pin < kBarePins; ++pin) {
             if (((changed >> pin) & 1u) == 0) continue;
-            Edges &toggles = edges_[static_cast<size_t>(pin)];
-            toggles.edge(t);
+            Edges &edges = edges_[static_cast<size_t>(pin)];
+            edges.edge(t);
             const bool level = ((new_levels >> pin) & 1u) != 0;
-            if (toggles.listed < kListedChanges && timeline_.shows_routine()) {
-                ++toggles.listed;
-                const std::string more = toggles.listed == kListedChanges ? " (further changes: --vcd)" : "";
+            if (edges.listed < kListedChanges && timeline_.shows_routine()) {
+                ++edges.listed;
+                const std::string more = edges.listed == kListedChanges ? " (further changes: --vcd)" : "";
                 emit(Event{t,
                            "pin",
                            fmt::format("{} {}{}", bare_pin_name(pin), level ? "high" : "low", more),

@@ -208,6 +208,7 @@ private:
         }
         if (s.pin && s.toggles_every) expect_toggles(*s.pin, s);
         if (!s.variable.empty()) expect_variable(s);
+        if (s.address) expect_memory(fmt::format("[0x{:08X}]", *s.address), *s.address, s.bytes, s.value);
         if (s.stopped) {
             const Stopped now = board_.breakpoint() ? Stopped::kBreakpoint
                                 : board_.halted()   ? Stopped::kHalted
@@ -242,10 +243,9 @@ private:
 
     // A variable by its ELF symbol, or element `index` of `bytes` bytes of an array.
     void expect_variable(const Expect &s) {
-        vboard::EmulatedCpu &cpu = board_.cpu();
         const std::string what = s.bytes == 0 ? s.variable : fmt::format("{}[{}]", s.variable, s.index);
         const std::string expected = std::to_string(s.value);
-        const auto found = cpu.elf().find(s.variable);
+        const auto found = board_.cpu().elf().find(s.variable);
         if (!found || found->function) {
             check(what.c_str(), expected, !found ? "no such symbol in the image" : "a function, not a variable");
             return;
@@ -257,21 +257,26 @@ private:
                   fmt::format("outside the variable ({} bytes; an element needs bytes: 1, 2, 4 or 8)", found->size));
             return;
         }
+        expect_memory(what, found->address + static_cast<uint32_t>(offset), bytes, s.value);
+    }
+
+    // `bytes` bytes of flash or SRAM at `address` as the program sees them:
+    // a negative `value` reads them as signed, any other as unsigned.
+    void expect_memory(const std::string &what, uint32_t address, uint32_t bytes, int64_t value) {
+        const std::string expected = std::to_string(value);
         uint64_t raw = 0;
         try {
-            cpu.read_memory(found->address + static_cast<uint32_t>(offset), &raw, bytes);
+            board_.cpu().read_memory(address, &raw, bytes);
         } catch (const std::out_of_range &) {
             check(what.c_str(), expected, "outside flash and SRAM");
             return;
         }
         const unsigned bits = 8u * bytes;
         const uint64_t mask = bits == 64 ? ~uint64_t{0} : (uint64_t{1} << bits) - 1u;
-        // A negative expectation reads the variable as signed, any other as unsigned.
         const bool sign = ((raw >> (bits - 1)) & 1u) != 0u;
         const auto as_signed = static_cast<int64_t>(sign ? raw | ~mask : raw);
-        const std::string actual = s.value < 0 ? std::to_string(as_signed) : std::to_string(raw);
-        check(what.c_str(), expected,
-              actual == expected || s.value < 0 ? actual : fmt::format("{} (0x{:X})", raw, raw));
+        const std::string actual = value < 0 ? std::to_string(as_signed) : std::to_string(raw);
+        check(what.c_str(), expected, actual == expected || value < 0 ? actual : fmt::format("{} (0x{:X})", raw, raw));
     }
 
     static const char *drive_name(vboard::Drive d) {

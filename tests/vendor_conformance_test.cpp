@@ -565,11 +565,12 @@ TEST(VendorConformance, ASaveUnprotectsTheRecordSectorThroughCmdweprotbBit3Alone
     }
 }
 
-// DriverLib's ADC set-up updates the fields it names and keeps the rest
-// (DLADC DL_ADC12_initSingleSample: CTL1 SAMPMODE/CONSEQ/TRIGSRC; dl_adc12.c
-// DL_ADC12_setClockConfig: CLKCFG KEY/SAMPCLK), as a re-run of the
-// firmware's ADC set-up over bits set outside those fields shows.
-TEST(VendorConformance, TheAdcSetUpUpdatesOnlyTheFieldsDriverLibNames) {
+// DriverLib's set-ups update the fields they name and keep the rest (DLADC
+// DL_ADC12_initSingleSample: CTL1 SAMPMODE/CONSEQ/TRIGSRC; dl_adc12.c
+// DL_ADC12_setClockConfig: CLKCFG KEY/SAMPCLK; DLTIMC DL_Timer_initTimerMode:
+// CTRCTL, CCCTL_01[0] fields, no CTR store), as a re-run of the firmware's
+// ADC and timer set-ups over values set outside those fields shows.
+TEST(VendorConformance, TheAdcAndTimerSetUpsUpdateOnlyTheFieldsDriverLibNames) {
     using namespace mspm0::adc12;
     constexpr uint32_t kCconrunCconstop = 0x30u;  // ADC ADC12_CLKCFG_CCONRUN_ENABLE | ADC12_CLKCFG_CCONSTOP_ENABLE
     constexpr uint32_t kAveraging = 1u << 24;     // ADC ADC12_CTL1_AVGN_AVG_2
@@ -579,12 +580,16 @@ TEST(VendorConformance, TheAdcSetUpUpdatesOnlyTheFieldsDriverLibNames) {
         [&reported](const vboard::UnimplementedAccess &a) { reported.push_back(a.address); });
     const auto configure = board.fn<decltype(SYSCFG_DL_init)>("SYSCFG_DL_init");
     const auto adc_init = board.fn<decltype(SYSCFG_DL_ADC_VOLTAGE_init)>("SYSCFG_DL_ADC_VOLTAGE_init");
+    const auto timer_init = board.fn<decltype(SYSCFG_DL_TIMER_0_init)>("SYSCFG_DL_TIMER_0_init");
+    constexpr uint32_t kCount = 1234;  // the stopped counter's value
     vboard::Mcu &mcu = board.mcu();
     board.power_on_running([&] {
         configure();
         mcu.write32(mspm0::ADC0_BASE + CLKCFG, CLKCFG_KEY | kCconrunCconstop | CLKCFG_SAMPCLK_SYSOSC);
         mcu.write32(mspm0::ADC0_BASE + CTL1, mcu.read32(mspm0::ADC0_BASE + CTL1) | kAveraging);
         adc_init();
+        mcu.write32(mspm0::TIMG0_BASE + mspm0::timer::CTR, kCount);
+        timer_init();
     });
     board.run_for(vboard::ms(1));
     vboard::set_unimplemented_handler(previous);
@@ -592,6 +597,7 @@ TEST(VendorConformance, TheAdcSetUpUpdatesOnlyTheFieldsDriverLibNames) {
     EXPECT_EQ(mcu.read32(mspm0::ADC0_BASE + CLKCFG), kCconrunCconstop | DL_ADC12_CLOCK_ULPCLK);
     EXPECT_EQ(mcu.read32(mspm0::ADC0_BASE + CTL1), kAveraging | DL_ADC12_REPEAT_MODE_ENABLED);
     EXPECT_EQ(reported, std::vector<uint32_t>(2, mspm0::ADC0_BASE + CTL1)) << "averaging, set and kept, is reported";
+    EXPECT_EQ(mcu.read32(mspm0::TIMG0_BASE + mspm0::timer::CTR), kCount);
 }
 
 // The image's flash region as the linker script gives it (LDS MEMORY FLASH):

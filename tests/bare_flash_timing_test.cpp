@@ -32,9 +32,9 @@ TEST_P(BareFlashTiming, SetsHowLongTheProgramsFlashCommandsTake) {
     }
     const TimingCase &c = GetParam();
     const std::string scenario =
-        write_temp("flash_timing.yaml", std::string("name: t\nboard:\n  flash_timing: ") + c.timing +
-                                            "\nsteps:\n  - wait: " + c.wait + "\n  - expect: {variable: finished, value: " +
-                                            std::to_string(c.finished) + "}\n");
+        write_temp("flash_timing.yaml",
+                   std::string("name: t\nboard:\n  flash_timing: ") + c.timing + "\nsteps:\n  - wait: " + c.wait +
+                       "\n  - expect: {variable: finished, value: " + std::to_string(c.finished) + "}\n");
     const auto run = boardsim_cli({"--bare", "--quiet", "--image", image, scenario});
     EXPECT_EQ(run.status, 0) << run.out << run.err;
 }
@@ -49,7 +49,8 @@ TEST(BareFlashTimingWord, AnyOtherWordIsRefused) {
     if (!std::filesystem::exists(image)) {
         GTEST_SKIP() << "no test images; build them first: cmake --preset target && cmake --build --preset target";
     }
-    const std::string scenario = write_temp("flash_timing_word.yaml", "name: t\nboard:\n  flash_timing: old\nsteps:\n  - wait: 1ms\n");
+    const std::string scenario =
+        write_temp("flash_timing_word.yaml", "name: t\nboard:\n  flash_timing: old\nsteps:\n  - wait: 1ms\n");
     const auto run = boardsim_cli({"--bare", "--image", image, scenario});
     EXPECT_EQ(run.status, 2);
     EXPECT_NE(run.err.find("flash_timing must be one of: typical, maximum, aged (not 'old')"), std::string::npos)

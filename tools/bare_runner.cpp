@@ -93,6 +93,7 @@ private:
     void set_up() {
         for (const auto &[pin, level] : scenario_.board.pins) board_.drive(pin, level);
         for (const auto &[channel, code] : scenario_.board.analog) board_.set_analog(channel, code);
+        board_.mcu().flash().set_timing(scenario_.board.flash_timing);
         if (vcd_) vcd_->begin(board_.levels(), "boardsim --bare " + valid_utf8(scenario_.name));
         emit(Event{0, "board", fmt::format("bare MCU: {}", options_.image), {{"image", options_.image}}});
     }

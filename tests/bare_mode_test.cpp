@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "boardsim_support.h"
+#include "cpu/elf_file.h"
 
 namespace {
 
@@ -84,6 +85,7 @@ const Miss kMisses[] = {
     {"  - wait-breakpoint: 3s\n  - expect: {variable: checksum, index: 1, bytes: 4, value: 0}\n",
      "outside the variable"},
     {"  - wait: 1s\n  - expect: {stopped: breakpoint}\n", "expected breakpoint, actual running"},
+    {"  - wait: 1ms\n  - expect: {address: 0x30000000, bytes: 4, value: 0}\n", "outside flash and SRAM"},
 };
 
 class Missed : public ::testing::TestWithParam<Miss> {};
@@ -133,6 +135,19 @@ TEST_P(UnmodelledAccess, EndsTheRunNamingWhatWasReached) {
 
 INSTANTIATE_TEST_SUITE_P(Reached, UnmodelledAccess, ::testing::ValuesIn(kUnmodelled));
 
+// An address reads flash and SRAM as the program sees them: the vector
+// table's first word is the initial stack pointer, the top of the stack.
+TEST(BareMemory, AnAddressReadsTheImageAsProgrammed) {
+    SKIP_WITHOUT_IMAGES();
+    const auto top = vboard::ElfFile(image("bare_blink")).find("__StackTop");
+    ASSERT_TRUE(top);
+    const std::string scenario =
+        write_temp("memory.yaml", "name: memory\nsteps:\n  - wait: 1ms\n  - expect: {address: 0, bytes: 4, value: " +
+                                      std::to_string(top->address) + "}\n");
+    const auto run = boardsim_cli({"--bare", "--quiet", "--image", image("bare_blink"), scenario});
+    EXPECT_EQ(run.status, 0) << run.out << run.err;
+}
+
 // The VCD has one wire per pin of port A, named as the data sheet names
 // them, and follows PA0.
 TEST(BareTrace, HasEveryPortAPinAndFollowsTheirChanges) {
@@ -178,6 +193,7 @@ const Refusal kRefusals[] = {
     {"  - expect: {pin: PA0, stopped: halted}\n", "refusal.yaml:3:13: expect checks one of"},
     {"  - clock: {pin: PA1, frequency: 5MHz, cycles: 1}\n", "clock frequency must be between 1 Hz and 4 MHz"},
     {"  - pulse: {pin: PA1, level: none, width: 1ms}\n", "pulse level must be one of: low, high (not 'none')"},
+    {"  - expect: {address: 0x1000, value: 1}\n", "refusal.yaml:3:13: expect address needs bytes"},
 };
 
 class BareScenarioRefused : public ::testing::TestWithParam<Refusal> {};

@@ -35,11 +35,14 @@ class GpioModel : public ::testing::Test {
 protected:
     GpioModel() {
         port.reset(0);
+        port.write(GPIOA_BASE + gprcm::PWREN, gprcm::PWREN_KEY | gprcm::PWREN_ENABLE, 0);
         nvic.write(scs::NVIC_ISER, 1u << GpioPort::kIrq);
     }
 
-    uint32_t rd(uint32_t offset) { return port.read(GPIOA_BASE + offset); }
-    void wr(uint32_t offset, uint32_t value) { port.write(GPIOA_BASE + offset, value, 0); }
+    // Register accesses come once the port is powered up.
+    static constexpr Cycles kPowered = vboard::GprcmBlock::kPowerUpDelay;
+    uint32_t rd(uint32_t offset) { return port.read(GPIOA_BASE + offset, kPowered); }
+    void wr(uint32_t offset, uint32_t value) { port.write(GPIOA_BASE + offset, value, kPowered); }
     void pincm(int pin, uint32_t value) {
         port.write(IOMUX_BASE + iomux::pincm_offset(static_cast<uint32_t>(pin)), value, 0);
     }
@@ -73,7 +76,7 @@ TEST_F(GpioModel, ResetLeavesEveryRegisterAndPinCellZero) {
         EXPECT_EQ(rd(offset), 0u) << std::hex << offset;
     }
     for (uint32_t pin = 0; pin < iomux::PIN_COUNT; ++pin) {
-        EXPECT_EQ(port.read(IOMUX_BASE + iomux::pincm_offset(pin)), 0u) << "PA" << pin;
+        EXPECT_EQ(port.read(IOMUX_BASE + iomux::pincm_offset(pin), 0), 0u) << "PA" << pin;
     }
     EXPECT_EQ(port.levels(), 0u);
     EXPECT_FALSE(line_high());
@@ -86,7 +89,7 @@ TEST_F(GpioModel, PinCellsStartAtPincm1AndEndAfterTheLastPin) {
     EXPECT_FALSE(port.owns_iomux(IOMUX_BASE + iomux::pincm_offset(iomux::PIN_COUNT)));
     pincm(0, kGpio);  // PA0 is PINCM1 at +4
     EXPECT_EQ(port.pincm(0), kGpio);
-    EXPECT_EQ(port.read(IOMUX_BASE + 4u), kGpio);
+    EXPECT_EQ(port.read(IOMUX_BASE + 4u, 0), kGpio);
 }
 
 // The SET/CLR/TGL registers change only the bits written as 1.

@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <array>
-#include <cstring>
 #include <deque>
 #include <optional>
 
@@ -34,8 +33,10 @@ std::vector<TraceSignal> port_wires() {
 std::string hex(uint32_t value) { return fmt::format("0x{:08X}", value); }
 
 // The latest edges of one pin, and where its toggling was last looked at.
+// A toggling expectation looks at most at the last kKept edges: of a fast
+// clock's, the older ones are dropped.
 struct Edges {
-    static constexpr size_t kKept = 1u << 16;  // enough for any stretch a scenario looks at
+    static constexpr size_t kKept = 1u << 16;
     std::deque<Cycles> times;
     Cycles looked = 0;
     int listed = 0;
@@ -91,10 +92,11 @@ private:
     bool stopped() const { return halted() || !result_.limit.empty(); }
 
     void set_up() {
+        emit(Event{0, "board", fmt::format("bare MCU: {}", options_.image), {{"image", options_.image}}});
+        if (vcd_) vcd_->begin(board_.levels(), "boardsim --bare " + valid_utf8(scenario_.name));
         for (const auto &[pin, level] : scenario_.board.pins) board_.drive(pin, level);
         for (const auto &[channel, code] : scenario_.board.analog) board_.set_analog(channel, code);
-        if (vcd_) vcd_->begin(board_.levels(), "boardsim --bare " + valid_utf8(scenario_.name));
-        emit(Event{0, "board", fmt::format("bare MCU: {}", options_.image), {{"image", options_.image}}});
+        board_.mcu().flash().set_timing(scenario_.board.flash_timing);
     }
 
     void emit(const Event &e) { timeline_.emit(e); }
@@ -103,12 +105,12 @@ private:
         const uint32_t changed = old_levels ^ new_levels;
         for (int pin = 0; pin < kBarePins; ++pin) {
             if (((changed >> pin) & 1u) == 0) continue;
-            Edges &toggles = edges_[static_cast<size_t>(pin)];
-            toggles.edge(t);
+            Edges &edges = edges_[static_cast<size_t>(pin)];
+            edges.edge(t);
             const bool level = ((new_levels >> pin) & 1u) != 0;
-            if (toggles.listed < kListedChanges && timeline_.shows_routine()) {
-                ++toggles.listed;
-                const std::string more = toggles.listed == kListedChanges ? " (further changes: --vcd)" : "";
+            if (edges.listed < kListedChanges && timeline_.shows_routine()) {
+                ++edges.listed;
+                const std::string more = edges.listed == kListedChanges ? " (further changes: --vcd)" : "";
                 emit(Event{t,
                            "pin",
                            fmt::format("{} {}{}", bare_pin_name(pin), level ? "high" : "low", more),
@@ -207,6 +209,7 @@ private:
         }
         if (s.pin && s.toggles_every) expect_toggles(*s.pin, s);
         if (!s.variable.empty()) expect_variable(s);
+        if (s.address) expect_memory(fmt::format("[0x{:08X}]", *s.address), *s.address, s.bytes, s.value);
         if (s.stopped) {
             const Stopped now = board_.breakpoint() ? Stopped::kBreakpoint
                                 : board_.halted()   ? Stopped::kHalted
@@ -241,10 +244,9 @@ private:
 
     // A variable by its ELF symbol, or element `index` of `bytes` bytes of an array.
     void expect_variable(const Expect &s) {
-        vboard::EmulatedCpu &cpu = board_.cpu();
         const std::string what = s.bytes == 0 ? s.variable : fmt::format("{}[{}]", s.variable, s.index);
         const std::string expected = std::to_string(s.value);
-        const auto found = cpu.elf().find(s.variable);
+        const auto found = board_.cpu().elf().find(s.variable);
         if (!found || found->function) {
             check(what.c_str(), expected, !found ? "no such symbol in the image" : "a function, not a variable");
             return;
@@ -256,21 +258,26 @@ private:
                   fmt::format("outside the variable ({} bytes; an element needs bytes: 1, 2, 4 or 8)", found->size));
             return;
         }
+        expect_memory(what, found->address + static_cast<uint32_t>(offset), bytes, s.value);
+    }
+
+    // `bytes` bytes of flash or SRAM at `address` as the program sees them:
+    // a negative `value` reads them as signed, any other as unsigned.
+    void expect_memory(const std::string &what, uint32_t address, uint32_t bytes, int64_t value) {
+        const std::string expected = std::to_string(value);
         uint64_t raw = 0;
         try {
-            cpu.read_memory(found->address + static_cast<uint32_t>(offset), &raw, bytes);
+            board_.cpu().read_memory(address, &raw, bytes);
         } catch (const std::out_of_range &) {
             check(what.c_str(), expected, "outside flash and SRAM");
             return;
         }
         const unsigned bits = 8u * bytes;
         const uint64_t mask = bits == 64 ? ~uint64_t{0} : (uint64_t{1} << bits) - 1u;
-        // A negative expectation reads the variable as signed, any other as unsigned.
         const bool sign = ((raw >> (bits - 1)) & 1u) != 0u;
         const auto as_signed = static_cast<int64_t>(sign ? raw | ~mask : raw);
-        const std::string actual = s.value < 0 ? std::to_string(as_signed) : std::to_string(raw);
-        check(what.c_str(), expected,
-              actual == expected || s.value < 0 ? actual : fmt::format("{} (0x{:X})", raw, raw));
+        const std::string actual = value < 0 ? std::to_string(as_signed) : std::to_string(raw);
+        check(what.c_str(), expected, actual == expected || value < 0 ? actual : fmt::format("{} (0x{:X})", raw, raw));
     }
 
     static const char *drive_name(vboard::Drive d) {

@@ -115,13 +115,16 @@ Action analog_step(const Parser &p, const Node &v) {
 // What one expect checks: a pin's level or its toggling, a variable, or
 // whether the program stopped. Keys of two kinds in one expect are refused.
 Action expect_step(const Parser &p, const Node &v) {
-    const Fields f(
-        p, v, "expect",
-        {"pin", "level", "toggles-every", "tolerance", "over", "variable", "index", "bytes", "value", "stopped"});
+    const Fields f(p, v, "expect",
+                   {"pin", "level", "toggles-every", "tolerance", "over", "variable", "address", "index", "bytes",
+                    "value", "stopped"});
     Expect step;
-    const int kinds = (f.has("pin") ? 1 : 0) + (f.has("variable") ? 1 : 0) + (f.has("stopped") ? 1 : 0);
+    const int kinds =
+        (f.has("pin") ? 1 : 0) + (f.has("variable") ? 1 : 0) + (f.has("address") ? 1 : 0) + (f.has("stopped") ? 1 : 0);
     if (kinds != 1) {
-        p.fail(v, "expect checks one of: a pin (with level or toggles-every), a variable (with value) or stopped");
+        p.fail(v,
+               "expect checks one of: a pin (with level or toggles-every), a variable or an address (with value) or "
+               "stopped");
     }
     if (auto n = f.get("pin")) {
         step.pin = pin(p, *n, "expect pin");
@@ -144,10 +147,15 @@ Action expect_step(const Parser &p, const Node &v) {
     } else if (f.has("level") || f.has("toggles-every") || f.has("tolerance") || f.has("over")) {
         p.fail(v, "level, toggles-every, tolerance and over belong to expect pin");
     }
-    if (auto n = f.get("variable")) {
-        step.variable = scalar(p, *n, "expect variable");
-        step.value = integer(p, f.require("value", "expect variable"), "expect value",
-                             std::numeric_limits<int64_t>::min() + 1, std::numeric_limits<int64_t>::max());
+    if (auto n = f.get("address")) {
+        step.address = static_cast<uint32_t>(integer(p, *n, "expect address", 0, 0xFFFFFFFF));
+        if (!f.has("bytes")) p.fail(v, "expect address needs bytes: 1, 2, 4 or 8");
+        if (f.has("index")) p.fail(f.key_mark("index"), "index belongs to expect variable");
+    }
+    if (f.has("variable") || f.has("address")) {
+        if (auto n = f.get("variable")) step.variable = scalar(p, *n, "expect variable");
+        step.value = integer(p, f.require("value", "expect"), "expect value", std::numeric_limits<int64_t>::min() + 1,
+                             std::numeric_limits<int64_t>::max());
         if (auto b = f.get("bytes")) {
             step.bytes = static_cast<uint32_t>(choice(p, *b, "expect bytes", {"1", "2", "4", "8"}));
             step.bytes = 1u << step.bytes;
@@ -157,7 +165,7 @@ Action expect_step(const Parser &p, const Node &v) {
             step.index = static_cast<uint32_t>(integer(p, *i, "expect index", 0, 0xFFFF));
         }
     } else if (f.has("value") || f.has("index") || f.has("bytes")) {
-        p.fail(v, "value, index and bytes belong to expect variable");
+        p.fail(v, "value, index and bytes belong to expect variable or address");
     }
     if (auto n = f.get("stopped")) {
         step.stopped = static_cast<Stopped>(choice(p, *n, "expect stopped", {"running", "breakpoint", "halted"}));
@@ -202,7 +210,7 @@ std::vector<bare::Step> steps(const Parser &p, const Node &node, std::string_vie
 }
 
 BareSetup board(const Parser &p, const Node &node) {
-    const Fields f(p, node, "board", {"pins", "analog"});
+    const Fields f(p, node, "board", {"pins", "analog", "flash_timing"});
     BareSetup setup;
     if (auto n = f.get("pins")) {
         if (!n->IsMap()) p.fail(*n, "board pins must be a mapping such as {PA18: low}");
@@ -211,6 +219,7 @@ BareSetup board(const Parser &p, const Node &node) {
                                     drive_level(p, entry.second, "board pin level", true));
         }
     }
+    if (auto n = f.get("flash_timing")) setup.flash_timing = flash_timing(p, *n, "flash_timing");
     if (auto n = f.get("analog")) {
         if (!n->IsMap()) p.fail(*n, "board analog must be a mapping of channel to code such as {2: 1000}");
         for (const auto &entry : *n) {

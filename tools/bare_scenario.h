@@ -6,6 +6,7 @@
 //   name: blink
 //   version: 1
 //   board: {pins: {PA18: low}, analog: {2: 1000}}   # before the first instruction
+//                                                   # (and flash_timing: typical | maximum | aged)
 //   steps:
 //     - wait: 1s
 //     - expect: {pin: PA0, toggles-every: 500ms, over: 800ms}  # the edges of the last 800 ms
@@ -16,6 +17,7 @@
 //     - wait-breakpoint: 2s                         # until a BKPT stops the program
 //     - expect: {variable: gVerifyResult, value: 1}
 //     - expect: {variable: gSamples, index: 3, bytes: 2, value: 3000}
+//     - expect: {address: 0x1000, bytes: 4, value: 0xFFFFFF11}
 //     - expect: {stopped: breakpoint}               # breakpoint, running or halted
 #pragma once
 #include <array>
@@ -38,6 +40,7 @@ const char *bare_pin_name(int pin);
 struct BareSetup {
     std::vector<std::pair<int, vboard::Drive>> pins;  // driven from power-up
     std::vector<std::pair<uint32_t, uint16_t>> analog;
+    vboard::FlashTiming flash_timing = vboard::FlashTiming::kTypical;
 };
 
 namespace bare {
@@ -73,8 +76,9 @@ struct Expect {
     double tolerance = 0.01;     // of toggles_every
     std::optional<Cycles> over;  // toggles: the edges of this last stretch; nullopt: since the pin's last such look
     std::string variable;        // an ELF symbol; empty: none
-    uint32_t index = 0;          // of an array's elements
-    uint32_t bytes = 0;          // of one element; 0: the whole symbol is the variable
+    std::optional<uint32_t> address;  // instead of a symbol: flash or SRAM at this address
+    uint32_t index = 0;               // of an array's elements
+    uint32_t bytes = 0;               // of one element; 0: the whole symbol is the variable
     int64_t value = 0;
     std::optional<Stopped> stopped;
 };

@@ -10,6 +10,7 @@
 #include "cmsis_core.h"
 #include "device.h"
 #include "dl_adc12.h"
+#include "dl_common.h"
 #include "dl_timer.h"
 
 extern "C" {
@@ -42,8 +43,13 @@ constexpr uint8_t kEventChannel = 1;
 }  // namespace
 
 int main(void) {
+    // Power first, then the delay TI's start-up waits before touching the blocks.
     DL_TimerG_reset(TIMG1);
+    DL_ADC12_reset(ADC0);
     DL_TimerG_enablePower(TIMG1);
+    DL_ADC12_enablePower(ADC0);
+    DL_Common_delayCycles(16);
+
     const DL_TimerG_ClockConfig clock = {DL_TIMER_CLOCK_BUSCLK, DL_TIMER_CLOCK_DIVIDE_1, 255};
     const DL_TimerG_TimerConfig periodic = {DL_TIMER_TIMER_MODE_PERIODIC, 124, DL_TIMER_STOP,
                                             DL_TIMER_INTERM_INT_DISABLED, 0};

@@ -58,12 +58,11 @@ TEST_P(HostFlashStall, AnAccessDuringAnEraseWaitsForItsEndUnlessItIsTheControlle
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Accesses, HostFlashStall,
-    ::testing::Values(Access{"ControllersStatus", kBase + STATCMD, false},
-                      Access{"ControllersProtection", kBase + CMDWEPROTA, false},
-                      Access{"FlashReadView", mspm0::FLASH_ALIAS_BASE + 0x100, true},
-                      Access{"Systick", 0xE000E018u, true}),
-    [](const auto &info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Accesses, HostFlashStall,
+                         ::testing::Values(Access{"ControllersStatus", kBase + STATCMD, false},
+                                           Access{"ControllersProtection", kBase + CMDWEPROTA, false},
+                                           Access{"FlashReadView", mspm0::FLASH_ALIAS_BASE + 0x100, true},
+                                           Access{"Systick", 0xE000E018u, true}),
+                         [](const auto &info) { return std::string(info.param.name); });
 
 }  // namespace

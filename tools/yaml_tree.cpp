@@ -29,7 +29,9 @@ size_t YamlNode::size() const {
     return 0;
 }
 
-YamlNode YamlNode::operator[](size_t i) const { return IsSequence() && i < size() ? child(static_cast<uint32_t>(i)) : YamlNode(); }
+YamlNode YamlNode::operator[](size_t i) const {
+    return IsSequence() && i < size() ? child(static_cast<uint32_t>(i)) : YamlNode();
+}
 
 YamlNode YamlNode::operator[](const std::string &key) const {
     for (uint32_t i = 0; IsMap() && i < record().count; i += 2) {

@@ -12,6 +12,7 @@
 #include "regs/adc12.h"
 #include "regs/memory_map.h"
 #include "regs/scs.h"
+#include "support/powered_peripherals.h"
 
 namespace {
 
@@ -37,6 +38,7 @@ class AdcModel : public ::testing::Test {
 protected:
     AdcModel() {
         previous_ = set_unimplemented_handler([this](const UnimplementedAccess &a) { reports.push_back(a); });
+        vboard::testing::power_up_peripherals(mcu);
         write(SCOMP0, kSampleWindow);
         for (uint32_t m = 0; m < 4; ++m) {
             write(MEMCTL0 + 4 * m, 3 - m);  // memory m converts channel 3 - m
@@ -51,7 +53,7 @@ protected:
     void start(uint32_t mode, uint32_t first, uint32_t last, uint32_t ctl2_extra = 0) {
         write(CTL2, (first << CTL2_STARTADD_SHIFT) | (last << CTL2_ENDADD_SHIFT) | ctl2_extra);
         write(CTL1, mode);
-        write(CTL0, CTL0_ENC);
+        write(CTL0, CTL0_PWRDN | CTL0_ENC);
         write(CTL1, mode | CTL1_SC);
     }
     void run_conversions(uint64_t n) { mcu.advance_to(mcu.now() + n * kPeriod); }
@@ -178,6 +180,8 @@ const RefusalCase kRefusals[] = {
     {"dma_trigger_of_a_fifth_memory", DMA_TRIG_IMASK, INT_MEMRESIFG0 << 4},
     {"overflow_interrupt", cpu_int::IMASK, INT_OVIFG},
     {"the_event_subscriber", 0x400u, 1u},
+    {"hfclk_source", CLKCFG, CLKCFG_KEY | 2u},
+    {"a_clock_range_below_32_mhz", CLKFREQ, 0u},
 };
 
 class AdcRefusal : public AdcModel, public ::testing::WithParamInterface<RefusalCase> {};
@@ -235,9 +239,9 @@ struct ClockConfigCase {
 };
 
 const ClockConfigCase kClockConfigs[] = {
-    {"its_key_takes_the_store", CLKCFG_KEY | CLKCFG_SAMPCLK_MASK, CLKCFG_SAMPCLK_MASK},
-    {"no_key_is_ignored", CLKCFG_SAMPCLK_MASK, 0u},
-    {"the_reset_key_is_ignored", gprcm::RSTCTL_KEY | CLKCFG_SAMPCLK_MASK, 0u},
+    {"its_key_takes_the_store", CLKCFG_KEY | CLKCFG_SAMPCLK_SYSOSC, CLKCFG_SAMPCLK_SYSOSC},
+    {"no_key_is_ignored", CLKCFG_SAMPCLK_SYSOSC, 0u},
+    {"the_reset_key_is_ignored", gprcm::RSTCTL_KEY | CLKCFG_SAMPCLK_SYSOSC, 0u},
 };
 
 class AdcClockConfig : public AdcModel, public ::testing::WithParamInterface<ClockConfigCase> {};
@@ -249,6 +253,127 @@ TEST_P(AdcClockConfig, TakesAStoreOnlyWithItsKey) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Keys, AdcClockConfig, ::testing::ValuesIn(kClockConfigs),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+}  // namespace
+
+namespace {
+
+// The conversion period, sample window plus conversion, for the sample time
+// and divider a program sets: the window counts SCOMP0 (0 and 1 alike) times
+// the divide value ADCCLK cycles, the conversion 14 undivided ones.
+struct PeriodCase {
+    const char *name;
+    uint32_t scomp0;
+    uint32_t sclkdiv;  // CTL0.SCLKDIV field
+    Cycles period;
+};
+
+const PeriodCase kPeriods[] = {
+    {"scomp0_0_counts_as_1", 0, 0, 1 + 14},  {"scomp0_1_divider_8", 1, 3, 8 + 14},
+    {"the_firmwares_8_by_8", 8, 3, 64 + 14}, {"ti_single_conversion_500_by_8", 500, 3, 4000 + 14},
+    {"divider_48", 4, 7, 192 + 14},
+};
+
+class AdcPeriod : public AdcModel, public ::testing::WithParamInterface<PeriodCase> {};
+
+TEST_P(AdcPeriod, TheResultLandsOneWindowAndFourteenAdcclkCyclesAfterTheStart) {
+    const PeriodCase &c = GetParam();
+    write(SCOMP0, c.scomp0);
+    write(CTL1, CTL1_CONSEQ_SINGLE);
+    write(CTL2, 0);
+    write(CTL0, CTL0_PWRDN | CTL0_ENC | (c.sclkdiv << CTL0_SCLKDIV_SHIFT));
+    const Cycles started = mcu.now();
+    write(CTL1, CTL1_CONSEQ_SINGLE | CTL1_SC);
+    EXPECT_EQ(mcu.adc().conversion_period(), c.period);
+    mcu.advance_to(started + c.period - 1);
+    EXPECT_EQ(read(cpu_int::RIS), 0u);
+    mcu.advance_to(started + c.period);
+    EXPECT_EQ(read(cpu_int::RIS), INT_MEMRESIFG0);
+}
+
+INSTANTIATE_TEST_SUITE_P(SampleTimes, AdcPeriod, ::testing::ValuesIn(kPeriods),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+// An input a test sets at chosen moments.
+class SteppedInput final : public AnalogInput {
+public:
+    uint16_t convert(uint32_t, uint64_t) override { return code; }
+    uint16_t code = 1111;
+};
+
+// The converter holds its input from the end of the sample window: a change
+// before that end is converted, one at it or during the conversion is not.
+struct HoldCase {
+    const char *name;
+    Cycles change_after_start;
+    uint32_t result;
+};
+
+constexpr Cycles kWindowEnd = 8 * 8;  // SCOMP0 8, divider 8
+
+const HoldCase kHolds[] = {
+    {"in_the_window", kWindowEnd - 1, 2222},
+    {"as_the_window_ends", kWindowEnd, 1111},
+    {"during_the_conversion", kWindowEnd + 13, 1111},
+};
+
+class AdcHold : public ::testing::TestWithParam<HoldCase> {};
+
+TEST_P(AdcHold, TheResultIsTheInputAsTheSampleWindowEnded) {
+    MainFlash flash;
+    SteppedInput input;
+    Mcu mcu{flash, input};
+    vboard::testing::power_up_peripherals(mcu);
+    const auto write = [&mcu](uint32_t offset, uint32_t value) { mcu.write32(ADC0_BASE + offset, value); };
+    write(SCOMP0, 8);
+    write(CTL1, CTL1_CONSEQ_SINGLE);
+    write(CTL0, CTL0_PWRDN | CTL0_ENC | (3u << CTL0_SCLKDIV_SHIFT));
+    const Cycles started = mcu.now();
+    write(CTL1, CTL1_CONSEQ_SINGLE | CTL1_SC);
+    mcu.advance_to(started + GetParam().change_after_start);
+    input.code = 2222;
+    mcu.advance_to(started + kWindowEnd + Adc12::kConversionClocks);
+    EXPECT_EQ(mcu.read32(ADC0_BASE + MEMRES0), GetParam().result);
+}
+
+INSTANTIATE_TEST_SUITE_P(Moments, AdcHold, ::testing::ValuesIn(kHolds),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+// AUTO power-down waits for a power-up time TI's headers do not give before
+// a conversion that follows an idle converter: such a start is reported; a
+// repeated run started by software is never idle and is followed.
+struct PowerCase {
+    const char *name;
+    uint32_t ctl0;
+    uint32_t ctl1;
+    bool reported;
+};
+
+const PowerCase kPowers[] = {
+    {"auto_single", 0, CTL1_CONSEQ_SINGLE, true},
+    {"auto_sequence", 0, CTL1_CONSEQ_SEQUENCE, true},
+    {"auto_repeated_single_by_software", 0, CTL1_CONSEQ_REPEATSINGLE, false},
+    {"manual_single", CTL0_PWRDN, CTL1_CONSEQ_SINGLE, false},
+};
+
+class AdcPowerDown : public AdcModel, public ::testing::WithParamInterface<PowerCase> {};
+
+TEST_P(AdcPowerDown, AnAutoStartThatCanFollowAnIdleConverterIsReported) {
+    const PowerCase &c = GetParam();
+    write(CTL2, 0);
+    write(CTL1, c.ctl1);
+    write(CTL0, c.ctl0 | CTL0_ENC);
+    write(CTL1, c.ctl1 | CTL1_SC);
+    expected_reports = c.reported ? 1u : 0u;
+    ASSERT_EQ(reports.size(), expected_reports);
+    if (c.reported) {
+        EXPECT_EQ(reports[0].address, ADC0_BASE + CTL0);
+    }
+    EXPECT_TRUE(mcu.adc().converting()) << "reported, and converting still";
+}
+
+INSTANTIATE_TEST_SUITE_P(Policies, AdcPowerDown, ::testing::ValuesIn(kPowers),
                          [](const auto &info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "mcu/gpio_port.h"
+#include "mcu/unimplemented.h"
 #include "regs/gpio.h"
 #include "regs/iomux.h"
 #include "regs/memory_map.h"
@@ -34,11 +35,14 @@ class GpioModel : public ::testing::Test {
 protected:
     GpioModel() {
         port.reset(0);
+        port.write(GPIOA_BASE + gprcm::PWREN, gprcm::PWREN_KEY | gprcm::PWREN_ENABLE, 0);
         nvic.write(scs::NVIC_ISER, 1u << GpioPort::kIrq);
     }
 
-    uint32_t rd(uint32_t offset) { return port.read(GPIOA_BASE + offset); }
-    void wr(uint32_t offset, uint32_t value) { port.write(GPIOA_BASE + offset, value, 0); }
+    // Register accesses come once the port is powered up.
+    static constexpr Cycles kPowered = vboard::GprcmBlock::kPowerUpDelay;
+    uint32_t rd(uint32_t offset) { return port.read(GPIOA_BASE + offset, kPowered); }
+    void wr(uint32_t offset, uint32_t value) { port.write(GPIOA_BASE + offset, value, kPowered); }
     void pincm(int pin, uint32_t value) {
         port.write(IOMUX_BASE + iomux::pincm_offset(static_cast<uint32_t>(pin)), value, 0);
     }
@@ -72,7 +76,7 @@ TEST_F(GpioModel, ResetLeavesEveryRegisterAndPinCellZero) {
         EXPECT_EQ(rd(offset), 0u) << std::hex << offset;
     }
     for (uint32_t pin = 0; pin < iomux::PIN_COUNT; ++pin) {
-        EXPECT_EQ(port.read(IOMUX_BASE + iomux::pincm_offset(pin)), 0u) << "PA" << pin;
+        EXPECT_EQ(port.read(IOMUX_BASE + iomux::pincm_offset(pin), 0), 0u) << "PA" << pin;
     }
     EXPECT_EQ(port.levels(), 0u);
     EXPECT_FALSE(line_high());
@@ -85,7 +89,7 @@ TEST_F(GpioModel, PinCellsStartAtPincm1AndEndAfterTheLastPin) {
     EXPECT_FALSE(port.owns_iomux(IOMUX_BASE + iomux::pincm_offset(iomux::PIN_COUNT)));
     pincm(0, kGpio);  // PA0 is PINCM1 at +4
     EXPECT_EQ(port.pincm(0), kGpio);
-    EXPECT_EQ(port.read(IOMUX_BASE + 4u), kGpio);
+    EXPECT_EQ(port.read(IOMUX_BASE + 4u, 0), kGpio);
 }
 
 // The SET/CLR/TGL registers change only the bits written as 1.
@@ -141,8 +145,6 @@ const LevelCase kLevels[] = {
      false, false},
     {"unconnected_output_does_not_drive", iomux::PINCM_PF_GPIO | kInput, true, true, Drive::kNone, Drive::kNone, false,
      false},
-    {"other_function_does_not_drive", iomux::PINCM_PC | 2u | kInput, true, true, Drive::kNone, Drive::kNone, false,
-     false},
     {"own_drive_wins_over_the_board", kGpio | kInput, true, false, Drive::kHigh, Drive::kNone, false, false},
     {"board_drives_an_input", kInput, false, false, Drive::kHigh, Drive::kNone, true, true},
     {"pull_up_holds_a_floating_input_high", kInput | iomux::PINCM_PIPU, false, false, Drive::kNone, Drive::kNone, true,
@@ -155,6 +157,21 @@ const LevelCase kLevels[] = {
      false},
     {"stuck_low_beats_own_drive", kGpio | kInput, true, true, Drive::kNone, Drive::kLow, false, false},
     {"stuck_high_beats_the_board", kInput, false, false, Drive::kLow, Drive::kHigh, true, true},
+    // HIZ1: an open-drain output drives its lows and lets go of its highs.
+    {"open_drain_high_is_released_to_the_pull_up", kGpio | kInput | iomux::PINCM_HIZ1 | iomux::PINCM_PIPU, true, true,
+     Drive::kNone, Drive::kNone, true, true},
+    {"open_drain_high_floats_low_without_a_pull", kGpio | kInput | iomux::PINCM_HIZ1, true, true, Drive::kNone,
+     Drive::kNone, false, false},
+    {"open_drain_high_follows_the_board", kGpio | kInput | iomux::PINCM_HIZ1, true, true, Drive::kLow, Drive::kNone,
+     false, false},
+    {"open_drain_low_is_driven_against_the_board", kGpio | kInput | iomux::PINCM_HIZ1, true, false, Drive::kHigh,
+     Drive::kNone, false, false},
+    // INV inverts the output as well as the input: DIN reads the latch back.
+    {"inverted_output_drives_the_complement", kGpio | kInput | iomux::PINCM_INV, true, true, Drive::kNone, Drive::kNone,
+     false, true},
+    {"inverted_open_drain_releases_a_low_latch",
+     kGpio | kInput | iomux::PINCM_INV | iomux::PINCM_HIZ1 | iomux::PINCM_PIPU, true, false, Drive::kNone, Drive::kNone,
+     true, false},
 };
 
 class GpioLevel : public GpioModel, public ::testing::WithParamInterface<LevelCase> {};
@@ -196,6 +213,38 @@ const EdgeCase kEdges[] = {
     {"fall_latches_only_falling", POLARITY_FALL, false, true},
     {"both_latch_both", POLARITY_RISE | POLARITY_FALL, true, true},
 };
+
+// A pin-control value the port does not model is reported with its address
+// and value: another function than GPIO, both pulls at once, a bit of no field.
+struct PincmRefusal {
+    const char *name;
+    uint32_t cell;
+};
+
+const PincmRefusal kPincmRefusals[] = {
+    {"timer_capture_compare_function", iomux::PINCM_PC | 2u},
+    {"uart_function", iomux::PINCM_PC | 3u},
+    {"pull_up_and_pull_down", kGpio | iomux::PINCM_PIPU | iomux::PINCM_PIPD},
+    {"a_bit_of_no_field", kGpio | (1u << 8)},
+};
+
+class GpioPincmRefusal : public GpioModel, public ::testing::WithParamInterface<PincmRefusal> {};
+
+TEST_P(GpioPincmRefusal, ReportsTheCellAndValue) {
+    std::vector<vboard::UnimplementedAccess> seen;
+    const vboard::UnimplementedHandler previous =
+        vboard::set_unimplemented_handler([&seen](const vboard::UnimplementedAccess &a) { seen.push_back(a); });
+    pincm(7, GetParam().cell);
+    pincm(7, kGpio | kInput | iomux::PINCM_HIZ1 | iomux::PINCM_INV | iomux::PINCM_DRV | iomux::PINCM_HYSTEN |
+                 iomux::PINCM_WUEN | iomux::PINCM_WCOMP | iomux::PINCM_PIPD);  // every modelled field: accepted
+    vboard::set_unimplemented_handler(previous);
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_EQ(seen[0].address, mspm0::IOMUX_BASE + iomux::pincm_offset(7));
+    EXPECT_EQ(seen[0].value, GetParam().cell);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cells, GpioPincmRefusal, ::testing::ValuesIn(kPincmRefusals),
+                         [](const auto &info) { return std::string(info.param.name); });
 
 class GpioEdge : public GpioModel, public ::testing::WithParamInterface<EdgeCase> {};
 

@@ -18,6 +18,7 @@
 #include "regs/memory_map.h"
 #include "regs/scs.h"
 #include "regs/timer.h"
+#include "support/powered_peripherals.h"
 
 namespace {
 
@@ -30,6 +31,8 @@ public:
 
 class Scheduler : public ::testing::Test {
 protected:
+    Scheduler() { vboard::testing::power_up_peripherals(mcu); }
+
     // SysTick wrapping every `period` cycles from now, its interrupt pending at each wrap.
     void start_systick(uint32_t period) {
         mcu.write32(mspm0::scs::SYST_RVR, period - 1u);
@@ -80,7 +83,7 @@ void start_adc(Mcu &mcu) {
     mcu.write32(mspm0::ADC0_BASE + mspm0::cpu_int::IMASK, INT_DMADONE);
     mcu.write32(mspm0::ADC0_BASE + CTL2, CTL2_DMAEN);
     mcu.write32(mspm0::ADC0_BASE + DMA_TRIG_IMASK, INT_MEMRESIFG0);
-    mcu.write32(mspm0::ADC0_BASE + CTL0, CTL0_ENC);
+    mcu.write32(mspm0::ADC0_BASE + CTL0, CTL0_PWRDN | CTL0_ENC);
     mcu.write32(mspm0::ADC0_BASE + CTL1, CTL1_CONSEQ_REPEATSINGLE | CTL1_SC);
 }
 // DMA channel 0 taking four results of the ADC into SRAM; `enable` last.
@@ -112,11 +115,12 @@ const TimedStore kTimedStores[] = {
          mcu.write32(mspm0::TIMG0_BASE + CLKSEL, CLKSEL_BUSCLK_SEL);
          mcu.write32(mspm0::TIMG0_BASE + CCLKCTL, CCLKCTL_CLKEN);
          mcu.write32(mspm0::TIMG0_BASE + LOAD, 499);
-         mcu.write32(mspm0::TIMG0_BASE + IMASK, INT_L);
+         // The first event is the enabling write's own: the count set to zero.
+         mcu.write32(mspm0::TIMG0_BASE + IMASK, INT_Z | INT_L);
          mcu.write32(mspm0::TIMG0_BASE + CTRCTL, CTRCTL_EN | CTRCTL_CM_UP | CTRCTL_CVAE_ZERO);
      },
      [](Mcu &mcu) { return mcu.timer().next_event(); },
-     [](Mcu &mcu) { return mcu.nvic().is_pending(Nvic::kFirstIrq + TimerG::kIrq); }},
+     [](Mcu &mcu) { return mcu.nvic().is_pending(Nvic::kFirstIrq + kTimg0.irq); }},
     {"ADC started with the DMA ready",
      [](Mcu &mcu) {
          set_up_dma(mcu, true);
@@ -198,13 +202,16 @@ protected:
 TEST_P(ConversionsAroundAPortStore, SeeTheLatchOfTheirOwnMoment) {
     input.mcu = &mcu;
     mcu.set_ram(&ram);
+    vboard::testing::power_up_peripherals(mcu);
     constexpr uint32_t kDout = mspm0::GPIOA_BASE + mspm0::gpio::DOUT31_0;
     mcu.advance_to(1);  // the scheduler has looked: from here the bound is the block's end
     mcu.write32(kDout, 0x111);
     set_up_dma(mcu, true);
     start_adc(mcu);
     const Cycles period = mcu.adc().conversion_period();
-    const Cycles store_at = mcu.now() + 2 * period + period / 2;  // two conversions done by then
+    // Two conversions done by then, and the third's sample window over: it
+    // holds the latch from before the store.
+    const Cycles store_at = mcu.now() + 2 * period + period / 2;
     if (GetParam().how == PortStore::kByAStimulus) {
         mcu.stimuli().schedule(store_at, [this](Cycles) { mcu.write32(kDout, 0x222); });
     } else {
@@ -215,7 +222,7 @@ TEST_P(ConversionsAroundAPortStore, SeeTheLatchOfTheirOwnMoment) {
         mcu.write32(kDout, 0x222);
     }
     mcu.advance_to(store_at + 2 * period);
-    EXPECT_EQ(ram.results, (std::vector<uint32_t>{0x111, 0x111, 0x222, 0x222}));
+    EXPECT_EQ(ram.results, (std::vector<uint32_t>{0x111, 0x111, 0x111, 0x222}));
 }
 
 INSTANTIATE_TEST_SUITE_P(Paths, ConversionsAroundAPortStore,

@@ -1,145 +1,315 @@
-// The TIMG0 model through its registers: a periodic up-counter of LOAD + 1
-// counts on the bus clock divided by (RATIO + 1) and (PCNT + 1), the load
-// event when the count reaches LOAD, and the CPU_INT block (RIS/MIS/IIDX with
-// read-to-acknowledge, ISET/ICLR) driving the TIMG0 interrupt line.
+// A general-purpose timer model through its registers: the counting modes
+// (down, up, up/down; periodic or one-shot) with their zero, load and
+// compare events, the counter clock (BUSCLK, MFCLK, LFCLK; divider and
+// prescaler), the CPU_INT block driving the timer's line, the event
+// publication to the fabric, and the settings it refuses by name.
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
+#include <vector>
 
+#include "mcu/mcu.h"
 #include "mcu/timer_g.h"
+#include "mcu/unimplemented.h"
 #include "regs/memory_map.h"
 #include "regs/scs.h"
 #include "regs/timer.h"
+#include "support/powered_peripherals.h"
 
 namespace {
 
 using namespace mspm0::timer;
 using mspm0::TIMG0_BASE;
 using vboard::Cycles;
+using vboard::EventFabric;
 using vboard::kNever;
+using vboard::kTimg0;
 using vboard::Nvic;
 using vboard::TimerG;
 namespace gprcm = mspm0::gprcm;
 namespace scs = mspm0::scs;
 
-constexpr uint32_t kEnableFromZero = CTRCTL_EN | (1u << CTRCTL_REPEAT_SHIFT) | CTRCTL_CM_UP | CTRCTL_CVAE_ZERO;
+constexpr uint32_t kPeriodic = CTRCTL_REPEAT_1;
+constexpr uint32_t kEnableFromZero = CTRCTL_EN | kPeriodic | CTRCTL_CM_UP | CTRCTL_CVAE_ZERO;
+constexpr uint32_t kUsesMfTick = 1u << 12;  // SYSCTL MCLKCFG.USEMFTICK
+// The fixture powers the timer at cycle 0; the tests' times count from the
+// end of its power-up delay.
+constexpr Cycles kT0 = vboard::GprcmBlock::kPowerUpDelay;
+
+// Every pulse the timer sends, with its channel and instant.
+class PulseLog final : public EventFabric::Subscriber {
+public:
+    void on_channel_event(uint32_t channel, Cycles now) override { pulses.emplace_back(channel, now - kT0); }
+    std::vector<std::pair<uint32_t, Cycles>> pulses;
+};
 
 class TimerGModel : public ::testing::Test {
 protected:
     TimerGModel() {
         timer.reset();
-        nvic.write(scs::NVIC_ISER, 1u << TimerG::kIrq);
+        timer.write(TIMG0_BASE + gprcm::PWREN, gprcm::PWREN_KEY | gprcm::PWREN_ENABLE, 0);
+        nvic.write(scs::NVIC_ISER, 1u << kTimg0.irq);
+        fabric.subscribe(&log);
     }
 
-    uint32_t rd(uint32_t offset, Cycles now = 0) { return timer.read(TIMG0_BASE + offset, now); }
-    void wr(uint32_t offset, uint32_t value, Cycles now = 0) { timer.write(TIMG0_BASE + offset, value, now); }
+    uint32_t rd(uint32_t offset, Cycles now = 0) { return timer.read(TIMG0_BASE + offset, kT0 + now); }
+    void wr(uint32_t offset, uint32_t value, Cycles now = 0) { timer.write(TIMG0_BASE + offset, value, kT0 + now); }
+    Cycles next_event() const {
+        const Cycles at = timer.next_event();
+        return at == kNever ? kNever : at - kT0;
+    }
 
-    // Configures the clock and period and enables the counter from zero at `at`.
-    void start(uint32_t load, uint32_t ratio, uint32_t pcnt, Cycles at) {
-        wr(CLKSEL, CLKSEL_BUSCLK_SEL);
+    void clock(uint32_t clksel, uint32_t ratio, uint32_t pcnt) {
+        wr(CLKSEL, clksel);
         wr(CLKDIV, ratio);
         wr(CPS, pcnt);
         wr(CCLKCTL, CCLKCTL_CLKEN);
+    }
+    // Configures the clock and period and enables the counter from zero at `at`.
+    void start(uint32_t load, uint32_t ratio, uint32_t pcnt, Cycles at) {
+        clock(CLKSEL_BUSCLK_SEL, ratio, pcnt);
         wr(LOAD, load);
         wr(IMASK, INT_L);
         wr(CTRCTL, kEnableFromZero, at);
     }
-    // Runs every load event due up to `t`, as the scheduler would.
-    void run_to(Cycles t) {
-        while (timer.next_event() <= t) {
-            timer.on_event(timer.next_event());
+    // Runs every event due up to `t`, as the scheduler would, and records
+    // the events each one raised.
+    std::vector<std::pair<Cycles, uint32_t>> run_to(Cycles t) {
+        std::vector<std::pair<Cycles, uint32_t>> raised;
+        while (next_event() <= t) {
+            const Cycles at = next_event();
+            wr(ICLR, ~0u & TimerG::kModelledEvents, at);
+            timer.on_event(kT0 + at);
+            raised.emplace_back(at, rd(RIS, at));
         }
+        return raised;
     }
     // The interrupt line's level: a cleared pending bit comes back while it is high.
     bool line_high() {
-        nvic.write(scs::NVIC_ICPR, 1u << TimerG::kIrq);
-        return (nvic.read(scs::NVIC_ISPR) >> TimerG::kIrq) & 1u;
+        nvic.write(scs::NVIC_ICPR, 1u << kTimg0.irq);
+        return (nvic.read(scs::NVIC_ISPR) >> kTimg0.irq) & 1u;
     }
 
     Nvic nvic;
-    TimerG timer{nvic};
+    EventFabric fabric;
+    PulseLog log;
+    uint32_t mclkcfg = 0;
+    TimerG timer{nvic, fabric, mclkcfg};
 };
 
 TEST_F(TimerGModel, ResetLeavesTheTimerStoppedWithEveryRegisterZero) {
-    for (uint32_t offset : {CLKSEL, CLKDIV, CPS, CCLKCTL, CTR, CTRCTL, LOAD, CC_0, IMASK, RIS, MIS, IIDX}) {
+    for (uint32_t offset : {CLKSEL, CLKDIV, CPS, CCLKCTL, CTR, CTRCTL, LOAD, CC_0, CC_1, CCCTL_0, CCCTL_1, IMASK, RIS,
+                            MIS, IIDX, FPUB_0}) {
         EXPECT_EQ(rd(offset), 0u) << std::hex << offset;
     }
     EXPECT_FALSE(timer.running());
-    EXPECT_EQ(timer.next_event(), kNever);
+    EXPECT_EQ(next_event(), kNever);
     EXPECT_TRUE(timer.owns(TIMG0_BASE + LOAD));
     EXPECT_FALSE(timer.owns(TIMG0_BASE + 0x2000u));
 }
 
-// The load event comes LOAD counts after enabling from zero, then every
-// LOAD + 1 counts; a count lasts (RATIO + 1) * (PCNT + 1) bus clocks.
-struct PeriodCase {
+// Each mode's events, one advance per bus clock, enabled at cycle 0: the
+// instants and the events raised at each (a one-shot count stops after its
+// zero event), and the counter at one instant in between.
+struct ModeCase {
     const char *name;
+    uint32_t ctrctl;  // without EN
     uint32_t load;
-    uint32_t ratio;
-    uint32_t pcnt;
-    Cycles enable_at;
-    Cycles first;
-    Cycles second;
+    uint32_t cc0;
+    uint32_t cc1;
+    bool compares0;
+    bool compares1;
+    std::vector<std::pair<Cycles, uint32_t>> events;  // up to cycle 12
+    Cycles probe;
+    uint32_t count_at_probe;
 };
 
-const PeriodCase kPeriods[] = {
-    {"one_millisecond_at_32_MHz", 31999, 0, 0, 0, 31999, 63999},
-    {"divider_stretches_each_count", 9, 3, 0, 0, 36, 76},
-    {"prescaler_stretches_each_count", 9, 0, 4, 0, 45, 95},
-    {"divider_and_prescaler_multiply", 1, 7, 255, 100, 100 + 2048, 100 + 3 * 2048},
-    {"widest_load", 0xFFFF, 0, 0, 7, 7 + 0xFFFF, 7 + 0xFFFF + 0x10000},
+constexpr uint32_t kDown = CTRCTL_CM_DOWN | CTRCTL_CVAE_LDVAL;
+constexpr uint32_t kUp = CTRCTL_CM_UP | CTRCTL_CVAE_ZERO;
+constexpr uint32_t kUpDown = CTRCTL_CM_UP_DOWN | CTRCTL_CVAE_ZERO;
+
+const ModeCase kModes[] = {
+    {"periodic_down_zero_then_reload",
+     kDown | kPeriodic,
+     4,
+     0,
+     0,
+     false,
+     false,
+     {{0, INT_L}, {4, INT_Z}, {5, INT_L}, {9, INT_Z}, {10, INT_L}},
+     7,
+     2},
+    {"one_shot_down_stops_at_zero", kDown, 4, 0, 0, false, false, {{0, INT_L}, {4, INT_Z}}, 11, 0},
+    {"periodic_up_load_then_wrap",
+     kUp | kPeriodic,
+     4,
+     0,
+     0,
+     false,
+     false,
+     {{0, INT_Z}, {4, INT_L}, {5, INT_Z}, {9, INT_L}, {10, INT_Z}},
+     7,
+     2},
+    {"one_shot_up_stops_at_the_wrap", kUp, 4, 0, 0, false, false, {{0, INT_Z}, {4, INT_L}, {5, INT_Z}}, 11, 0},
+    {"periodic_up_down_turns_at_load_and_zero",
+     kUpDown | kPeriodic,
+     3,
+     0,
+     0,
+     false,
+     false,
+     {{0, INT_Z}, {3, INT_L}, {6, INT_Z}, {9, INT_L}, {12, INT_Z}},
+     8,
+     2},
+    {"one_shot_up_down_stops_back_at_zero", kUpDown, 3, 0, 0, false, false, {{0, INT_Z}, {3, INT_L}, {6, INT_Z}}, 5, 1},
+    {"compares_count_up",
+     kUp | kPeriodic,
+     9,
+     3,
+     7,
+     true,
+     true,
+     {{0, INT_Z}, {3, INT_CCU0}, {7, INT_CCU1}, {9, INT_L}, {10, INT_Z}},
+     12,
+     2},
+    {"compares_count_down",
+     kDown | kPeriodic,
+     4,
+     2,
+     4,
+     true,
+     true,
+     {{0, INT_L | INT_CCD1},
+      {2, INT_CCD0},
+      {4, INT_Z},
+      {5, INT_L | INT_CCD1},
+      {7, INT_CCD0},
+      {9, INT_Z},
+      {10, INT_L | INT_CCD1},
+      {12, INT_CCD0}},
+     3,
+     1},
+    {"compares_up_down_match_both_ways",
+     kUpDown | kPeriodic,
+     4,
+     2,
+     0,
+     true,
+     false,
+     {{0, INT_Z}, {2, INT_CCU0}, {4, INT_L}, {6, INT_CCD0}, {8, INT_Z}, {10, INT_CCU0}, {12, INT_L}},
+     5,
+     3},
+    // The reset state of a compare unit compares with 0.
+    {"reset_compare_units_match_zero",
+     kUp | kPeriodic,
+     4,
+     0,
+     0,
+     true,
+     true,
+     {{0, INT_Z | INT_CCU0 | INT_CCU1},
+      {4, INT_L},
+      {5, INT_Z | INT_CCU0 | INT_CCU1},
+      {9, INT_L},
+      {10, INT_Z | INT_CCU0 | INT_CCU1}},
+     1,
+     1},
 };
 
-class TimerGPeriod : public TimerGModel, public ::testing::WithParamInterface<PeriodCase> {};
+class TimerGMode : public TimerGModel, public ::testing::WithParamInterface<ModeCase> {};
 
-TEST_P(TimerGPeriod, RaisesTheLoadEventOnReachingLoad) {
-    const PeriodCase &c = GetParam();
-    start(c.load, c.ratio, c.pcnt, c.enable_at);
-    ASSERT_EQ(timer.next_event(), c.first);
-    const Cycles count = (c.first - c.enable_at) / c.load;  // clocks per count
-    EXPECT_EQ(rd(CTR, c.first - 1), c.load - 1);
-    EXPECT_EQ(rd(RIS, c.first - 1), 0u);
-    timer.on_event(c.first);
-    EXPECT_EQ(rd(RIS, c.first), INT_L);
-    EXPECT_EQ(rd(CTR, c.first), c.load);
-    EXPECT_EQ(rd(CTR, c.first + count), 0u);  // wraps to zero on the next count
-    EXPECT_EQ(timer.next_event(), c.second);
+TEST_P(TimerGMode, RaisesItsEventsAtTheirAdvances) {
+    const ModeCase &c = GetParam();
+    clock(CLKSEL_BUSCLK_SEL, 0, 0);
+    wr(LOAD, c.load);
+    wr(CC_0, c.cc0);
+    wr(CC_1, c.cc1);
+    wr(CCCTL_0, c.compares0 ? CCCTL_COC_COMPARE : CCCTL_COC_CAPTURE);
+    wr(CCCTL_1, c.compares1 ? CCCTL_COC_COMPARE : CCCTL_COC_CAPTURE);
+    wr(CTRCTL, c.ctrctl | CTRCTL_EN, 0);
+    std::vector<std::pair<Cycles, uint32_t>> raised = run_to(c.probe);
+    EXPECT_EQ(rd(CTR, c.probe), c.count_at_probe) << "at cycle " << c.probe;
+    const auto rest = run_to(12);
+    raised.insert(raised.end(), rest.begin(), rest.end());
+    EXPECT_EQ(raised, c.events);
+    const bool one_shot = (c.ctrctl & CTRCTL_REPEAT_MASK) == 0;
+    EXPECT_EQ(timer.running(), !one_shot);
+    EXPECT_EQ((rd(CTRCTL) & CTRCTL_EN) != 0, !one_shot) << "a one-shot count clears EN at its end";
 }
 
-INSTANTIATE_TEST_SUITE_P(Periods, TimerGPeriod, ::testing::ValuesIn(kPeriods),
+INSTANTIATE_TEST_SUITE_P(Modes, TimerGMode, ::testing::ValuesIn(kModes),
                          [](const auto &info) { return std::string(info.param.name); });
 
-// The counter runs only with its clock selected and enabled and CTRCTL.EN set.
-struct RunCase {
+// The counter clock: a count lasts (RATIO + 1) * (PCNT + 1) periods of the
+// selected source. The n-th load event of an up-count from zero comes at
+// the first cycle at or after its exact instant.
+struct ClockCase {
     const char *name;
     uint32_t clksel;
-    uint32_t cclkctl;
-    uint32_t ctrctl;
-    bool runs;
+    uint32_t ratio;
+    uint32_t pcnt;
+    bool mftick;
+    uint32_t load;
+    Cycles first;   // the first load event; kNever when the counter never advances
+    Cycles period;  // between load events
 };
 
-const RunCase kRuns[] = {
-    {"bus_clock_enabled_and_counter_on", CLKSEL_BUSCLK_SEL, CCLKCTL_CLKEN, kEnableFromZero, true},
-    {"no_clock_selected", 0, CCLKCTL_CLKEN, kEnableFromZero, false},
-    {"clock_gated", CLKSEL_BUSCLK_SEL, 0, kEnableFromZero, false},
-    {"counter_off", CLKSEL_BUSCLK_SEL, CCLKCTL_CLKEN, kEnableFromZero & ~CTRCTL_EN, false},
+const ClockCase kClocks[] = {
+    {"busclk_one_millisecond", CLKSEL_BUSCLK_SEL, 0, 0, false, 31999, 31999, 32000},
+    {"busclk_divider", CLKSEL_BUSCLK_SEL, 3, 0, false, 9, 36, 40},
+    {"busclk_prescaler", CLKSEL_BUSCLK_SEL, 0, 4, false, 9, 45, 50},
+    {"busclk_divider_and_prescaler_multiply", CLKSEL_BUSCLK_SEL, 7, 255, false, 1, 2048, 2 * 2048},
+    {"busclk_widest_load", CLKSEL_BUSCLK_SEL, 0, 0, false, 0xFFFF, 0xFFFF, 0x10000},
+    {"mfclk_4_mhz", CLKSEL_MFCLK_SEL, 0, 0, true, 3999, 8 * 3999, 32000},
+    {"mfclk_without_usemftick_never_counts", CLKSEL_MFCLK_SEL, 0, 0, false, 3999, kNever, 0},
+    // 32768 LFCLK periods are one second exactly: no drift from the fraction.
+    {"lfclk_one_second", CLKSEL_LFCLK_SEL, 0, 0, false, 32767, 31999024, 32000000},
+    {"lfclk_prescaled_to_128_hz", CLKSEL_LFCLK_SEL, 0, 255, false, 127, 127 * 250000, 32000000},
+    {"no_source_selected", 0, 0, 0, false, 9, kNever, 0},
 };
 
-class TimerGRun : public TimerGModel, public ::testing::WithParamInterface<RunCase> {};
+class TimerGClock : public TimerGModel, public ::testing::WithParamInterface<ClockCase> {};
 
-TEST_P(TimerGRun, CountsOnlyWhenClockedAndEnabled) {
-    const RunCase &c = GetParam();
-    wr(LOAD, 99);
-    wr(CLKSEL, c.clksel);
-    wr(CCLKCTL, c.cclkctl);
-    wr(CTRCTL, c.ctrctl);
-    EXPECT_EQ(timer.running(), c.runs);
-    EXPECT_EQ(timer.next_event() != kNever, c.runs);
-    EXPECT_EQ(rd(CTR, 50), c.runs ? 50u : 0u);
+TEST_P(TimerGClock, AdvancesAtTheSourceDividedAndPrescaled) {
+    const ClockCase &c = GetParam();
+    mclkcfg = c.mftick ? kUsesMfTick : 0u;
+    clock(c.clksel, c.ratio, c.pcnt);
+    wr(LOAD, c.load);
+    wr(CCCTL_0, CCCTL_COC_CAPTURE);
+    wr(CCCTL_1, CCCTL_COC_CAPTURE);
+    wr(CTRCTL, kEnableFromZero, 0);
+    run_to(0);  // the zero event of the start
+    if (c.first == kNever) {
+        EXPECT_EQ(next_event(), kNever);
+        EXPECT_EQ(rd(CTR, vboard::seconds(1)), 0u);
+        return;
+    }
+    std::vector<Cycles> loads;
+    for (const auto &[at, ris] : run_to(c.first + 9 * c.period)) {
+        if ((ris & INT_L) != 0) {
+            loads.push_back(at);
+        }
+    }
+    ASSERT_EQ(loads.size(), 10u);
+    for (size_t n = 0; n < loads.size(); ++n) {
+        EXPECT_EQ(loads[n], c.first + n * c.period) << "load event " << n;
+    }
 }
 
-INSTANTIATE_TEST_SUITE_P(Clocking, TimerGRun, ::testing::ValuesIn(kRuns),
+INSTANTIATE_TEST_SUITE_P(Clocks, TimerGClock, ::testing::ValuesIn(kClocks),
                          [](const auto &info) { return std::string(info.param.name); });
+
+TEST_F(TimerGModel, MfclkStartingLaterStartsTheCount) {
+    clock(CLKSEL_MFCLK_SEL, 0, 0);
+    wr(LOAD, 9);
+    wr(CTRCTL, kEnableFromZero, 0);
+    EXPECT_EQ(next_event(), kNever);
+    mclkcfg = kUsesMfTick;
+    timer.clocks_changed(kT0 + 100);
+    run_to(100);
+    EXPECT_EQ(next_event(), 100u + 8u * 9u);
+}
 
 TEST_F(TimerGModel, ReadingIidxAcknowledgesTheLoadEventAndDropsTheLine) {
     start(99, 0, 0, 0);
@@ -147,7 +317,7 @@ TEST_F(TimerGModel, ReadingIidxAcknowledgesTheLoadEventAndDropsTheLine) {
     EXPECT_EQ(rd(MIS), INT_L);
     EXPECT_TRUE(line_high());
     EXPECT_EQ(rd(IIDX), IIDX_L);
-    EXPECT_EQ(rd(RIS), 0u);
+    EXPECT_EQ(rd(MIS), 0u);
     EXPECT_FALSE(line_high());
     EXPECT_EQ(rd(IIDX), 0u);
 }
@@ -155,74 +325,218 @@ TEST_F(TimerGModel, ReadingIidxAcknowledgesTheLoadEventAndDropsTheLine) {
 TEST_F(TimerGModel, AnUnacknowledgedEventKeepsTheLineHigh) {
     start(99, 0, 0, 0);
     run_to(99);
-    nvic.activate(Nvic::kFirstIrq + TimerG::kIrq);
-    nvic.deactivate(Nvic::kFirstIrq + TimerG::kIrq);  // handler returned without reading IIDX
-    EXPECT_EQ(nvic.next_to_take(false), Nvic::kFirstIrq + TimerG::kIrq);
+    nvic.activate(Nvic::kFirstIrq + kTimg0.irq);
+    nvic.deactivate(Nvic::kFirstIrq + kTimg0.irq);  // handler returned without reading IIDX
+    EXPECT_EQ(nvic.next_to_take(false), Nvic::kFirstIrq + kTimg0.irq);
 }
 
 TEST_F(TimerGModel, AMaskedEventIsRecordedButNeitherSignalledNorIndexed) {
     start(99, 0, 0, 0);
     wr(IMASK, 0);
     run_to(99);
-    EXPECT_EQ(rd(RIS), INT_L);
+    EXPECT_EQ(rd(RIS) & INT_L, INT_L);
     EXPECT_EQ(rd(MIS), 0u);
     EXPECT_FALSE(line_high());
     EXPECT_EQ(rd(IIDX), 0u);
-    EXPECT_EQ(rd(RIS), INT_L);
+    EXPECT_EQ(rd(RIS) & INT_L, INT_L);
     wr(IMASK, INT_L);  // unmasking a recorded event raises the line at once
     EXPECT_TRUE(line_high());
 }
 
+// ISET raises and ICLR clears events; IIDX gives the lowest-numbered pending
+// event first (zero = 1, load = 2, CCD0 = 5, CCU0 = 9).
+TEST_F(TimerGModel, IidxServesTheLowestEventFirstAndIclrClears) {
+    wr(IMASK, INT_Z | INT_L | INT_CCD0 | INT_CCU0);
+    wr(ISET, INT_CCU0 | INT_L | INT_Z | INT_CCD0);
+    EXPECT_EQ(rd(RIS), INT_Z | INT_L | INT_CCD0 | INT_CCU0);
+    EXPECT_EQ(rd(IIDX), IIDX_Z);
+    EXPECT_EQ(rd(IIDX), IIDX_L);
+    EXPECT_EQ(rd(IIDX), IIDX_CCD0);
+    wr(ICLR, INT_CCU0);
+    EXPECT_EQ(rd(RIS), 0u);
+    EXPECT_EQ(rd(IIDX), 0u);
+    EXPECT_FALSE(line_high());
+}
+
 TEST_F(TimerGModel, WritingTheCounterRestartsTheCountFromThatValue) {
     start(99, 0, 0, 0);
+    run_to(0);
     wr(CTR, 90, 20);
     EXPECT_EQ(rd(CTR, 25), 95u);
-    EXPECT_EQ(timer.next_event(), 29u);
+    EXPECT_EQ(next_event(), 29u);
+    EXPECT_TRUE(run_to(28).empty()) << "a store to CTR raises no event";
 }
 
 // CTRCTL.CVAE chooses the count an enabling write starts from: LOAD (0), the
-// count it stopped at (1) or zero (2).
+// count it stopped at (1) or zero (2); the enabling write raises the event
+// of the value it sets (load at LOAD, zero at 0).
 struct EnableCase {
     const char *name;
     uint32_t cvae;
     uint32_t count_after;
+    uint32_t start_events;
     Cycles next_load;
 };
 
 const EnableCase kEnables[] = {
-    {"cvae_load_starts_at_load", 0, 99, kNever},  // an event on loading LOAD itself is undocumented
-    {"cvae_unchanged_resumes", 1, 30, 500 + 69},
-    {"cvae_zero_starts_at_zero", 2, 0, 500 + 99},
+    {"cvae_load_starts_at_load", 0, 99, INT_L, kNever},
+    {"cvae_unchanged_resumes", 1, 30, 0, 500 + 69},
+    {"cvae_zero_starts_at_zero", 2, 0, INT_Z, 500 + 99},
 };
 
 class TimerGEnable : public TimerGModel, public ::testing::WithParamInterface<EnableCase> {};
 
 TEST_P(TimerGEnable, StartsFromTheCountCvaeNames) {
     const EnableCase &c = GetParam();
+    wr(CCCTL_0, CCCTL_COC_CAPTURE);
+    wr(CCCTL_1, CCCTL_COC_CAPTURE);
     start(99, 0, 0, 0);
+    run_to(0);
     wr(CTRCTL, kEnableFromZero & ~CTRCTL_EN, 30);
-    EXPECT_EQ(timer.next_event(), kNever);
+    EXPECT_EQ(next_event(), kNever);
     EXPECT_EQ(rd(CTR, 400), 30u);
+    wr(ICLR, ~0u & TimerG::kModelledEvents);
     wr(CTRCTL, (kEnableFromZero & ~CTRCTL_CVAE_MASK) | (c.cvae << CTRCTL_CVAE_SHIFT), 500);
     EXPECT_EQ(rd(CTR, 500), c.count_after);
+    const auto at_start = run_to(500);
+    EXPECT_EQ(rd(RIS, 500), c.start_events);
+    EXPECT_EQ(at_start.size(), c.start_events != 0 ? 1u : 0u);
     if (c.next_load != kNever) {
-        EXPECT_EQ(timer.next_event(), c.next_load);
+        EXPECT_EQ(next_event(), c.next_load);
         wr(CTRCTL, (kEnableFromZero & ~CTRCTL_CVAE_MASK) | (c.cvae << CTRCTL_CVAE_SHIFT), 510);  // already on
-        EXPECT_EQ(timer.next_event(), c.next_load);
+        EXPECT_EQ(next_event(), c.next_load);
     }
 }
 
 INSTANTIATE_TEST_SUITE_P(Enabling, TimerGEnable, ::testing::ValuesIn(kEnables),
                          [](const auto &info) { return std::string(info.param.name); });
 
+// An event unmasked in GEN_EVENT0 pulses FPUB_0's channel, in GEN_EVENT1
+// FPUB_1's, at the event's instant; a channel 0 publishes nothing.
+TEST_F(TimerGModel, PublishesTheUnmaskedEventsOnTheirChannels) {
+    wr(CCCTL_0, CCCTL_COC_CAPTURE);
+    wr(CCCTL_1, CCCTL_COC_CAPTURE);
+    wr(GEN_EVENT0_IMASK, INT_Z);
+    wr(FPUB_0, 1);
+    wr(GEN_EVENT1_IMASK, INT_L);
+    wr(FPUB_1, 7);
+    clock(CLKSEL_BUSCLK_SEL, 0, 0);
+    wr(LOAD, 4);
+    wr(CTRCTL, CTRCTL_EN | kPeriodic | CTRCTL_CM_DOWN | CTRCTL_CVAE_LDVAL, 0);
+    run_to(10);
+    const std::vector<std::pair<uint32_t, Cycles>> expected = {{7, 0}, {1, 4}, {7, 5}, {1, 9}, {7, 10}};
+    EXPECT_EQ(log.pulses, expected);
+    EXPECT_EQ(fabric.pulses(1), 2u);
+    EXPECT_EQ(rd(GEN_EVENT0_IIDX + (RIS - IIDX)) & (INT_Z | INT_L), INT_Z | INT_L)
+        << "every event raises GEN_EVENT RIS";
+    wr(FPUB_0, 0);
+    wr(FPUB_1, 0);
+    run_to(20);
+    EXPECT_EQ(log.pulses.size(), expected.size());
+}
+
+// Settings the model does not implement are reported with the register's
+// address and the value, never kept silently.
+struct RefusalCase {
+    const char *name;
+    uint32_t offset;
+    uint32_t value;
+};
+
+const RefusalCase kRefusals[] = {
+    {"reserved_count_mode", CTRCTL, CTRCTL_CM_MASK},
+    {"reserved_repeat", CTRCTL, 2u << CTRCTL_REPEAT_SHIFT},
+    {"reserved_cvae", CTRCTL, CTRCTL_CVAE_MASK},
+    {"load_from_another_unit", CTRCTL, 1u << 7},
+    {"advance_from_qei", CTRCTL, 4u << 10},
+    {"phase_load", CTRCTL, 1u << 24},
+    {"two_clock_sources", CLKSEL, CLKSEL_BUSCLK_SEL | CLKSEL_LFCLK_SEL},
+    {"divider_past_eight", CLKDIV, 8},
+    {"capture_on_a_ccp_edge", CCCTL_0, CCCTL_COC_CAPTURE | 1u},
+    {"advance_on_a_ccp_edge", CCCTL_0, 1u << 4},
+    {"shadowed_compare_update", CCCTL_1, 1u << 18},
+    {"ccp_output_control", OCTL_0, 1u},
+    {"ccp_action", CCACT_1, 1u},
+    {"ccp_input_filter", IFCTL_0, 1u << 12},
+    {"ccp_as_output", CCPD, 1u},
+    {"subscribed_trigger", FSUB_0, 1u},
+    {"channel_past_fifteen", FPUB_0, 16u},
+    {"overflow_interrupt", IMASK, 1u << 25},
+    {"fault_event", GEN_EVENT0_IMASK, 1u << 24},
+    {"load_past_sixteen_bits", LOAD, 0x10000u},
+};
+
+class TimerGRefusal : public TimerGModel, public ::testing::WithParamInterface<RefusalCase> {};
+
+TEST_P(TimerGRefusal, ReportsTheSettingWithItsAddressAndValue) {
+    std::vector<vboard::UnimplementedAccess> seen;
+    const vboard::UnimplementedHandler previous =
+        vboard::set_unimplemented_handler([&seen](const vboard::UnimplementedAccess &a) { seen.push_back(a); });
+    wr(GetParam().offset, GetParam().value);
+    vboard::set_unimplemented_handler(previous);
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_EQ(seen[0].address, TIMG0_BASE + GetParam().offset);
+    EXPECT_TRUE(seen[0].is_write);
+    EXPECT_EQ(seen[0].value, GetParam().value);
+}
+
+INSTANTIATE_TEST_SUITE_P(Refusals, TimerGRefusal, ::testing::ValuesIn(kRefusals),
+                         [](const auto &info) { return std::string(info.param.name); });
+
 // The reset's key and the interrupt block are the same in every model
 // (model_register_blocks_test.cpp); here what a reset does to the count.
 TEST_F(TimerGModel, AKeyedResetStopsTheCounterAndItsEvents) {
     start(99, 0, 0, 0);
-    wr(gprcm::RSTCTL, gprcm::RSTCTL_KEY | gprcm::RSTCTL_RESETASSERT, 50);
+    run_to(99);
+    wr(gprcm::RSTCTL, gprcm::RSTCTL_KEY | gprcm::RSTCTL_RESETASSERT, 100);
     EXPECT_FALSE(timer.running());
-    EXPECT_EQ(timer.next_event(), kNever);
+    EXPECT_EQ(next_event(), kNever);
     EXPECT_EQ(rd(CTR, 500), 0u);
+    EXPECT_EQ(rd(LOAD), 0u);
+    EXPECT_EQ(rd(RIS), 0u);
+    EXPECT_FALSE(line_high());
 }
+
+// Every general-purpose timer of the part answers at its own base and
+// drives its own interrupt line, as the device header numbers them; MFCLK
+// runs once SYSCTL's MCLKCFG.USEMFTICK is set through the bus.
+class SilentInput final : public vboard::AnalogInput {
+public:
+    uint16_t convert(uint32_t, uint64_t) override { return 0; }
+    bool steady() const override { return true; }
+};
+
+class TimerGInstances : public ::testing::TestWithParam<vboard::TimerGInstance> {
+protected:
+    vboard::MainFlash flash;
+    SilentInput input;
+    vboard::Mcu mcu{flash, input};
+};
+
+TEST_P(TimerGInstances, CountsAtItsBaseAndRaisesItsOwnLine) {
+    const vboard::TimerGInstance &instance = GetParam();
+    const uint32_t base = instance.base;
+    vboard::testing::power_up_peripherals(mcu);
+    const Cycles t0 = mcu.now();
+    mcu.write32(mspm0::SYSCTL_BASE + mspm0::sysctl::MCLKCFG, kUsesMfTick);
+    mcu.write32(base + CLKSEL, CLKSEL_MFCLK_SEL);
+    mcu.write32(base + CCLKCTL, CCLKCTL_CLKEN);
+    mcu.write32(base + LOAD, 99);
+    mcu.write32(base + IMASK, INT_L);
+    mcu.write32(base + CTRCTL, kEnableFromZero);
+    mcu.advance_to(t0 + 8 * 99 - 1);
+    EXPECT_EQ(mcu.read32(base + CTR), 98u);
+    for (const vboard::TimerGInstance &other : {vboard::kTimg0, vboard::kTimg1, vboard::kTimg2, vboard::kTimg4}) {
+        EXPECT_FALSE(mcu.nvic().is_pending(Nvic::kFirstIrq + other.irq)) << other.name;
+    }
+    mcu.advance_to(t0 + 8 * 99);
+    for (const vboard::TimerGInstance &other : {vboard::kTimg0, vboard::kTimg1, vboard::kTimg2, vboard::kTimg4}) {
+        EXPECT_EQ(mcu.nvic().is_pending(Nvic::kFirstIrq + other.irq), other.base == base) << other.name;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Part, TimerGInstances,
+                         ::testing::Values(vboard::kTimg0, vboard::kTimg1, vboard::kTimg2, vboard::kTimg4),
+                         [](const auto &info) { return std::string(info.param.name); });
 
 }  // namespace

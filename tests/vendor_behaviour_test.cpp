@@ -23,6 +23,7 @@
 #include "regs/scs.h"
 #include "regs/sysctl.h"
 #include "regs/timer.h"
+#include "support/powered_peripherals.h"
 
 namespace {
 
@@ -48,7 +49,10 @@ public:
 
 class VendorBehaviour : public ::testing::Test {
 protected:
-    VendorBehaviour() { mcu.set_ram(&ram); }
+    VendorBehaviour() {
+        mcu.set_ram(&ram);
+        vboard::testing::power_up_peripherals(mcu);
+    }
     uint32_t read(uint32_t address) { return mcu.read32(address); }
     void write(uint32_t address, uint32_t value) { mcu.write32(address, value); }
     void set_bits(uint32_t address, uint32_t bits) { write(address, read(address) | bits); }
@@ -82,7 +86,7 @@ protected:
         write(mspm0::ADC0_BASE + SCOMP0, 8);
         write(mspm0::ADC0_BASE + CTL2, CTL2_DMAEN | (1u << CTL2_SAMPCNT_SHIFT));
         write(mspm0::ADC0_BASE + DMA_TRIG_IMASK, INT_MEMRESIFG0);
-        write(mspm0::ADC0_BASE + CTL0, CTL0_ENC);
+        write(mspm0::ADC0_BASE + CTL0, CTL0_PWRDN | CTL0_ENC);
         write(mspm0::ADC0_BASE + CTL1, CTL1_CONSEQ_REPEATSINGLE | CTL1_SC);
     }
     void run_conversions(uint64_t n) { mcu.advance_to(mcu.now() + n * mcu.adc().conversion_period()); }
@@ -607,7 +611,7 @@ private:
 TEST_F(Unimplemented, EveryModelReportsReadsAndWritesWithTheAddress) {
     const Probe probes[] = {
         {"GPIO, no register there", mspm0::GPIOA_BASE + 0x1100},
-        {"TIMG0 CC_1", mspm0::TIMG0_BASE + mspm0::timer::CC_0 + 4},
+        {"TIMG0 CC_2 (the part's timers have two units)", mspm0::TIMG0_BASE + mspm0::timer::CC_0 + 8},
         {"ADC generic event RIS", mspm0::ADC0_BASE + 0x1060},
         {"ADC MEMRES4 (the part has four)", mspm0::ADC0_BASE + mspm0::adc12::MEMRES0 + 16},
         {"ADC SVT, past the results", mspm0::ADC0_SVT_BASE + 0x290},

@@ -63,6 +63,9 @@ struct SYSCTL_Regs {
 
 inline constexpr GPIO_Regs GPIOA_INSTANCE{mspm0::GPIOA_BASE};
 inline constexpr GPTIMER_Regs TIMG0_INSTANCE{mspm0::TIMG0_BASE};
+inline constexpr GPTIMER_Regs TIMG1_INSTANCE{mspm0::TIMG1_BASE};
+inline constexpr GPTIMER_Regs TIMG2_INSTANCE{mspm0::TIMG2_BASE};
+inline constexpr GPTIMER_Regs TIMG4_INSTANCE{mspm0::TIMG4_BASE};
 inline constexpr ADC12_Regs ADC0_INSTANCE{mspm0::ADC0_BASE};
 inline constexpr DMA_Regs DMA_INSTANCE{mspm0::DMA_BASE};
 inline constexpr FLASHCTL_Regs FLASHCTL_INSTANCE{mspm0::FLASHCTL_BASE};
@@ -70,6 +73,9 @@ inline constexpr SYSCTL_Regs SYSCTL_INSTANCE{mspm0::SYSCTL_BASE};
 
 inline constexpr const GPIO_Regs *GPIOA = &GPIOA_INSTANCE;
 inline constexpr const GPTIMER_Regs *TIMG0 = &TIMG0_INSTANCE;
+inline constexpr const GPTIMER_Regs *TIMG1 = &TIMG1_INSTANCE;
+inline constexpr const GPTIMER_Regs *TIMG2 = &TIMG2_INSTANCE;
+inline constexpr const GPTIMER_Regs *TIMG4 = &TIMG4_INSTANCE;
 inline constexpr const ADC12_Regs *ADC0 = &ADC0_INSTANCE;
 inline constexpr const DMA_Regs *DMA = &DMA_INSTANCE;
 inline constexpr const FLASHCTL_Regs *FLASHCTL = &FLASHCTL_INSTANCE;

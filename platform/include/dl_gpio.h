@@ -21,10 +21,61 @@ enum DL_GPIO_HYSTERESIS : uint32_t {
     DL_GPIO_HYSTERESIS_ENABLE = 0u,
     DL_GPIO_HYSTERESIS_DISABLE = mspm0::iomux::PINCM_HYSTEN,
 };
+enum DL_GPIO_DRIVE_STRENGTH : uint32_t {
+    DL_GPIO_DRIVE_STRENGTH_LOW = 0u,
+    DL_GPIO_DRIVE_STRENGTH_HIGH = mspm0::iomux::PINCM_DRV,
+};
+// HIZ1: a high output is not driven (open drain), a low one is.
+enum DL_GPIO_HIZ : uint32_t {
+    DL_GPIO_HIZ_DISABLE = 0u,
+    DL_GPIO_HIZ_ENABLE = mspm0::iomux::PINCM_HIZ1,
+};
 enum DL_GPIO_WAKEUP : uint32_t {
     DL_GPIO_WAKEUP_DISABLE = 0u,
     DL_GPIO_WAKEUP_ENABLE = mspm0::iomux::PINCM_WUEN,
 };
+
+// Pin masks (bit n = PAn) and edge selections for DL_GPIO_setLowerPinsPolarity
+// (PA0..PA15) and DL_GPIO_setUpperPinsPolarity (PA16..PA31), two bits a pin.
+#define MSPM0_GPIO_PIN(n)                                                                                     \
+    inline constexpr uint32_t DL_GPIO_PIN_##n = 1u << (n);                                                    \
+    inline constexpr uint32_t DL_GPIO_PIN_##n##_EDGE_RISE = mspm0::gpio::POLARITY_RISE << (2u * ((n) % 16u)); \
+    inline constexpr uint32_t DL_GPIO_PIN_##n##_EDGE_FALL = mspm0::gpio::POLARITY_FALL << (2u * ((n) % 16u)); \
+    inline constexpr uint32_t DL_GPIO_PIN_##n##_EDGE_RISE_FALL =                                              \
+        DL_GPIO_PIN_##n##_EDGE_RISE | DL_GPIO_PIN_##n##_EDGE_FALL;
+MSPM0_GPIO_PIN(0)
+MSPM0_GPIO_PIN(1)
+MSPM0_GPIO_PIN(2)
+MSPM0_GPIO_PIN(3)
+MSPM0_GPIO_PIN(4)
+MSPM0_GPIO_PIN(5)
+MSPM0_GPIO_PIN(6)
+MSPM0_GPIO_PIN(7)
+MSPM0_GPIO_PIN(8)
+MSPM0_GPIO_PIN(9)
+MSPM0_GPIO_PIN(10)
+MSPM0_GPIO_PIN(11)
+MSPM0_GPIO_PIN(12)
+MSPM0_GPIO_PIN(13)
+MSPM0_GPIO_PIN(14)
+MSPM0_GPIO_PIN(15)
+MSPM0_GPIO_PIN(16)
+MSPM0_GPIO_PIN(17)
+MSPM0_GPIO_PIN(18)
+MSPM0_GPIO_PIN(19)
+MSPM0_GPIO_PIN(20)
+MSPM0_GPIO_PIN(21)
+MSPM0_GPIO_PIN(22)
+MSPM0_GPIO_PIN(23)
+MSPM0_GPIO_PIN(24)
+MSPM0_GPIO_PIN(25)
+MSPM0_GPIO_PIN(26)
+MSPM0_GPIO_PIN(27)
+MSPM0_GPIO_PIN(28)
+MSPM0_GPIO_PIN(29)
+MSPM0_GPIO_PIN(30)
+MSPM0_GPIO_PIN(31)
+#undef MSPM0_GPIO_PIN
 
 // Pending-interrupt index of the port: pin n reads as n + 1, 0 = none.
 enum DL_GPIO_IIDX : uint32_t {
@@ -53,6 +104,15 @@ inline void DL_GPIO_enablePower(const GPIO_Regs *gpio) {
 inline void DL_GPIO_initDigitalOutput(uint32_t pincmIndex) {
     using namespace mspm0::iomux;
     hw_write32(DL_GPIO_pincmAddress(pincmIndex), PINCM_PC | PINCM_PF_GPIO);
+}
+// General-purpose output with the vendor's optional features: inversion (of
+// the output and the input), a pull resistor, drive strength, open drain.
+inline void DL_GPIO_initDigitalOutputFeatures(uint32_t pincmIndex, DL_GPIO_INVERSION inversion,
+                                              DL_GPIO_RESISTOR internalResistor, DL_GPIO_DRIVE_STRENGTH driveStrength,
+                                              DL_GPIO_HIZ hiZ) {
+    using namespace mspm0::iomux;
+    hw_write32(DL_GPIO_pincmAddress(pincmIndex),
+               PINCM_PC | PINCM_PF_GPIO | inversion | internalResistor | driveStrength | hiZ);
 }
 // General-purpose input without pull resistor.
 inline void DL_GPIO_initDigitalInput(uint32_t pincmIndex) {
@@ -96,6 +156,12 @@ inline void DL_GPIO_setUpperPinsPolarity(const GPIO_Regs *gpio, uint32_t polarit
     hw_set_bits32(gpio->base + mspm0::gpio::POLARITY31_16, polarity);
 }
 
+inline uint32_t DL_GPIO_getRawInterruptStatus(const GPIO_Regs *gpio, uint32_t pins) {
+    return hw_read32(gpio->base + mspm0::gpio::RIS) & pins;
+}
+inline uint32_t DL_GPIO_getEnabledInterruptStatus(const GPIO_Regs *gpio, uint32_t pins) {
+    return hw_read32(gpio->base + mspm0::gpio::MIS) & pins;
+}
 inline void DL_GPIO_clearInterruptStatus(const GPIO_Regs *gpio, uint32_t pins) {
     hw_write32(gpio->base + mspm0::gpio::ICLR, pins);
 }

@@ -24,6 +24,10 @@ inline void DL_SYSCTL_setSYSOSCFreq(DL_SYSCTL_SYSOSC_FREQ freq) {
     using namespace mspm0::sysctl;
     hw_update_field32(mspm0::SYSCTL_BASE + SYSOSCCFG, SYSOSCCFG_FREQ_MASK, freq);
 }
+inline void DL_SYSCTL_enableMFCLK(void) {
+    using namespace mspm0::sysctl;
+    hw_set_bits32(mspm0::SYSCTL_BASE + MCLKCFG, MCLKCFG_USEMFTICK);
+}
 inline void DL_SYSCTL_enableMFPCLK(void) {
     using namespace mspm0::sysctl;
     hw_set_bits32(mspm0::SYSCTL_BASE + GENCLKEN, GENCLKEN_MFPCLKEN);

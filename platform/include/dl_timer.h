@@ -1,4 +1,6 @@
-// DriverLib timer operations (TIMG instances).
+// DriverLib timer operations (TIMG instances) in timer mode, with DriverLib's
+// names and values (dl_timer.h, dl_timerg.h); the DL_TimerG_ names are the
+// same operations, as DriverLib's own aliases are.
 #pragma once
 #include <cstdint>
 
@@ -11,14 +13,25 @@ enum DL_TIMER_CLOCK : uint32_t {
     DL_TIMER_CLOCK_MFCLK = mspm0::timer::CLKSEL_MFCLK_SEL,
     DL_TIMER_CLOCK_LFCLK = mspm0::timer::CLKSEL_LFCLK_SEL,
 };
+// CLKDIV.RATIO: divide by the value + 1.
 enum DL_TIMER_CLOCK_DIVIDE : uint32_t {
     DL_TIMER_CLOCK_DIVIDE_1 = 0u,
     DL_TIMER_CLOCK_DIVIDE_2 = 1u,
+    DL_TIMER_CLOCK_DIVIDE_3 = 2u,
+    DL_TIMER_CLOCK_DIVIDE_4 = 3u,
+    DL_TIMER_CLOCK_DIVIDE_5 = 4u,
+    DL_TIMER_CLOCK_DIVIDE_6 = 5u,
+    DL_TIMER_CLOCK_DIVIDE_7 = 6u,
     DL_TIMER_CLOCK_DIVIDE_8 = 7u,
 };
+// CTRCTL.CM | CTRCTL.REPEAT: the modes without "UP" count down.
 enum DL_TIMER_TIMER_MODE : uint32_t {
+    DL_TIMER_TIMER_MODE_ONE_SHOT = mspm0::timer::CTRCTL_CM_DOWN,
+    DL_TIMER_TIMER_MODE_PERIODIC = mspm0::timer::CTRCTL_CM_DOWN | mspm0::timer::CTRCTL_REPEAT_1,
     DL_TIMER_TIMER_MODE_ONE_SHOT_UP = mspm0::timer::CTRCTL_CM_UP,
     DL_TIMER_TIMER_MODE_PERIODIC_UP = mspm0::timer::CTRCTL_CM_UP | (1u << mspm0::timer::CTRCTL_REPEAT_SHIFT),
+    DL_TIMER_TIMER_MODE_ONE_SHOT_UP_DOWN = mspm0::timer::CTRCTL_CM_UP_DOWN,
+    DL_TIMER_TIMER_MODE_PERIODIC_UP_DOWN = mspm0::timer::CTRCTL_CM_UP_DOWN | mspm0::timer::CTRCTL_REPEAT_1,
 };
 enum DL_TIMER : uint32_t {
     DL_TIMER_STOP = 0u,
@@ -33,8 +46,39 @@ enum DL_TIMER_INTERM_INT : uint32_t {
 enum DL_TIMER_IIDX : uint32_t {
     DL_TIMER_IIDX_ZERO = mspm0::timer::IIDX_Z,
     DL_TIMER_IIDX_LOAD = mspm0::timer::IIDX_L,
+    DL_TIMER_IIDX_CC0_DN = mspm0::timer::IIDX_CCD0,
+    DL_TIMER_IIDX_CC1_DN = mspm0::timer::IIDX_CCD1,
+    DL_TIMER_IIDX_CC0_UP = mspm0::timer::IIDX_CCU0,
+    DL_TIMER_IIDX_CC1_UP = mspm0::timer::IIDX_CCU1,
 };
+enum DL_TIMER_CC_INDEX : uint32_t {
+    DL_TIMER_CC_0_INDEX = 0u,
+    DL_TIMER_CC_1_INDEX = 1u,
+};
+// CCCTL_01[n].COC.
+inline constexpr uint32_t DL_TIMER_CC_MODE_COMPARE = mspm0::timer::CCCTL_COC_COMPARE;
+inline constexpr uint32_t DL_TIMER_CC_MODE_CAPTURE = mspm0::timer::CCCTL_COC_CAPTURE;
+// CPU_INT masks; the GEN_EVENT masks have the same bits.
+inline constexpr uint32_t DL_TIMER_INTERRUPT_ZERO_EVENT = mspm0::timer::INT_Z;
 inline constexpr uint32_t DL_TIMER_INTERRUPT_LOAD_EVENT = mspm0::timer::INT_L;
+inline constexpr uint32_t DL_TIMER_INTERRUPT_CC0_DN_EVENT = mspm0::timer::INT_CCD0;
+inline constexpr uint32_t DL_TIMER_INTERRUPT_CC1_DN_EVENT = mspm0::timer::INT_CCD1;
+inline constexpr uint32_t DL_TIMER_INTERRUPT_CC0_UP_EVENT = mspm0::timer::INT_CCU0;
+inline constexpr uint32_t DL_TIMER_INTERRUPT_CC1_UP_EVENT = mspm0::timer::INT_CCU1;
+inline constexpr uint32_t DL_TIMER_EVENT_ZERO_EVENT = mspm0::timer::INT_Z;
+inline constexpr uint32_t DL_TIMER_EVENT_LOAD_EVENT = mspm0::timer::INT_L;
+inline constexpr uint32_t DL_TIMER_EVENT_CC0_DN_EVENT = mspm0::timer::INT_CCD0;
+inline constexpr uint32_t DL_TIMER_EVENT_CC0_UP_EVENT = mspm0::timer::INT_CCU0;
+// An event route is a word offset from GEN_EVENT0's IMASK: route 2 is GEN_EVENT1.
+enum DL_TIMER_EVENT_ROUTE : uint32_t {
+    DL_TIMER_EVENT_ROUTE_1 = 0u,
+    DL_TIMER_EVENT_ROUTE_2 = 12u,
+};
+enum DL_TIMER_PUBLISHER_INDEX : uint32_t {
+    DL_TIMER_PUBLISHER_INDEX_0 = 0u,
+    DL_TIMER_PUBLISHER_INDEX_1 = 1u,
+};
+inline constexpr uint32_t DL_TIMER_CHANID_MAXIMUM = 0x0Fu;  // FPUB_n.CHANID: 1..15, 0 disconnected
 
 struct DL_Timer_ClockConfig {
     DL_TIMER_CLOCK clockSel;
@@ -65,18 +109,26 @@ inline void DL_Timer_setClockConfig(const GPTIMER_Regs *timer, const DL_Timer_Cl
     hw_write32(timer->base + CLKDIV, config->divideRatio);
     hw_write32(timer->base + CPS, config->prescale);
 }
-// Counter from 0 to `period`. Every field the counter depends on is written,
-// none left to its reset value: compare unit 0 (value and control, advancing
-// on every counter clock), and the counter's load, advance and zero
-// conditions taken from it.
+// The counter over `period` (LOAD) in `timerMode`. Every field the counter
+// depends on is written, none left to its reset value: compare unit 0 (value
+// and control, advancing on every counter clock), the counter's load, advance
+// and zero conditions taken from it, and where an enabling write starts the
+// count: zero for the modes that count up first, LOAD for the down-counts.
+// As DriverLib does, each register's named fields alone are updated, in its
+// order, and the counter itself is left as it is.
 inline void DL_Timer_initTimerMode(const GPTIMER_Regs *timer, const DL_Timer_TimerConfig *config) {
     using namespace mspm0::timer;
     hw_write32(timer->base + LOAD, config->period);
+    const uint32_t cvae = (config->timerMode & CTRCTL_CM_MASK) == CTRCTL_CM_DOWN ? CTRCTL_CVAE_LDVAL : CTRCTL_CVAE_ZERO;
+    hw_update_field32(timer->base + CTRCTL, CTRCTL_CVAE_MASK, cvae);
     hw_write32(timer->base + CC_0, config->counterVal);
-    hw_write32(timer->base + CCCTL_0, static_cast<uint32_t>(config->genIntermInt) | CCCTL_ACOND_TIMCLK);
-    hw_write32(timer->base + CTR, 0u);
-    hw_write32(timer->base + CTRCTL, CTRCTL_CVAE_ZERO | config->timerMode | config->startTimer |
-                                         CTRCTL_CLC_CCCTL0_LCOND | CTRCTL_CAC_CCCTL0_ACOND | CTRCTL_CZC_CCCTL0_ZCOND);
+    hw_update_field32(timer->base + CCCTL_0,
+                      CCCTL_COC_MASK | CCCTL_ZCOND_MASK | CCCTL_LCOND_MASK | CCCTL_ACOND_MASK | CCCTL_CCOND_MASK,
+                      static_cast<uint32_t>(config->genIntermInt) | CCCTL_ACOND_TIMCLK);
+    hw_update_field32(timer->base + CTRCTL, CTRCTL_CZC_MASK | CTRCTL_CAC_MASK | CTRCTL_CLC_MASK,
+                      CTRCTL_CZC_CCCTL0_ZCOND | CTRCTL_CAC_CCCTL0_ACOND | CTRCTL_CLC_CCCTL0_LCOND);
+    hw_update_field32(timer->base + CTRCTL, CTRCTL_REPEAT_MASK | CTRCTL_EN | CTRCTL_CM_MASK,
+                      static_cast<uint32_t>(config->timerMode) | config->startTimer);
 }
 inline void DL_Timer_enableInterrupt(const GPTIMER_Regs *timer, uint32_t interruptMask) {
     hw_set_bits32(timer->base + mspm0::timer::IMASK, interruptMask);
@@ -100,3 +152,54 @@ inline void DL_Timer_stopCounter(const GPTIMER_Regs *timer) {
 inline void DL_Timer_setTimerCount(const GPTIMER_Regs *timer, uint32_t value) {
     hw_write32(timer->base + mspm0::timer::CTR, value);
 }
+inline void DL_Timer_disableInterrupt(const GPTIMER_Regs *timer, uint32_t interruptMask) {
+    hw_clear_bits32(timer->base + mspm0::timer::IMASK, interruptMask);
+}
+inline uint32_t DL_Timer_getRawInterruptStatus(const GPTIMER_Regs *timer, uint32_t interruptMask) {
+    return hw_read32(timer->base + mspm0::timer::RIS) & interruptMask;
+}
+inline uint32_t DL_Timer_getTimerCount(const GPTIMER_Regs *timer) {
+    return hw_read32(timer->base + mspm0::timer::CTR) & mspm0::timer::CTR_CCTR_MASK;
+}
+inline void DL_Timer_setLoadValue(const GPTIMER_Regs *timer, uint32_t value) {
+    hw_write32(timer->base + mspm0::timer::LOAD, value);
+}
+inline bool DL_Timer_isRunning(const GPTIMER_Regs *timer) {
+    return (hw_read32(timer->base + mspm0::timer::CTRCTL) & mspm0::timer::CTRCTL_EN) != 0;
+}
+inline void DL_Timer_setCaptureCompareValue(const GPTIMER_Regs *timer, uint32_t value, DL_TIMER_CC_INDEX ccIndex) {
+    hw_write32(timer->base + mspm0::timer::CC_0 + 4u * ccIndex, value);
+}
+// Mode (compare or capture) and conditions of unit `ccIndex`; the other fields kept.
+inline void DL_Timer_setCaptureCompareCtl(const GPTIMER_Regs *timer, uint32_t ccMode, uint32_t ccCondMask,
+                                          DL_TIMER_CC_INDEX ccIndex) {
+    using namespace mspm0::timer;
+    const uint32_t address = timer->base + CCCTL_0 + 4u * ccIndex;
+    const uint32_t fields = CCCTL_COC_MASK | CCCTL_ZCOND_MASK | CCCTL_LCOND_MASK | CCCTL_ACOND_MASK | CCCTL_CCOND_MASK;
+    hw_write32(address, (hw_read32(address) & ~fields) | ((ccMode | ccCondMask) & fields));
+}
+// Unmasks `eventMask` in the route's GEN_EVENT block: those events pulse its publisher's channel.
+inline void DL_Timer_enableEvent(const GPTIMER_Regs *timer, DL_TIMER_EVENT_ROUTE index, uint32_t eventMask) {
+    hw_set_bits32(timer->base + mspm0::timer::GEN_EVENT0_IMASK + 4u * index, eventMask);
+}
+inline void DL_Timer_setPublisherChanID(const GPTIMER_Regs *timer, DL_TIMER_PUBLISHER_INDEX index, uint8_t chanID) {
+    hw_write32(timer->base + mspm0::timer::FPUB_0 + 4u * index, chanID & DL_TIMER_CHANID_MAXIMUM);
+}
+
+// The TIMG names of these operations.
+inline constexpr auto &DL_TimerG_reset = DL_Timer_reset;
+inline constexpr auto &DL_TimerG_enablePower = DL_Timer_enablePower;
+inline constexpr auto &DL_TimerG_setClockConfig = DL_Timer_setClockConfig;
+inline constexpr auto &DL_TimerG_initTimerMode = DL_Timer_initTimerMode;
+inline constexpr auto &DL_TimerG_enableInterrupt = DL_Timer_enableInterrupt;
+inline constexpr auto &DL_TimerG_disableInterrupt = DL_Timer_disableInterrupt;
+inline constexpr auto &DL_TimerG_clearInterruptStatus = DL_Timer_clearInterruptStatus;
+inline constexpr auto &DL_TimerG_getPendingInterrupt = DL_Timer_getPendingInterrupt;
+inline constexpr auto &DL_TimerG_enableClock = DL_Timer_enableClock;
+inline constexpr auto &DL_TimerG_startCounter = DL_Timer_startCounter;
+inline constexpr auto &DL_TimerG_stopCounter = DL_Timer_stopCounter;
+inline constexpr auto &DL_TimerG_getTimerCount = DL_Timer_getTimerCount;
+inline constexpr auto &DL_TimerG_setCaptureCompareValue = DL_Timer_setCaptureCompareValue;
+inline constexpr auto &DL_TimerG_setCaptureCompareCtl = DL_Timer_setCaptureCompareCtl;
+inline constexpr auto &DL_TimerG_enableEvent = DL_Timer_enableEvent;
+inline constexpr auto &DL_TimerG_setPublisherChanID = DL_Timer_setPublisherChanID;

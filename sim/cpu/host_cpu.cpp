@@ -185,6 +185,10 @@ bool HostCpu::take_pending_interrupts() {
 }
 
 void HostCpu::enter_exception(int exception) {
+    const Cycles flash_free = mcu_.flash().array_free_at();
+    if (flash_free > mcu_.now()) {
+        mcu_.advance_to(flash_free);  // the vector fetch waits for a flash command's end
+    }
     const Cycles entered = mcu_.now();
     exception_entered(exception, entered);
     mcu_.advance_to(entered + costs_.exception_entry);
@@ -220,6 +224,7 @@ uint32_t HostCpu::read32(uint32_t address) {
     }
     count_call_awake();
     begin_call();
+    wait_for_flash_fetch(address);
     const uint32_t value = mcu_.read32(address);
     end_call();
     return value;
@@ -232,6 +237,7 @@ void HostCpu::write32(uint32_t address, uint32_t value) {
     }
     count_call_awake();
     begin_call();
+    wait_for_flash_fetch(address);
     mcu_.write32(address, value);
     end_call();
 }
@@ -239,6 +245,7 @@ void HostCpu::write32(uint32_t address, uint32_t value) {
 uint64_t HostCpu::read32_entry(void *self, uint64_t address, uint64_t, const char *sp) {
     auto *cpu = static_cast<HostCpu *>(self);
     const bool noted = cpu->begin_noted_call(sp, kRead, static_cast<uint32_t>(address), 0);
+    cpu->wait_for_flash_fetch(static_cast<uint32_t>(address));
     const uint32_t value = cpu->mcu_.read32(static_cast<uint32_t>(address));
     if (noted) {
         cpu->note_made(kRead, static_cast<uint32_t>(address), value);
@@ -250,6 +257,7 @@ uint64_t HostCpu::read32_entry(void *self, uint64_t address, uint64_t, const cha
 uint64_t HostCpu::write32_entry(void *self, uint64_t address, uint64_t value, const char *sp) {
     auto *cpu = static_cast<HostCpu *>(self);
     const bool noted = cpu->begin_noted_call(sp, kWrite, static_cast<uint32_t>(address), static_cast<uint32_t>(value));
+    cpu->wait_for_flash_fetch(static_cast<uint32_t>(address));
     cpu->mcu_.write32(static_cast<uint32_t>(address), static_cast<uint32_t>(value));
     if (noted) {
         cpu->note_made(kWrite, static_cast<uint32_t>(address), static_cast<uint32_t>(value));

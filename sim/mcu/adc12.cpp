@@ -39,6 +39,7 @@ void Adc12::reset() {
 }
 
 void Adc12::reset_registers() {
+    held_index_ = kEndless;
     clkcfg_ = ctl0_ = ctl1_ = ctl2_ = clkfreq_ = scomp0_ = scomp1_ = 0;
     blocks_.irq.reset();
     dma_triggers_.reset();
@@ -102,11 +103,15 @@ bool Adc12::owns(uint32_t address) const {
            (address >= ADC0_SVT_BASE && address < ADC0_SVT_BASE + 0x1000u);
 }
 
-// Sample window (SCOMP0 sample-clock periods, at least one) plus conversion.
+// The sample window, SCOMP0 (at least 1) times the SCLKDIV divide value
+// ADCCLK cycles, then the conversion on ADCCLK itself: SCLKDIV divides the
+// sample clock alone, and CLKFREQ describes the undivided ADCCLK the
+// converter runs on. Both clock sources this part has (ULPCLK, SYSOSC) run at
+// the CPU's 32 MHz, so an ADCCLK cycle is a CPU cycle.
 Cycles Adc12::conversion_period() const {
     const Cycles divider = kSampleClockDivider[(ctl0_ & CTL0_SCLKDIV_MASK) >> CTL0_SCLKDIV_SHIFT];
     const Cycles window = scomp0_ > 1u ? scomp0_ : 1u;
-    return (window + kConversionClocks) * divider;
+    return window * divider + kConversionClocks;
 }
 
 // The firmware's case, followed transfer by transfer in bulk: a repeated
@@ -162,8 +167,37 @@ void Adc12::load(unsigned slot, uint32_t code) {
 void Adc12::convert_one(uint64_t index) {
     const unsigned memory = start_memory() + static_cast<unsigned>(index % sequence_length());
     const unsigned slot = (ctl2_ & CTL2_FIFOEN) != 0 ? static_cast<unsigned>(index % kMemories) : memory;
-    load(slot, input_.convert(memctl_[memory] & MEMCTL_CHANSEL_MASK, index) & 0xFFFu);
+    load(slot, code_of(index));
     present(INT_MEMRESIFG0 << slot, 1);
+}
+
+// The code of conversion `index`: the one its sample window ended with, when
+// that end has passed (the input may have changed since), else the input's now.
+uint32_t Adc12::code_of(uint64_t index) {
+    if (held_index_ == index) {
+        return held_code_;
+    }
+    const unsigned memory = start_memory() + static_cast<unsigned>(index % sequence_length());
+    return input_.convert(memctl_[memory] & MEMCTL_CHANSEL_MASK, index) & 0xFFFu;
+}
+
+// The conversion after the last completed one holds its input from the end
+// of its sample window on: taken here, before anything at `now` changes it.
+// Returns when the model must look next: that end, or the conversion's result.
+Cycles Adc12::hold_next(Cycles now) {
+    const Cycles completion = start_ + (done_ + 1) * period_;
+    if (done_ >= total_) {
+        return completion;
+    }
+    const Cycles window_end = completion - kConversionClocks;
+    if (now < window_end) {
+        return window_end;
+    }
+    if (held_index_ != done_) {
+        held_code_ = code_of(done_);
+        held_index_ = done_;
+    }
+    return completion;
 }
 
 void Adc12::complete_due(Cycles now) {
@@ -177,7 +211,6 @@ void Adc12::complete_due(Cycles now) {
     uint64_t due = static_cast<uint64_t>((static_cast<unsigned __int128>(elapsed) * reciprocal_) >> 64);
     due += elapsed - due * period_ >= period_ ? 1u : 0u;
     due = std::min(due, total_);
-    next_due_ = start_ + (due + 1) * period_;
     while (done_ < due) {
         if (dma_requests()) {
             const uint32_t left = dma_.block_remaining(mspm0::dma::TRIGGER_ADC0);
@@ -185,7 +218,7 @@ void Adc12::complete_due(Cycles now) {
                 // One conversion gives the code of them all; the DMA moves it as
                 // often, up to the end of its block.
                 const uint64_t transfers = std::min<uint64_t>(due - done_, left);
-                load(start_memory(), input_.convert(channel(), done_) & 0xFFFu);
+                load(start_memory(), code_of(done_));
                 present(INT_MEMRESIFG0 << start_memory(), transfers);
                 done_ += transfers;
                 continue;
@@ -203,7 +236,9 @@ void Adc12::complete_due(Cycles now) {
     }
     if (done_ == total_) {
         finish();
+        return;
     }
+    next_due_ = hold_next(now);
 }
 
 // The single and sequence modes end by clearing ENC.
@@ -218,9 +253,14 @@ void Adc12::start(Cycles now) {
     if (sequence && (last < start_memory() || last >= kMemories || (ctl2_ & CTL2_FIFOEN) != 0)) {
         report_unimplemented(ADC0_BASE + CTL2, true, ctl2_);  // a sequence no model here follows
     }
+    const bool never_idle = repeats(ctl1_) && (ctl1_ & CTL1_TRIGSRC) == 0;
+    if ((ctl0_ & CTL0_PWRDN) == 0 && !never_idle) {
+        report_unimplemented(ADC0_BASE + CTL0, true, ctl0_);  // AUTO power-down: the power-up time is not modelled
+    }
     converting_ = true;
     start_ = now;
     done_ = 0;
+    held_index_ = kEndless;
     fifo_read_ = 0;
     next_due_ = 0;
     total_ = repeats(ctl1_) ? kEndless : sequence_length();
@@ -266,6 +306,10 @@ uint32_t Adc12::dma_read(uint32_t address, unsigned bytes) {
 
 uint32_t Adc12::read(uint32_t address, Cycles now) {
     sync(now);
+    if (uint32_t value = 0; blocks_.read(address, value, now)) {
+        update_line();  // an IIDX read takes a source off
+        return value;
+    }
     if (address >= ADC0_SVT_BASE) {
         const uint32_t offset = address - ADC0_SVT_BASE;
         if (offset >= SVT_MEMRES0 && offset < SVT_MEMRES0 + 4u * kMemories && offset % 4u == 0) {
@@ -283,10 +327,6 @@ uint32_t Adc12::read(uint32_t address, Cycles now) {
     }
     if (offset >= MEMRES0 && offset < kResultBlock && offset % 4u == 0) {
         return read_result((offset - MEMRES0) / 4u);
-    }
-    if (uint32_t value = 0; blocks_.read(address, value)) {
-        update_line();  // an IIDX read takes a source off
-        return value;
     }
     if (dma_triggers_.holds(address)) {
         return dma_triggers_.read(address);
@@ -338,6 +378,10 @@ void Adc12::check_control(uint32_t address, uint32_t offset, uint32_t value) con
 
 void Adc12::write(uint32_t address, uint32_t value, Cycles now) {
     sync(now);
+    if (blocks_.write(address, value, now, [this] { reset_registers(); })) {
+        update_line();
+        return;
+    }
     if (address >= ADC0_SVT_BASE) {
         report_unimplemented(address, true, value);  // a read-only view
         return;
@@ -348,10 +392,6 @@ void Adc12::write(uint32_t address, uint32_t value, Cycles now) {
         memctl_[(offset - MEMCTL0) / 4u] = value;
         return;
     }
-    if (blocks_.write(address, value, [this] { reset_registers(); })) {
-        update_line();
-        return;
-    }
     if (dma_triggers_.holds(address)) {
         dma_triggers_.write(address, value);
         present(dma_triggers_.ris(), 1);  // a flag held when its mask bit is set requests at once
@@ -360,6 +400,9 @@ void Adc12::write(uint32_t address, uint32_t value, Cycles now) {
     switch (offset) {
         case CLKCFG:
             if (has_key(value, CLKCFG_KEY)) {
+                if ((value & CLKCFG_SAMPCLK_MASK) > CLKCFG_SAMPCLK_SYSOSC) {
+                    report_unimplemented(address, true, value);  // HFCLK: not on this part
+                }
                 clkcfg_ = value & ~CLKCFG_KEY_MASK;
                 retime();
             }
@@ -384,6 +427,9 @@ void Adc12::write(uint32_t address, uint32_t value, Cycles now) {
             present(dma_triggers_.ris(), 1);  // DMAEN set again with a flag held: a transfer at once
             break;
         case CLKFREQ:
+            if (value != CLKFREQ_FRANGE_24_TO_32) {
+                report_unimplemented(address, true, value);  // the range of another clock than this part's 32 MHz
+            }
             clkfreq_ = value;
             break;
         case SCOMP0:

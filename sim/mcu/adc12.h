@@ -21,8 +21,14 @@
 // lowest pending source; reading it takes the source off), ISET and ICLR
 // (both read 0, for DriverLib's read-modify-write); reading a MEMRES takes
 // its MEMRESIFG off too. The ADC0 line (IRQ 4) is high while MIS is non-zero.
+// Power-down: MANUAL keeps the converter powered while enabled; AUTO powers
+// it down after a conversion no trigger follows, and the next one then waits
+// for a power-up time TI's headers do not give: a start in AUTO that can
+// power down (single and sequence runs, event triggers) is reported, a
+// repeated run started by software (never idle) is followed.
 // Reported as unimplemented when a program sets them: the other interrupt
-// sources, event triggers (no modelled timer publishes events), manual
+// sources, the HFCLK clock source (this part has none), a CLKFREQ range other
+// than 24..32 MHz (both sources run at 32 MHz), event triggers (no modelled timer publishes events), manual
 // sampling, averaging, resolutions but 12 bits, the signed format, SCOMP1
 // windows, trigger-per-step sequences, references but VDDA, burn-out current,
 // the window comparator, FIFO mode in sequences, memories past the fourth.
@@ -31,7 +37,9 @@
 // due since the last call, in order. The MCU calls it wherever time moves
 // (Mcu::advance_to, before each event), so whatever changes at the MCU's
 // present (a register, a pin, an analog input) changes after every
-// conversion due by then: each conversion sees the input of its own moment.
+// conversion due by then, and after the next one's sample window if that
+// has ended: each conversion holds the input as its sample window ends, the
+// result follows kConversionClocks ADCCLK cycles later.
 // Conversions no DMA transfer sees are skipped, all but the last of each
 // memory; conversion indices keep counting, so seeded noise does not depend
 // on how often sync runs.
@@ -62,7 +70,8 @@ protected:
 
 class Adc12 final : public EventSource {
 public:
-    // 12-bit conversion time in sample-clock periods, after the sample window.
+    // 12-bit conversion time in ADCCLK cycles, after the sample window: the
+    // usual figure for this converter, not stated in TI's headers.
     static constexpr uint32_t kConversionClocks = 14;
     static constexpr int kIrq = 4;
     static constexpr unsigned kMemories = mspm0::adc12::MEM_COUNT;
@@ -118,6 +127,8 @@ private:
     // Performs the conversions finished by `now` and the transfers they request.
     void complete_due(Cycles now);
     void convert_one(uint64_t index);
+    uint32_t code_of(uint64_t index);
+    Cycles hold_next(Cycles now);
     void load(unsigned slot, uint32_t code);
     bool each_result_counts() const;
     void request_dma(uint64_t times);
@@ -153,11 +164,13 @@ private:
     bool converting_ = false;
     Cycles start_ = 0;
     uint64_t done_ = 0;
-    uint64_t total_ = kEndless;  // conversions of this start (the repeat modes: endless)
-    uint64_t fifo_read_ = 0;     // results taken from the FIFO so far
-    Cycles next_due_ = 0;        // completion time of conversion done_ + 1 (0: unknown)
-    Cycles period_ = 0;          // conversion_period() (0: to be worked out again)
-    uint64_t reciprocal_ = 0;    // 2^64 - 1 divided by period_
+    uint64_t total_ = kEndless;       // conversions of this start (the repeat modes: endless)
+    uint64_t fifo_read_ = 0;          // results taken from the FIFO so far
+    Cycles next_due_ = 0;             // the next sample window's end or result (0: unknown)
+    uint64_t held_index_ = kEndless;  // the conversion whose input is held, if any
+    uint32_t held_code_ = 0;
+    Cycles period_ = 0;        // conversion_period() (0: to be worked out again)
+    uint64_t reciprocal_ = 0;  // 2^64 - 1 divided by period_
 };
 
 }  // namespace vboard

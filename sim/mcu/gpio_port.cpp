@@ -28,7 +28,7 @@ void GpioPort::reset_registers() {
 }
 
 void GpioPort::decode_pincm() {
-    connected_ = pull_up_ = input_enabled_ = inverted_ = 0;
+    connected_ = pull_up_ = input_enabled_ = inverted_ = open_drain_ = 0;
     for (int pin = 0; pin < 32; ++pin) {
         const uint32_t cm = pincm_[static_cast<size_t>(pin)];
         const uint32_t bit = 1u << pin;
@@ -38,6 +38,23 @@ void GpioPort::decode_pincm() {
         pull_up_ |= (cm & iomux::PINCM_PIPU) != 0 ? bit : 0u;
         input_enabled_ |= (cm & iomux::PINCM_INENA) != 0 ? bit : 0u;
         inverted_ |= (cm & iomux::PINCM_INV) != 0 ? bit : 0u;
+        open_drain_ |= (cm & iomux::PINCM_HIZ1) != 0 ? bit : 0u;
+    }
+}
+
+// A pin-control value asks for something the port does not model: another
+// pin function (a peripheral's), both pull resistors, or a bit with no field.
+// Drive strength, hysteresis and the wake-up fields are kept: they change no
+// level (the deep-sleep modes they wake from are refused by the CPU model).
+void GpioPort::check_pincm(uint32_t address, uint32_t value) {
+    constexpr uint32_t kFields = iomux::PINCM_PF_MASK | iomux::PINCM_PC | iomux::PINCM_PIPD | iomux::PINCM_PIPU |
+                                 iomux::PINCM_INENA | iomux::PINCM_HYSTEN | iomux::PINCM_DRV | iomux::PINCM_HIZ1 |
+                                 iomux::PINCM_INV | iomux::PINCM_WUEN | iomux::PINCM_WCOMP;
+    const bool other_function =
+        (value & iomux::PINCM_PC) != 0 && (value & iomux::PINCM_PF_MASK) != iomux::PINCM_PF_GPIO;
+    const bool both_pulls = (value & iomux::PINCM_PIPU) != 0 && (value & iomux::PINCM_PIPD) != 0;
+    if ((value & ~kFields) != 0 || other_function || both_pulls) {
+        report_unimplemented(address, true, value);
     }
 }
 
@@ -45,7 +62,8 @@ bool GpioPort::owns_iomux(uint32_t address) const {
     return address >= IOMUX_BASE + iomux::PINCM_OFFSET && address < IOMUX_BASE + iomux::pincm_offset(iomux::PIN_COUNT);
 }
 
-uint32_t GpioPort::driven_pins() const { return connected_ & doe_; }
+// The pins' output values after inversion; an open-drain pin drives only its lows.
+uint32_t GpioPort::driven_pins() const { return connected_ & doe_ & ~(open_drain_ & (dout_ ^ inverted_)); }
 
 uint32_t GpioPort::polarity(int pin) const {
     const uint32_t reg = pin < 16 ? polarity15_0_ : polarity31_16_;
@@ -57,7 +75,7 @@ uint32_t GpioPort::polarity(int pin) const {
 uint32_t GpioPort::compute_levels() const {
     const uint32_t driven = driven_pins();
     const uint32_t undriven_level = external_high_ | (~external_any_ & pull_up_);
-    const uint32_t level = (driven & dout_) | (~driven & undriven_level);
+    const uint32_t level = (driven & (dout_ ^ inverted_)) | (~driven & undriven_level);
     return (stuck_any_ & stuck_high_) | (~stuck_any_ & level);
 }
 
@@ -98,12 +116,12 @@ void GpioPort::update_interrupt_line() {
     }
 }
 
-uint32_t GpioPort::read(uint32_t address) {
+uint32_t GpioPort::read(uint32_t address, Cycles now) {
     if (owns_iomux(address)) {
         return pincm_[(address - IOMUX_BASE - iomux::PINCM_OFFSET) / 4u];
     }
     const uint32_t ris = blocks_.irq.ris();
-    if (uint32_t value = 0; blocks_.read(address, value)) {
+    if (uint32_t value = 0; blocks_.read(address, value, now)) {
         // Only the interrupt status changes (an IIDX read): the pins stay as they are.
         changes_ += blocks_.irq.ris() != ris ? 1u : 0u;
         update_interrupt_line();
@@ -129,6 +147,7 @@ uint32_t GpioPort::read(uint32_t address) {
 void GpioPort::write_decoded(uint32_t address, uint32_t value, Cycles now) {
     if (owns_iomux(address)) {
         uint32_t &cell = pincm_[(address - IOMUX_BASE - iomux::PINCM_OFFSET) / 4u];
+        check_pincm(address, value);
         changes_ += cell != value ? 1u : 0u;
         cell = value;
         decode_pincm();
@@ -140,7 +159,7 @@ void GpioPort::write_decoded(uint32_t address, uint32_t value, Cycles now) {
     const uint32_t dout = dout_, doe = doe_, polarity15_0 = polarity15_0_, polarity31_16 = polarity31_16_;
     const uint32_t imask = blocks_.irq.imask(), ris = blocks_.irq.ris();
     // The line follows from update() below, when a register changed.
-    if (!blocks_.write(address, value, [this] { reset_registers(); })) {
+    if (!blocks_.write(address, value, now, [this] { reset_registers(); })) {
         write_data(address - GPIOA_BASE, address, value);
     }
     const bool changed = dout != dout_ || doe != doe_ || polarity15_0 != polarity15_0_ ||

@@ -1,6 +1,8 @@
-// GPIO port A with its IOMUX pin-control cells: output latch and enables,
-// the pins' electrical levels (own drive, the board's drive, pull resistors),
-// input buffers, edge detection and the port's interrupt to the NVIC.
+// GPIO port A with its IOMUX pin-control cells: output latch and enables
+// (DOUT and its set, clear and toggle registers), the pins' electrical levels
+// (own drive, open drain, the board's drive, pull resistors), inversion,
+// input buffers, edge detection of either or both polarities and the port's
+// interrupt to the NVIC.
 #pragma once
 #include <array>
 #include <cstdint>
@@ -32,14 +34,14 @@ public:
         return address >= mspm0::GPIOA_BASE && address < mspm0::GPIOA_BASE + 0x2000u;
     }
     bool owns_iomux(uint32_t address) const;
-    uint32_t read(uint32_t address);
+    uint32_t read(uint32_t address, Cycles now);
     void write(uint32_t address, uint32_t value, Cycles now) {
         // A set or clear of latch bits already so, on pins no observer
         // watches, changes nothing: the LEDs' stores while a loop polls.
         const uint32_t offset = address - mspm0::GPIOA_BASE;
         if ((offset == mspm0::gpio::DOUTSET31_0 && (dout_ | value) == dout_) ||
             (offset == mspm0::gpio::DOUTCLR31_0 && (dout_ & ~value) == dout_)) {
-            if ((value & observed_outputs_) == 0) {
+            if ((value & observed_outputs_) == 0 && blocks_.power.powered(now)) {
                 return;
             }
         }
@@ -90,6 +92,7 @@ private:
     uint32_t compute_levels() const;
     uint32_t input_levels(uint32_t levels) const;
     void decode_pincm();
+    static void check_pincm(uint32_t address, uint32_t value);
     void update(Cycles now);
     void update_interrupt_line();
     void reset_registers();
@@ -116,7 +119,8 @@ private:
     uint32_t connected_ = 0;  // PINCM: GPIO function with the output path connected
     uint32_t pull_up_ = 0;
     uint32_t input_enabled_ = 0;
-    uint32_t inverted_ = 0;
+    uint32_t inverted_ = 0;    // INV: the output and the input inverted
+    uint32_t open_drain_ = 0;  // HIZ1: a high output left undriven
     uint32_t external_high_ = 0;
     uint32_t external_any_ = 0;
     uint32_t stuck_high_ = 0;

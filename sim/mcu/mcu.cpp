@@ -5,9 +5,11 @@
 #include <tuple>
 #include <type_traits>
 
+#include "mcu/factory_region.h"
 #include "mcu/unimplemented.h"
 #include "regs/adc12.h"
 #include "regs/dma.h"
+#include "regs/factoryregion.h"
 #include "regs/iomux.h"
 #include "regs/memory_map.h"
 #include "regs/scs.h"
@@ -64,7 +66,7 @@ bool is_ram(uint32_t address) { return address - mspm0::SRAM_BASE < mspm0::SRAM_
 
 // The model table: one row per model. The bus finds a model by its windows;
 // the rows that run events do so in row order, so of two events due at the
-// same instant SysTick's runs first, then the timer's, the ADC's, the
+// same instant SysTick's runs first, then the timers' (in instance order), the ADC's, the
 // flash's, and the board's stimuli last. The table is a compile-time
 // constant: the scheduler's walk over it is straight-line code, as the
 // hand-written calls it replaces were.
@@ -78,7 +80,7 @@ struct ModelTable {
                 Windows{Window{GPIOA_BASE, 0x2000u},
                         Window{IOMUX_BASE + iomux::PINCM_OFFSET,
                                iomux::pincm_offset(iomux::PIN_COUNT) - iomux::PINCM_OFFSET}},
-                [](Mcu &m, uint32_t a) { return m.gpio_.read(a); },
+                [](Mcu &m, uint32_t a) { return m.gpio_.read(a, m.now_); },
                 [](Mcu &m, uint32_t a, uint32_t v) { m.gpio_.write(a, v, m.now_); }, NoEvents{},
                 [](Mcu &m) { m.gpio_.reset(m.now_); }),
             row(
@@ -87,10 +89,25 @@ struct ModelTable {
                 [](Mcu &m, uint32_t a, uint32_t v) { m.systick_.write(a, v, m.now_); }, &Mcu::systick_,
                 [](Mcu &m) { m.systick_.reset(); }),
             row(
-                "TIMG0", Windows{Window{TIMG0_BASE, 0x2000u}},
-                [](Mcu &m, uint32_t a) { return m.timer_.read(a, m.now_); },
-                [](Mcu &m, uint32_t a, uint32_t v) { m.timer_.write(a, v, m.now_); }, &Mcu::timer_,
-                [](Mcu &m) { m.timer_.reset(); }),
+                "TIMG0", Windows{Window{TIMG0_BASE, TimerG::kWindow}},
+                [](Mcu &m, uint32_t a) { return m.timg0_.read(a, m.now_); },
+                [](Mcu &m, uint32_t a, uint32_t v) { m.timg0_.write(a, v, m.now_); }, &Mcu::timg0_,
+                [](Mcu &m) { m.timg0_.reset(); }),
+            row(
+                "TIMG1", Windows{Window{TIMG1_BASE, TimerG::kWindow}},
+                [](Mcu &m, uint32_t a) { return m.timg1_.read(a, m.now_); },
+                [](Mcu &m, uint32_t a, uint32_t v) { m.timg1_.write(a, v, m.now_); }, &Mcu::timg1_,
+                [](Mcu &m) { m.timg1_.reset(); }),
+            row(
+                "TIMG2", Windows{Window{TIMG2_BASE, TimerG::kWindow}},
+                [](Mcu &m, uint32_t a) { return m.timg2_.read(a, m.now_); },
+                [](Mcu &m, uint32_t a, uint32_t v) { m.timg2_.write(a, v, m.now_); }, &Mcu::timg2_,
+                [](Mcu &m) { m.timg2_.reset(); }),
+            row(
+                "TIMG4", Windows{Window{TIMG4_BASE, TimerG::kWindow}},
+                [](Mcu &m, uint32_t a) { return m.timg4_.read(a, m.now_); },
+                [](Mcu &m, uint32_t a, uint32_t v) { m.timg4_.write(a, v, m.now_); }, &Mcu::timg4_,
+                [](Mcu &m) { m.timg4_.reset(); }),
             row(
                 "ADC0", Windows{Window{ADC0_BASE, 0x2000u}, Window{ADC0_SVT_BASE, 0x1000u}},
                 [](Mcu &m, uint32_t a) { return m.adc_.read(a, m.now_); },
@@ -103,6 +120,11 @@ struct ModelTable {
                 [](Mcu &m, uint32_t a) { return m.flash_.read(a, m.now_); },
                 [](Mcu &m, uint32_t a, uint32_t v) { m.flash_.write(a, v, m.now_); }, &Mcu::flash_,
                 [](Mcu &m) { m.flash_.reset(); }),
+            // Timeless and read-only, read by DriverLib's flash functions.
+            row(
+                "the factory constants", Windows{Window{FACTORYREGION_BASE, factoryregion::SIZE}},
+                [](Mcu &, uint32_t a) { return FactoryRegion::read(a); },
+                [](Mcu &, uint32_t a, uint32_t v) { FactoryRegion::write(a, v); }, NoEvents{}, kNoReset),
             // The board's stimuli: no registers, events after every model's,
             // and kept over a reset (the board's plan outlives the MCU's).
             row("the board's stimuli", Windows{}, kNoRead, kNoWrite, &Mcu::stimuli_, kNoReset),
@@ -137,6 +159,9 @@ struct ModelTable {
                 [](Mcu &m, uint32_t a, uint32_t v) {
                     if (uint32_t *reg = m.sysctl_register(a, true, v)) {
                         *reg = v;
+                    }
+                    if (a == SYSCTL_BASE + sysctl::MCLKCFG) {
+                        m.mfclk_changed();  // MCLKCFG.USEMFTICK runs MFCLK, a timer clock
                     }
                 },
                 NoEvents{}, [](Mcu &m) { m.sysctl_.fill(0); }));
@@ -185,8 +210,16 @@ Mcu::Mcu(MainFlash &flash, AnalogInput &analog) : analog_(analog), flash_(flash)
 
 void Mcu::reset() {
     for_each_row([this](const auto &r) { r.reset(*this); });
+    events_.reset();
     bus_fault_ = false;
     next_due_ = 0;
+}
+
+void Mcu::mfclk_changed() {
+    for (TimerG *timer : {&timg0_, &timg1_, &timg2_, &timg4_}) {
+        timer->clocks_changed(now_);
+        next_due_ = std::min(next_due_, timer->next_event());
+    }
 }
 
 void Mcu::power_cut() {

@@ -18,12 +18,14 @@
 #include "mcu/bus.h"
 #include "mcu/cpuss.h"
 #include "mcu/dma.h"
+#include "mcu/event_fabric.h"
 #include "mcu/event_queue.h"
 #include "mcu/flash_ctl.h"
 #include "mcu/gpio_port.h"
 #include "mcu/nvic.h"
 #include "mcu/systick.h"
 #include "mcu/timer_g.h"
+#include "regs/sysctl.h"
 
 namespace vboard {
 
@@ -141,7 +143,11 @@ public:
     Nvic &nvic() { return nvic_; }
     GpioPort &gpio() { return gpio_; }
     const GpioPort &gpio() const { return gpio_; }
-    TimerG &timer() { return timer_; }
+    TimerG &timer() { return timg0_; }  // TIMG0, the firmware's
+    TimerG &timg1() { return timg1_; }
+    TimerG &timg2() { return timg2_; }
+    TimerG &timg4() { return timg4_; }
+    EventFabric &events() { return events_; }
     SysTick &systick() { return systick_; }
     Adc12 &adc() { return adc_; }
     Dma &dma() { return dma_; }
@@ -171,6 +177,7 @@ private:
     void update_watch_flags();
     void notify(uint32_t address, uint32_t value, bool is_write);
     void run_events_to(Cycles t);
+    void mfclk_changed();
     void stalled_at(Cycles at, int due);
     void write32_decoded(uint32_t address, uint32_t value);
     uint32_t bus_fault_at(uint32_t address);
@@ -179,6 +186,8 @@ private:
         bus_fault_address_ = address;
     }
     uint32_t *sysctl_register(uint32_t address, bool is_write, uint32_t value);
+    // The storage of SYSCTL register `offset` (from SYSCTL_BASE), in the SOCLOCK page.
+    const uint32_t &sysctl_word(uint32_t offset) const { return sysctl_[(offset - 0x1000u) / 4u]; }
 
     // The models; each has its row in the model table (mcu.cpp).
     AnalogInput &analog_;
@@ -186,12 +195,17 @@ private:
     Cpuss cpuss_{nvic_};
     SysTick systick_{nvic_};
     GpioPort gpio_{nvic_};
-    TimerG timer_{nvic_};
+    std::array<uint32_t, 0x400> sysctl_{};  // SYSCTL SOCLOCK page, as plain storage
+    EventFabric events_;
+    // The timers see SYSCTL's MCLKCFG (whether MFCLK runs) in sysctl_ below.
+    TimerG timg0_{nvic_, events_, sysctl_word(mspm0::sysctl::MCLKCFG), kTimg0};
+    TimerG timg1_{nvic_, events_, sysctl_word(mspm0::sysctl::MCLKCFG), kTimg1};
+    TimerG timg2_{nvic_, events_, sysctl_word(mspm0::sysctl::MCLKCFG), kTimg2};
+    TimerG timg4_{nvic_, events_, sysctl_word(mspm0::sysctl::MCLKCFG), kTimg4};
     Dma dma_{*this, nvic_};
     Adc12 adc_{nvic_, dma_, analog_};
     FlashCtl flash_;
     EventQueue stimuli_;
-    std::array<uint32_t, 0x400> sysctl_{};  // SYSCTL SOCLOCK page, as plain storage
     RamPort *ram_ = nullptr;
     std::vector<Subscription> subscriptions_;
     int next_key_ = 0;

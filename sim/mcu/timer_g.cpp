@@ -1,13 +1,42 @@
 #include "mcu/timer_g.h"
 
 #include "mcu/unimplemented.h"
-#include "regs/memory_map.h"
+#include "regs/sysctl.h"
 #include "regs/timer.h"
 
 namespace vboard {
 
 using namespace mspm0::timer;
-using mspm0::TIMG0_BASE;
+
+namespace {
+
+// LFCLK, 32.768 kHz: 976.5625 CPU cycles a period, as an exact fraction.
+constexpr uint64_t kLfclkNum = 15625;
+constexpr uint64_t kLfclkDen = 16;
+constexpr uint64_t kMfclkCycles = 8;  // MFCLK, 4 MHz
+
+// The CTRCTL fields the model implements; REPEAT 3 differs from 1 only while
+// a debugger halts the CPU, which stops no simulated clock.
+constexpr uint32_t kCtrctlFields = CTRCTL_EN | CTRCTL_REPEAT_MASK | CTRCTL_CM_MASK | CTRCTL_CVAE_MASK;
+constexpr uint32_t kCcctlFields = CCCTL_COC_MASK;  // compare or (idle) capture; every condition 0
+
+// Every bit of `value` outside `fields` asks for something not modelled.
+void check_fields(uint32_t address, uint32_t value, uint32_t fields) {
+    if ((value & ~fields) != 0) {
+        report_unimplemented(address, true, value);
+    }
+}
+
+}  // namespace
+
+TimerG::TimerG(Nvic &nvic, EventFabric &fabric, const uint32_t &mclkcfg, const TimerGInstance &instance)
+    : nvic_(nvic),
+      fabric_(fabric),
+      mclkcfg_(mclkcfg),
+      instance_(instance),
+      blocks_(instance.base, kModelledEvents),
+      events0_(instance.base + GEN_EVENT0_IIDX, kModelledEvents),
+      events1_(instance.base + GEN_EVENT1_IIDX, kModelledEvents) {}
 
 void TimerG::reset() {
     blocks_.reset();
@@ -15,61 +44,162 @@ void TimerG::reset() {
 }
 
 void TimerG::reset_registers() {
-    clksel_ = clkdiv_ = cps_ = cclkctl_ = ctrctl_ = load_ = cc0_ = ccctl0_ = 0;
+    clksel_ = clkdiv_ = cps_ = cclkctl_ = ctrctl_ = load_ = fpub0_ = fpub1_ = 0;
+    cc_.fill(0);
+    ccctl_.fill(0);
     blocks_.irq.reset();
-    count_at_epoch_ = 0;
-    epoch_ = 0;
-    next_load_ = kNever;
+    events0_.reset();
+    events1_.reset();
+    decode_setup();
+    state_ = TimerCounter::start(setup_, 0);
+    running_ = false;
+    rate_ = Rate{};
+    origin_ = 0;
+    state_advance_ = event_advance_ = 0;
+    start_events_ = 0;
+    next_event_ = kNever;
     update_line();
 }
 
-bool TimerG::owns(uint32_t address) const { return address >= TIMG0_BASE && address < TIMG0_BASE + 0x2000u; }
+uint64_t TimerG::advances_by(Cycles now) const { return now <= origin_ ? 0u : (now - origin_) * rate_.den / rate_.num; }
 
-bool TimerG::running() const {
-    return (ctrctl_ & CTRCTL_EN) != 0 && (cclkctl_ & CCLKCTL_CLKEN) != 0 && (clksel_ & CLKSEL_BUSCLK_SEL) != 0;
+// The first cycle at or after the exact instant of `advance`.
+Cycles TimerG::time_of(uint64_t advance) const { return origin_ + (advance * rate_.num + rate_.den - 1u) / rate_.den; }
+
+bool TimerG::clock_runs() const {
+    if ((cclkctl_ & CCLKCTL_CLKEN) == 0) {
+        return false;
+    }
+    switch (clksel_) {
+        case CLKSEL_BUSCLK_SEL:
+        case CLKSEL_LFCLK_SEL:
+            return true;
+        case CLKSEL_MFCLK_SEL:
+            return (mclkcfg_ & mspm0::sysctl::MCLKCFG_USEMFTICK) != 0;
+        default:
+            return false;  // none selected (or several: reported at the write)
+    }
 }
 
-Cycles TimerG::cycles_per_count() const {
-    return static_cast<Cycles>((clkdiv_ & 7u) + 1u) * static_cast<Cycles>((cps_ & 0xFFu) + 1u);
+TimerG::Rate TimerG::rate() const {
+    const uint64_t divide = static_cast<uint64_t>((clkdiv_ & 7u) + 1u) * ((cps_ & 0xFFu) + 1u);
+    switch (clksel_) {
+        case CLKSEL_LFCLK_SEL:
+            return Rate{kLfclkNum * divide, kLfclkDen};
+        case CLKSEL_MFCLK_SEL:
+            return Rate{kMfclkCycles * divide, 1u};
+        default:
+            return Rate{divide, 1u};
+    }
+}
+
+void TimerG::decode_setup() {
+    const uint32_t cm = ctrctl_ & CTRCTL_CM_MASK;
+    setup_.mode =
+        cm == CTRCTL_CM_UP ? CountMode::kUp : (cm == CTRCTL_CM_UP_DOWN ? CountMode::kUpDown : CountMode::kDown);
+    setup_.repeat = (ctrctl_ & CTRCTL_REPEAT_MASK) != 0;
+    setup_.load = load_ & CTR_CCTR_MASK;
+    for (size_t unit = 0; unit < cc_.size(); ++unit) {
+        setup_.compare_value[unit] = cc_[unit] & CTR_CCTR_MASK;
+        setup_.compares[unit] = (ccctl_[unit] & CCCTL_COC_MASK) == CCCTL_COC_COMPARE;
+    }
 }
 
 uint32_t TimerG::count(Cycles now) const {
-    if (!running()) {
-        return count_at_epoch_;
+    if (!running_) {
+        return state_.value;
     }
-    const Cycles counts = (now - epoch_) / cycles_per_count();
-    return static_cast<uint32_t>((count_at_epoch_ + counts) % (static_cast<Cycles>(load_) + 1u));
+    return TimerCounter::value_after(setup_, state_, advances_by(now) - state_advance_);
 }
 
-// Restarts the count at `value` and schedules the next arrival at LOAD.
-void TimerG::set_count(uint32_t value, Cycles now) {
-    count_at_epoch_ = value & 0xFFFFu;
-    epoch_ = now;
-    if (!running()) {
-        next_load_ = kNever;
+// Brings the counter's state to `now` (no event lies between: events run on time).
+void TimerG::resync(Cycles now) {
+    if (running_) {
+        const uint64_t at = advances_by(now);
+        state_.value = TimerCounter::value_after(setup_, state_, at - state_advance_);
+        state_advance_ = at;
+    }
+}
+
+// The counter clock starts over at `now`: its next advance one period later.
+void TimerG::restart_clock(Cycles now) {
+    rate_ = rate();
+    origin_ = now;
+    state_advance_ = 0;
+}
+
+void TimerG::reschedule() {
+    running_ = (ctrctl_ & CTRCTL_EN) != 0 && clock_runs() && !state_.stopped;
+    if (!running_) {
+        start_events_ = 0;  // the events of a start the clock never ran
+    } else if (start_events_ != 0) {
+        next_event_ = origin_;  // the enabling write's instant
         return;
     }
-    const Cycles to_load = count_at_epoch_ <= load_ ? load_ - count_at_epoch_ : (0x10000u - count_at_epoch_) + load_;
-    next_load_ = now + to_load * cycles_per_count();
+    const uint64_t advances = running_ ? TimerCounter::advances_to_event(setup_, state_) : 0u;
+    if (advances == 0) {
+        next_event_ = kNever;
+        return;
+    }
+    event_advance_ = state_advance_ + advances;
+    next_event_ = time_of(event_advance_);
 }
 
 void TimerG::on_event(Cycles now) {
-    blocks_.irq.raise(INT_L);
-    update_line();
-    // From LOAD the counter goes to 0 on the next count and climbs again.
-    count_at_epoch_ = load_;
-    epoch_ = now;
-    next_load_ = now + (static_cast<Cycles>(load_) + 1u) * cycles_per_count();
+    if (start_events_ != 0) {
+        raise(start_events_, now);
+        start_events_ = 0;
+        reschedule();
+        return;
+    }
+    const uint32_t events = TimerCounter::run_to_event(setup_, state_);
+    state_advance_ = event_advance_;
+    if (state_.stopped) {
+        ctrctl_ &= ~CTRCTL_EN;  // a one-shot count ends at its zero event
+    }
+    raise(events, now);
+    reschedule();
 }
 
-void TimerG::update_line() { nvic_.set_line(kIrq, blocks_.irq.mis() != 0); }
+void TimerG::raise(uint32_t events, Cycles now) {
+    blocks_.irq.raise(events);
+    events0_.raise(events);
+    events1_.raise(events);
+    update_line();
+    if ((events & events0_.imask()) != 0) {
+        fabric_.publish(fpub0_, now);
+    }
+    if ((events & events1_.imask()) != 0) {
+        fabric_.publish(fpub1_, now);
+    }
+}
+
+void TimerG::update_line() { nvic_.set_line(instance_.irq, blocks_.irq.mis() != 0); }
+
+void TimerG::clocks_changed(Cycles now) {
+    if (clksel_ == CLKSEL_MFCLK_SEL) {
+        resync(now);
+        restart_clock(now);
+        reschedule();
+    }
+}
 
 uint32_t TimerG::read(uint32_t address, Cycles now) {
-    if (uint32_t value = 0; blocks_.read(address, value)) {
-        update_line();  // an IIDX read takes a source off
+    if (uint32_t value = 0; blocks_.read(address, value, now)) {
+        update_line();  // an IIDX read takes an event off
         return value;
     }
-    switch (address - TIMG0_BASE) {
+    if (events0_.holds(address)) {
+        return events0_.read(address);
+    }
+    if (events1_.holds(address)) {
+        return events1_.read(address);
+    }
+    return read_register(address, now);
+}
+
+uint32_t TimerG::read_register(uint32_t address, Cycles now) {
+    switch (address - instance_.base) {
         case CTR:
             return count(now);
         case CTRCTL:
@@ -85,9 +215,28 @@ uint32_t TimerG::read(uint32_t address, Cycles now) {
         case CCLKCTL:
             return cclkctl_;
         case CC_0:
-            return cc0_;
+            return cc_[0];
+        case CC_1:
+            return cc_[1];
         case CCCTL_0:
-            return ccctl0_;
+            return ccctl_[0];
+        case CCCTL_1:
+            return ccctl_[1];
+        case FPUB_0:
+            return fpub0_;
+        case FPUB_1:
+            return fpub1_;
+        case FSUB_0:
+        case FSUB_1:
+        case CCPD:
+        case ODIS:
+        case OCTL_0:
+        case OCTL_1:
+        case CCACT_0:
+        case CCACT_1:
+        case IFCTL_0:
+        case IFCTL_1:
+            return 0u;  // held at their reset values (write_zero_only)
         default:
             report_unimplemented(address, false);
             return 0;
@@ -95,56 +244,145 @@ uint32_t TimerG::read(uint32_t address, Cycles now) {
 }
 
 void TimerG::write(uint32_t address, uint32_t value, Cycles now) {
-    if (blocks_.write(address, value, [this] { reset_registers(); })) {
+    if (blocks_.write(address, value, now, [this] { reset_registers(); })) {
         update_line();
         return;
     }
-    // The count before the store, for the stores that reschedule from it
-    // (two divisions: not worked out for the others).
-    const uint32_t offset = address - TIMG0_BASE;
-    const bool reschedules = offset == CTRCTL || offset == LOAD || offset == CLKSEL || offset == CLKDIV ||
-                             offset == CPS || offset == CCLKCTL;
-    const uint32_t current = reschedules ? count(now) : 0u;
+    if (events0_.holds(address)) {
+        events0_.write(address, value);
+        return;
+    }
+    if (events1_.holds(address)) {
+        events1_.write(address, value);
+        return;
+    }
+    const uint32_t offset = address - instance_.base;
     switch (offset) {
         case CTR:
-            set_count(value, now);
+            // The count's clock starts over with the new value.
+            state_ = TimerCounter::start(setup_, value & CTR_CCTR_MASK);
+            restart_clock(now);
+            break;
+        case CTRCTL:
+            write_counter_control(value, now);
             return;
-        case CTRCTL: {
-            const bool was_enabled = (ctrctl_ & CTRCTL_EN) != 0;
-            ctrctl_ = value;
-            const bool enabling = !was_enabled && (value & CTRCTL_EN) != 0;
-            // CVAE: an enabling write starts from LOAD (0), the count (1) or zero (2).
-            const uint32_t cvae = value & CTRCTL_CVAE_MASK;
-            const uint32_t on_enable = cvae == CTRCTL_CVAE_ZERO ? 0u : (cvae == 0u ? load_ : current);
-            set_count(enabling ? on_enable : current, now);
-            return;
-        }
         case LOAD:
-            load_ = value & 0xFFFFu;
+        case CC_0:
+        case CC_1:
+            resync(now);
+            (offset == LOAD ? load_ : cc_[offset == CC_0 ? 0 : 1]) = value & CTR_CCTR_MASK;
+            check_fields(address, value, CTR_CCTR_MASK);
+            decode_setup();
             break;
         case CLKSEL:
-            clksel_ = value;
-            break;
         case CLKDIV:
-            clkdiv_ = value;
-            break;
         case CPS:
-            cps_ = value;
-            break;
         case CCLKCTL:
-            cclkctl_ = value;
-            break;
-        case CC_0:
-            cc0_ = value;
+            write_clock(offset, value, now);
             return;
         case CCCTL_0:
-            ccctl0_ = value;
+        case CCCTL_1:
+            write_compare_control(offset == CCCTL_0 ? 0u : 1u, value, now);
+            return;
+        case FPUB_0:
+            write_channel(address, value, fpub0_);
+            return;
+        case FPUB_1:
+            write_channel(address, value, fpub1_);
+            return;
+        case FSUB_0:
+        case FSUB_1:
+        case CCPD:
+        case ODIS:
+        case OCTL_0:
+        case OCTL_1:
+        case CCACT_0:
+        case CCACT_1:
+        case IFCTL_0:
+        case IFCTL_1:
+            write_zero_only(address, value);
             return;
         default:
             report_unimplemented(address, true, value);
             return;
     }
-    set_count(current, now);  // clock or period changed: reschedule from here
+    reschedule();
+}
+
+void TimerG::write_counter_control(uint32_t value, Cycles now) {
+    const uint32_t address = instance_.base + CTRCTL;
+    check_fields(address, value, kCtrctlFields);
+    const uint32_t repeat = value & CTRCTL_REPEAT_MASK;
+    const uint32_t cvae = value & CTRCTL_CVAE_MASK;
+    if ((repeat != 0 && repeat != CTRCTL_REPEAT_1 && repeat != CTRCTL_REPEAT_3) ||
+        (value & CTRCTL_CM_MASK) == CTRCTL_CM_MASK || cvae == CTRCTL_CVAE_MASK) {
+        report_unimplemented(address, true, value);  // a reserved encoding
+    }
+    const bool enabling = (ctrctl_ & CTRCTL_EN) == 0 && (value & CTRCTL_EN) != 0;
+    resync(now);
+    ctrctl_ = value;
+    decode_setup();
+    if (enabling) {
+        // CVAE: an enabling write starts from LOAD, the count as it is, or zero.
+        const uint32_t start = cvae == CTRCTL_CVAE_ZERO ? 0u : (cvae == CTRCTL_CVAE_NOCHANGE ? state_.value : load_);
+        state_ = TimerCounter::start(setup_, start);
+        start_events_ = TimerCounter::events_at_start(setup_, state_);
+        restart_clock(now);
+    } else if (setup_.mode != CountMode::kUpDown) {
+        state_.up = setup_.mode == CountMode::kUp;  // an up/down count keeps its direction
+    }
+    reschedule();
+}
+
+void TimerG::write_clock(uint32_t offset, uint32_t value, Cycles now) {
+    const uint32_t address = instance_.base + offset;
+    resync(now);
+    switch (offset) {
+        case CLKSEL:
+            clksel_ = value;
+            if (value != 0 && value != CLKSEL_LFCLK_SEL && value != CLKSEL_MFCLK_SEL && value != CLKSEL_BUSCLK_SEL) {
+                report_unimplemented(address, true, value);  // one source at a time, and only these three
+            }
+            break;
+        case CLKDIV:
+            clkdiv_ = value;
+            check_fields(address, value, 7u);
+            break;
+        case CPS:
+            cps_ = value;
+            check_fields(address, value, 0xFFu);
+            break;
+        default:
+            cclkctl_ = value;
+            check_fields(address, value, CCLKCTL_CLKEN);
+            break;
+    }
+    restart_clock(now);
+    reschedule();
+}
+
+void TimerG::write_compare_control(uint32_t unit, uint32_t value, Cycles now) {
+    // Only unit 0's advance condition matters to the counter (CTRCTL.CAC = 0);
+    // with every condition at 0 (each TIMCLK, no capture, load or zero input)
+    // the unit either compares or idles in capture mode.
+    check_fields(instance_.base + (unit == 0 ? CCCTL_0 : CCCTL_1), value, kCcctlFields);
+    resync(now);
+    ccctl_[unit] = value;
+    decode_setup();
+    reschedule();
+}
+
+void TimerG::write_zero_only(uint32_t address, uint32_t value) {
+    if (value != 0) {
+        report_unimplemented(address, true, value);
+    }
+}
+
+void TimerG::write_channel(uint32_t address, uint32_t value, uint32_t &channel) {
+    if ((value & CHANID_MASK) >= EventFabric::kChannels || (value & ~CHANID_MASK) != 0) {
+        report_unimplemented(address, true, value);
+    }
+    channel = value & (EventFabric::kChannels - 1u);
 }
 
 }  // namespace vboard

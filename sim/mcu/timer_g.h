@@ -1,54 +1,123 @@
-// General-purpose timer TIMG0 in periodic up-count mode: the counter runs from
-// 0 to LOAD on the bus clock and raises the load event (RIS.L) on reaching
-// LOAD. The event stays set, and the timer's interrupt line stays high, until
-// software acknowledges it by reading IIDX or writing ICLR: a handler that
-// does neither is entered again at once.
+// A general-purpose timer (TIMG0, TIMG1, TIMG2, TIMG4 on this part: all of
+// one kind) in its timer modes: down, up and up/down counting, periodic or
+// one-shot, the zero, load and compare (CCD/CCU, two units) events into
+// CPU_INT and both event-publication blocks, from BUSCLK (32 MHz), MFCLK
+// (4 MHz, when SYSCTL's MCLKCFG.USEMFTICK runs it) or LFCLK (32.768 kHz),
+// divided by CLKDIV.RATIO + 1 and prescaled by CPS.PCNT + 1. How the counter
+// moves is timer_counter.h.
+//
+// An event stays raised, and the timer's interrupt line high while it is
+// unmasked, until software acknowledges it by reading IIDX or writing ICLR: a
+// handler that does neither is entered again at once. An event unmasked in
+// GEN_EVENT0 (GEN_EVENT1) sends a pulse on FPUB_0's (FPUB_1's) channel.
+//
+// Capture, the CCP pins (PWM outputs, inputs, filters), triggers, QEI,
+// faults and shadow updates are not modelled: a field that asks for one is
+// reported as unimplemented, naming the register and value, and does nothing.
+// Where the counter's clock phase is not the vendor's to say, a write that
+// sets the counter or its clock restarts the count's clock at that instant.
 #pragma once
+#include <array>
 #include <cstdint>
 
+#include "mcu/cpu_int_block.h"
+#include "mcu/event_fabric.h"
 #include "mcu/event_source.h"
 #include "mcu/nvic.h"
 #include "mcu/peripheral_blocks.h"
+#include "mcu/timer_counter.h"
+#include "regs/memory_map.h"
 
 namespace vboard {
 
+struct TimerGInstance {
+    const char *name;
+    uint32_t base;
+    int irq;
+};
+
+// The part's general-purpose timers, from its device header.
+inline constexpr TimerGInstance kTimg0{"TIMG0", mspm0::TIMG0_BASE, 16};
+inline constexpr TimerGInstance kTimg1{"TIMG1", mspm0::TIMG1_BASE, 2};
+inline constexpr TimerGInstance kTimg2{"TIMG2", mspm0::TIMG2_BASE, 18};
+inline constexpr TimerGInstance kTimg4{"TIMG4", mspm0::TIMG4_BASE, 20};
+
 class TimerG final : public EventSource {
 public:
-    static constexpr int kIrq = 16;
+    static constexpr uint32_t kWindow = 0x2000u;
+    // The events a timer in timer mode raises (CPU_INT and GEN_EVENT bits).
+    static constexpr uint32_t kModelledEvents =
+        kEventZero | kEventLoad | (3u * kEventCompareDown0) | (3u * kEventCompareUp0);
 
-    explicit TimerG(Nvic &nvic) : nvic_(nvic) {}
+    // `mclkcfg`: SYSCTL's MCLKCFG, read for whether MFCLK runs.
+    TimerG(Nvic &nvic, EventFabric &fabric, const uint32_t &mclkcfg, const TimerGInstance &instance = kTimg0);
     void reset();
 
-    bool owns(uint32_t address) const;
+    const TimerGInstance &instance() const { return instance_; }
+    int irq() const { return instance_.irq; }
+    bool owns(uint32_t address) const { return address - instance_.base < kWindow; }
     uint32_t read(uint32_t address, Cycles now);
     void write(uint32_t address, uint32_t value, Cycles now);
+    // SYSCTL changed what runs MFCLK.
+    void clocks_changed(Cycles now);
 
-    Cycles next_event() const override { return next_load_; }
+    Cycles next_event() const override { return next_event_; }
     void on_event(Cycles now) override;
 
-    bool running() const;
+    bool running() const { return running_; }
     uint32_t count(Cycles now) const;
 
 private:
-    Cycles cycles_per_count() const;
-    void set_count(uint32_t value, Cycles now);
-    void update_line();
+    // A counter clock period of num / den CPU cycles.
+    struct Rate {
+        uint64_t num = 1;
+        uint64_t den = 1;
+    };
+
     void reset_registers();
+    uint64_t advances_by(Cycles now) const;
+    Cycles time_of(uint64_t advance) const;
+    bool clock_runs() const;
+    Rate rate() const;
+    void decode_setup();
+    void resync(Cycles now);
+    void restart_clock(Cycles now);
+    void reschedule();
+    void raise(uint32_t events, Cycles now);
+    void update_line();
+    uint32_t read_register(uint32_t address, Cycles now);
+    void write_counter_control(uint32_t value, Cycles now);
+    void write_clock(uint32_t offset, uint32_t value, Cycles now);
+    void write_compare_control(uint32_t unit, uint32_t value, Cycles now);
+    void write_zero_only(uint32_t address, uint32_t value);
+    void write_channel(uint32_t address, uint32_t value, uint32_t &channel);
 
     Nvic &nvic_;
+    EventFabric &fabric_;
+    const uint32_t &mclkcfg_;
+    TimerGInstance instance_;
+    PeripheralBlocks blocks_;  // CPU_INT and the power/reset block
+    CpuIntBlock events0_;      // GEN_EVENT0, route 1 to FPUB_0
+    CpuIntBlock events1_;      // GEN_EVENT1, route 2 to FPUB_1
     uint32_t clksel_ = 0;
     uint32_t clkdiv_ = 0;
     uint32_t cps_ = 0;
     uint32_t cclkctl_ = 0;
     uint32_t ctrctl_ = 0;
     uint32_t load_ = 0;
-    uint32_t cc0_ = 0;
-    uint32_t ccctl0_ = 0;
-    // Every interrupt source is kept: software may set and clear any of them.
-    PeripheralBlocks blocks_{mspm0::TIMG0_BASE, ~0u};
-    uint32_t count_at_epoch_ = 0;  // counter value at epoch_
-    Cycles epoch_ = 0;
-    Cycles next_load_ = kNever;
+    std::array<uint32_t, 2> cc_{};
+    std::array<uint32_t, 2> ccctl_{};
+    uint32_t fpub0_ = 0;
+    uint32_t fpub1_ = 0;
+    CounterSetup setup_;
+    CounterState state_;
+    bool running_ = false;
+    Rate rate_;
+    Cycles origin_ = 0;           // when advance 0 of the counter clock fell
+    uint64_t state_advance_ = 0;  // the advance at which state_ holds
+    uint64_t event_advance_ = 0;  // the advance of the next event
+    uint32_t start_events_ = 0;   // raised by an enabling write, due at its instant
+    Cycles next_event_ = kNever;
 };
 
 }  // namespace vboard

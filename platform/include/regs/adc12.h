@@ -14,6 +14,7 @@ inline constexpr uint32_t CLKCFG = 0x808u;  // in the power/reset block, key 0xA
 inline constexpr uint32_t CLKCFG_KEY = 0xA9000000u;
 inline constexpr uint32_t CLKCFG_KEY_MASK = 0xFF000000u;
 inline constexpr uint32_t CLKCFG_SAMPCLK_MASK = 3u;  // 0 ULPCLK, 1 SYSOSC, 2 HFCLK
+inline constexpr uint32_t CLKCFG_SAMPCLK_SYSOSC = 1u;
 
 // --- CPU interrupt block (offsets mspm0::cpu_int): DMADONE is raised when the
 // DMA reports the block of transfers it took from this ADC done, MEMRESIFGk
@@ -76,8 +77,10 @@ inline constexpr uint32_t CTL2_ENDADD_SHIFT = 24u;  // 28:24
 inline constexpr uint32_t CTL2_ENDADD_MASK = 0x1Fu << 24;
 
 inline constexpr uint32_t CLKFREQ = 0x1110u;  // 2:0 FRANGE; 5 = 24..32 MHz
-inline constexpr uint32_t SCOMP0 = 0x1114u;   // 9:0 sample window, sample-clock periods
-inline constexpr uint32_t SCOMP1 = 0x1118u;   // the window of memories with MEMCTL.STIME set
+inline constexpr uint32_t CLKFREQ_FRANGE_24_TO_32 = 5u;
+// 9:0 sample window: VAL (0 and 1 count as 1) times the SCLKDIV divide value ADCCLK cycles.
+inline constexpr uint32_t SCOMP0 = 0x1114u;
+inline constexpr uint32_t SCOMP1 = 0x1118u;  // the window of memories with MEMCTL.STIME set
 inline constexpr uint32_t FIFODATA = 0x1160u;
 inline constexpr uint32_t SVT_FIFODATA = 0x160u;
 

@@ -19,9 +19,11 @@ inline constexpr uint32_t PINCM_INENA = 1u << 18;  // input buffer on
 // Inverted sense: 0 = hysteresis enabled, 1 = disabled (device header and
 // DriverLib). The KEY set-up asks for "disabled" and so writes 1 here.
 inline constexpr uint32_t PINCM_HYSTEN = 1u << 19;
-inline constexpr uint32_t PINCM_HIZ1 = 1u << 25;
-inline constexpr uint32_t PINCM_INV = 1u << 26;
+inline constexpr uint32_t PINCM_DRV = 1u << 20;   // drive strength: no effect on a level
+inline constexpr uint32_t PINCM_HIZ1 = 1u << 25;  // a high output is not driven (open drain)
+inline constexpr uint32_t PINCM_INV = 1u << 26;   // inverts the pin's output and its input
 inline constexpr uint32_t PINCM_WUEN = 1u << 27;
+inline constexpr uint32_t PINCM_WCOMP = 1u << 28;
 
 inline constexpr uint32_t PIN_COUNT = 28u;  // PINCM1..PINCM28 on this device
 

@@ -14,6 +14,12 @@ inline constexpr uint32_t FLASH_SIZE = 0xFFF8u;      // 64 KiB less the last 8 b
 // G-series it is the view without ECC correction.
 inline constexpr uint32_t FLASH_ALIAS_BASE = 0x00400000u;
 inline constexpr uint32_t FLASH_SECTOR_SIZE = 0x400u;  // 1 KiB
+// The non-main flash (boot and BSL configuration) lies at 0x41C0_0000, one
+// sector; the factory constants TI writes at manufacture at 0x41C4_0000
+// (regs/factoryregion.h), read-only.
+inline constexpr uint32_t NONMAIN_BASE = 0x41C00000u;
+inline constexpr uint32_t NONMAIN_SIZE = 0x400u;
+inline constexpr uint32_t FACTORYREGION_BASE = 0x41C40000u;
 inline constexpr uint32_t SRAM_BASE = 0x20000000u;
 inline constexpr uint32_t SRAM_SIZE = 0x1000u;  // 4 KiB
 
@@ -21,6 +27,9 @@ inline constexpr uint32_t ADC0_BASE = 0x40004000u;
 inline constexpr uint32_t ADC0_SVT_BASE =
     0x4055A000u;  // read-only view of FIFODATA/MEMRES, where DriverLib reads results
 inline constexpr uint32_t TIMG0_BASE = 0x40084000u;
+inline constexpr uint32_t TIMG1_BASE = 0x40086000u;
+inline constexpr uint32_t TIMG2_BASE = 0x40088000u;
+inline constexpr uint32_t TIMG4_BASE = 0x4008C000u;
 inline constexpr uint32_t GPIOA_BASE = 0x400A0000u;
 inline constexpr uint32_t SYSCTL_BASE = 0x400AF000u;
 inline constexpr uint32_t FLASHCTL_BASE = 0x400CD000u;

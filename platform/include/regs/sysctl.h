@@ -10,6 +10,7 @@ inline constexpr uint32_t SYSOSCCFG_FREQ_MASK = 3u;
 // applies it by itself (FLASHWAIT has no effect then), so the firmware never
 // writes MCLKCFG.FLASHWAIT.
 inline constexpr uint32_t MCLKCFG = 0x1104u;
+inline constexpr uint32_t MCLKCFG_USEMFTICK = 1u << 12;  // runs MFCLK (4 MHz), a timer clock
 inline constexpr uint32_t GENCLKEN = 0x113Cu;
 inline constexpr uint32_t GENCLKEN_MFPCLKEN = 1u << 4;
 inline constexpr uint32_t BORTHRESHOLD = 0x1308u;  // 1:0 LEVEL

@@ -1,4 +1,6 @@
-// General-purpose timer register block (TIMG0 at mspm0::TIMG0_BASE).
+// General-purpose timer register block (TIMG0, TIMG1, TIMG2 and TIMG4 at
+// mspm0::TIMGn_BASE, all of one kind: a 16-bit counter, two capture/compare
+// units, an 8-bit prescaler).
 #pragma once
 #include <cstdint>
 
@@ -57,5 +59,49 @@ inline constexpr uint32_t CCCTL_COC_MASK = 1u << 17;
 inline constexpr uint32_t CCCTL_COC_COMPARE = 0u;  // bit 17: 0 compare, 1 capture
 inline constexpr uint32_t CCCTL_COC_CAPTURE = 1u << 17;
 inline constexpr uint32_t CCCTL_ACOND_TIMCLK = 0u;  // advance on every counter clock
+inline constexpr uint32_t CC_1 = 0x1814u;           // CC_01[1]
+inline constexpr uint32_t CCCTL_1 = 0x1834u;        // CCCTL_01[1]
+
+// --- The events (RIS bit numbers, the same in CPU_INT and both GEN_EVENT
+// blocks) and their IIDX values (bit number + 1).
+inline constexpr uint32_t INT_CCD0 = 1u << 4;  // compare unit 0 matched counting down
+inline constexpr uint32_t INT_CCD1 = 1u << 5;
+inline constexpr uint32_t INT_CCU1 = 1u << 9;  // compare unit 1 matched counting up
+inline constexpr uint32_t IIDX_CCD0 = 5u;
+inline constexpr uint32_t IIDX_CCD1 = 6u;
+inline constexpr uint32_t IIDX_CCU0 = 9u;
+inline constexpr uint32_t IIDX_CCU1 = 10u;
+
+// --- The counter's modes (CTRCTL).
+inline constexpr uint32_t CTRCTL_CM_DOWN = 0u << 4;
+inline constexpr uint32_t CTRCTL_CM_UP_DOWN = 1u << 4;
+inline constexpr uint32_t CTRCTL_REPEAT_1 = 1u << 1;  // continue after the zero event
+inline constexpr uint32_t CTRCTL_REPEAT_3 = 3u << 1;  // the same, but held while the debugger halts
+inline constexpr uint32_t CTRCTL_CVAE_LDVAL = 0u << 28;
+inline constexpr uint32_t CTRCTL_CVAE_NOCHANGE = 1u << 28;
+inline constexpr uint32_t CTR_CCTR_MASK = 0xFFFFu;
+
+// --- Event publication: GEN_EVENT0 (route 1) publishes on FPUB_0's channel,
+// GEN_EVENT1 (route 2) on FPUB_1's. The blocks have CPU_INT's shape.
+inline constexpr uint32_t FSUB_0 = 0x400u;
+inline constexpr uint32_t FSUB_1 = 0x404u;
+inline constexpr uint32_t FPUB_0 = 0x444u;
+inline constexpr uint32_t FPUB_1 = 0x448u;
+inline constexpr uint32_t CHANID_MASK = 0xFFu;  // 0 = not connected
+inline constexpr uint32_t GEN_EVENT0_IIDX = 0x1050u;
+inline constexpr uint32_t GEN_EVENT0_IMASK = 0x1058u;
+inline constexpr uint32_t GEN_EVENT1_IIDX = 0x1080u;
+inline constexpr uint32_t GEN_EVENT1_IMASK = 0x1088u;
+
+// --- The capture/compare pins' registers, kept at their reset values by any
+// program the models serve (the CCP pins are not modelled).
+inline constexpr uint32_t CCPD = 0x1100u;
+inline constexpr uint32_t ODIS = 0x1104u;
+inline constexpr uint32_t OCTL_0 = 0x1850u;
+inline constexpr uint32_t OCTL_1 = 0x1854u;
+inline constexpr uint32_t CCACT_0 = 0x1870u;
+inline constexpr uint32_t CCACT_1 = 0x1874u;
+inline constexpr uint32_t IFCTL_0 = 0x1880u;
+inline constexpr uint32_t IFCTL_1 = 0x1884u;
 
 }  // namespace mspm0::timer

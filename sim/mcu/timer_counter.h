@@ -1,0 +1,70 @@
+// The counting of a general-purpose timer, tick by tick of its counter clock,
+// apart from registers and time: where the counter goes on each advance and
+// which events (zero, load, compare up/down) an arrival raises.
+//
+// - Down: from the value down to 0 (zero event); the next advance reloads
+//   LOAD (load event). Period LOAD + 1 advances.
+// - Up: from the value up to LOAD (load event); the next advance wraps to 0
+//   (zero event). Period LOAD + 1 advances. A value above LOAD runs on to
+//   0xFFFF and wraps to 0.
+// - Up/down: up to LOAD (load event), down to 0 (zero event), up again.
+//   Period 2 * LOAD advances.
+// - Without REPEAT (one-shot) the counter stops at its zero event: the vendor's
+//   CTRCTL.EN "is automatically cleared if REPEAT=0 and the counter value
+//   equals zero". An up-counter therefore raises its load event at LOAD and
+//   stops one advance later at 0.
+// - A compare unit raises CCU on an arrival at its value while counting up
+//   and CCD while counting down (an up-counter's wrap to 0 counts as up, a
+//   down-counter's reload as down). Setting the counter (enable, CTR) is no
+//   arrival. The counter set by an enabling write (CTRCTL.CVAE) meets the
+//   condition of the value it is set to: enabled at LOAD it raises the load
+//   event, at 0 the zero event (events_at_start). A store to CTR raises nothing.
+#pragma once
+#include <array>
+#include <cstdint>
+
+namespace vboard {
+
+enum class CountMode : uint8_t { kDown, kUpDown, kUp };
+
+struct CounterSetup {
+    CountMode mode = CountMode::kDown;
+    bool repeat = false;
+    uint32_t load = 0;
+    std::array<uint32_t, 2> compare_value{};
+    std::array<bool, 2> compares{};  // the unit is in compare mode
+};
+
+struct CounterState {
+    uint32_t value = 0;
+    bool up = false;  // the direction of the next advance
+    bool stopped = false;
+};
+
+// Raised-status bits, as RIS numbers them.
+inline constexpr uint32_t kEventZero = 1u << 0;
+inline constexpr uint32_t kEventLoad = 1u << 1;
+inline constexpr uint32_t kEventCompareDown0 = 1u << 4;
+inline constexpr uint32_t kEventCompareUp0 = 1u << 8;
+
+class TimerCounter {
+public:
+    static constexpr uint32_t kMax = 0xFFFFu;  // a 16-bit counter
+
+    // The direction a counter starts in from `value` (normalised at the turns).
+    static CounterState start(const CounterSetup &setup, uint32_t value);
+    // Advances until the next one that raises an event; 0 for a stopped counter.
+    static uint64_t advances_to_event(const CounterSetup &setup, const CounterState &state);
+    // The value after `n` advances, `n` below advances_to_event().
+    static uint32_t value_after(const CounterSetup &setup, const CounterState &state, uint64_t n);
+    // Moves `state` by advances_to_event() advances; returns the events raised.
+    static uint32_t run_to_event(const CounterSetup &setup, CounterState &state);
+    // The events of a counter enabled at `state`.
+    static uint32_t events_at_start(const CounterSetup &setup, const CounterState &state);
+
+private:
+    static uint64_t advances_to(const CounterSetup &setup, const CounterState &state, uint32_t target);
+    static uint32_t events_on_arrival(const CounterSetup &setup, uint32_t value, bool counting_up, bool reload);
+};
+
+}  // namespace vboard

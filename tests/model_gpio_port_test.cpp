@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "mcu/gpio_port.h"
+#include "mcu/mcu.h"
 #include "mcu/unimplemented.h"
 #include "regs/gpio.h"
 #include "regs/iomux.h"
@@ -39,9 +40,30 @@ protected:
     }
 
     uint32_t rd(uint32_t offset) { return port.read(GPIOA_BASE + offset); }
-    void wr(uint32_t offset, uint32_t value) { port.write(GPIOA_BASE + offset, value, 0); }
+    // Each change at the fixture's clock, which then moves past the input
+    // synchroniser's delay with its events run, as the scheduler would.
+    void settle() {
+        now += GpioPort::kSyncCycles;
+        while (port.next_event() <= now) {
+            port.on_event(port.next_event());
+        }
+        ++now;
+    }
+    void wr(uint32_t offset, uint32_t value) {
+        port.write(GPIOA_BASE + offset, value, now);
+        settle();
+    }
     void pincm(int pin, uint32_t value) {
-        port.write(IOMUX_BASE + iomux::pincm_offset(static_cast<uint32_t>(pin)), value, 0);
+        port.write(IOMUX_BASE + iomux::pincm_offset(static_cast<uint32_t>(pin)), value, now);
+        settle();
+    }
+    void drive(int pin, Drive level) {
+        port.set_external(pin, level, now);
+        settle();
+    }
+    void stick(int pin, Drive level) {
+        port.set_stuck(pin, level, now);
+        settle();
     }
     void polarity(int pin, uint32_t edges) {
         const uint32_t offset = pin < 16 ? POLARITY15_0 : POLARITY31_16;
@@ -52,11 +74,11 @@ protected:
     void input_pin(int pin, uint32_t edges) {
         pincm(pin, kInput);
         polarity(pin, edges);
-        port.set_external(pin, Drive::kLow, 0);
+        drive(pin, Drive::kLow);
     }
     void pulse(int pin) {
-        port.set_external(pin, Drive::kHigh, 0);
-        port.set_external(pin, Drive::kLow, 0);
+        drive(pin, Drive::kHigh);
+        drive(pin, Drive::kLow);
     }
     // The interrupt line's level: a cleared pending bit comes back while it is high.
     bool line_high() {
@@ -66,6 +88,7 @@ protected:
 
     Nvic nvic;
     GpioPort port{nvic};
+    Cycles now = 0;
 };
 
 TEST_F(GpioModel, ResetLeavesEveryRegisterAndPinCellZero) {
@@ -181,14 +204,14 @@ TEST_P(GpioLevel, LevelAndInputFollowTheCellAndDrivers) {
         pincm(pin, c.cell);
         wr(c.output_enabled ? DOESET31_0 : DOECLR31_0, bit);
         wr(c.latch ? DOUTSET31_0 : DOUTCLR31_0, bit);
-        port.set_external(pin, c.board, 0);
-        port.set_stuck(pin, c.stuck, 0);
+        drive(pin, c.board);
+        stick(pin, c.stuck);
         EXPECT_EQ(port.level(pin), c.level);
         EXPECT_EQ((rd(DIN31_0) & bit) != 0, c.din);
         EXPECT_EQ(port.levels() & ~bit, 0u);  // no other pin moves
         pincm(pin, 0);
-        port.set_external(pin, Drive::kNone, 0);
-        port.set_stuck(pin, Drive::kNone, 0);
+        drive(pin, Drive::kNone);
+        stick(pin, Drive::kNone);
         wr(DOECLR31_0, bit);
     }
 }
@@ -252,10 +275,10 @@ TEST_P(GpioEdge, LatchesOnlyTheSelectedEdges) {
         const uint32_t bit = 1u << pin;
         input_pin(pin, c.edges);
         wr(ICLR, ~0u);
-        port.set_external(pin, Drive::kHigh, 0);
+        drive(pin, Drive::kHigh);
         EXPECT_EQ(rd(RIS), c.rise_latches ? bit : 0u);
         wr(ICLR, ~0u);
-        port.set_external(pin, Drive::kLow, 0);
+        drive(pin, Drive::kLow);
         EXPECT_EQ(rd(RIS), c.fall_latches ? bit : 0u);
         polarity(pin, 0);
     }
@@ -267,7 +290,7 @@ INSTANTIATE_TEST_SUITE_P(Polarity, GpioEdge, ::testing::ValuesIn(kEdges),
 TEST_F(GpioModel, AnEdgeOnAPinWithoutItsInputBufferIsNotSeen) {
     pincm(4, 0);
     polarity(4, POLARITY_RISE);
-    port.set_external(4, Drive::kHigh, 0);
+    drive(4, Drive::kHigh);
     EXPECT_EQ(rd(RIS), 0u);
 }
 
@@ -342,6 +365,79 @@ TEST_F(GpioModel, AnOutputObserverHearsEveryStoreAddressingItsPinsAndNoOther) {
     const std::vector<std::pair<int, uint32_t>> expected{
         {8, 1u << 8}, {8, 1u << 8}, {3, (1u << 3) | 1u}, {8, ~0u}, {3, ~0u}};
     EXPECT_EQ(heard, expected);
+}
+
+// The input synchroniser, through the MCU's scheduler: DIN and an edge's
+// interrupt status change kSyncCycles after the pin, however the pin moved
+// (the board, the port's own output), and a pulse the synchroniser never
+// samples (ended at the instant it began) leaves nothing.
+class SilentInput final : public vboard::AnalogInput {
+public:
+    uint16_t convert(uint32_t, uint64_t) override { return 0; }
+    bool steady() const override { return true; }
+};
+
+struct SyncCase {
+    const char *name;
+    bool by_own_output;  // PA5 driven by the port itself, read back
+};
+
+class GpioSynchroniser : public ::testing::TestWithParam<SyncCase> {
+protected:
+    GpioSynchroniser() {
+        mcu.write32(IOMUX_BASE + iomux::pincm_offset(5), kGpio | kInput);
+        mcu.write32(GPIOA_BASE + POLARITY15_0, POLARITY_RISE << 10);
+        mcu.advance_to(100);
+    }
+    void raise_pin() {
+        if (GetParam().by_own_output) {
+            mcu.write32(GPIOA_BASE + DOESET31_0, 1u << 5);
+            mcu.write32(GPIOA_BASE + DOUTSET31_0, 1u << 5);
+        } else {
+            mcu.gpio().set_external(5, Drive::kHigh, mcu.now());
+        }
+    }
+    vboard::MainFlash flash;
+    SilentInput input;
+    vboard::Mcu mcu{flash, input};
+};
+
+TEST_P(GpioSynchroniser, DinAndTheEdgeFollowThePinKSyncCyclesLater) {
+    raise_pin();
+    const Cycles at = mcu.now();
+    EXPECT_TRUE(mcu.gpio().level(5)) << "the pin itself moves at once";
+    EXPECT_EQ(mcu.next_event_bound(), at + GpioPort::kSyncCycles) << "the scheduler is told";
+    mcu.advance_to(at + GpioPort::kSyncCycles - 1);
+    EXPECT_EQ(mcu.read32(GPIOA_BASE + DIN31_0) & (1u << 5), 0u);
+    EXPECT_EQ(mcu.read32(GPIOA_BASE + RIS), 0u);
+    mcu.advance_to(at + GpioPort::kSyncCycles);
+    EXPECT_EQ(mcu.read32(GPIOA_BASE + DIN31_0) & (1u << 5), 1u << 5);
+    EXPECT_EQ(mcu.read32(GPIOA_BASE + RIS), 1u << 5);
+}
+
+INSTANTIATE_TEST_SUITE_P(Sources, GpioSynchroniser,
+                         ::testing::Values(SyncCase{"board", false}, SyncCase{"own_output", true}),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+TEST(GpioSynchroniserPulses, OneCyclePassesAndNoneOfNoWidthDoes) {
+    vboard::MainFlash flash;
+    SilentInput input;
+    vboard::Mcu mcu{flash, input};
+    mcu.write32(IOMUX_BASE + iomux::pincm_offset(5), kInput);
+    mcu.write32(GPIOA_BASE + POLARITY15_0, POLARITY_RISE << 10);
+    mcu.advance_to(100);
+    mcu.gpio().set_external(5, Drive::kHigh, 100);
+    mcu.gpio().set_external(5, Drive::kLow, 100);
+    mcu.advance_to(200);
+    EXPECT_EQ(mcu.read32(GPIOA_BASE + RIS), 0u) << "a pulse of no width is never sampled";
+    mcu.gpio().set_external(5, Drive::kHigh, 200);
+    mcu.advance_to(201);
+    mcu.gpio().set_external(5, Drive::kLow, 201);
+    mcu.advance_to(200 + GpioPort::kSyncCycles);
+    EXPECT_EQ(mcu.read32(GPIOA_BASE + DIN31_0) & (1u << 5), 1u << 5) << "a one-cycle pulse, delayed";
+    mcu.advance_to(201 + GpioPort::kSyncCycles);
+    EXPECT_EQ(mcu.read32(GPIOA_BASE + DIN31_0) & (1u << 5), 0u);
+    EXPECT_EQ(mcu.read32(GPIOA_BASE + RIS), 1u << 5);
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include "mcu/gpio_port.h"
 
+#include <algorithm>
+
 #include "mcu/cpuss.h"
 #include "mcu/unimplemented.h"
 #include "regs/gpio.h"
@@ -18,6 +20,10 @@ void GpioPort::reset(Cycles now) {
     reset_registers();
     pincm_.fill(0);
     decode_pincm();
+    // The pins as they settle at power-up, no edge and nothing on its way.
+    synchroniser_.clear();
+    levels_ = compute_levels();
+    din_ = input_levels(levels_);
     update(now);
 }
 
@@ -81,15 +87,62 @@ uint32_t GpioPort::compute_levels() const {
 
 uint32_t GpioPort::input_levels(uint32_t levels) const { return (levels ^ inverted_) & input_enabled_; }
 
-// Recomputes the pins after any change, latches edges and drives the IRQ line.
+// Recomputes the pins and the interrupt line after any change and passes the
+// pins' input value to the synchroniser; the listener hears the pins at once.
 void GpioPort::update(Cycles now) {
     const uint32_t old_levels = levels_;
-    const uint32_t old_ris = blocks_.irq.ris();
     levels_ = compute_levels();
-    const uint32_t new_din = input_levels(levels_);
-    const uint32_t rose = new_din & ~din_;
-    const uint32_t fell = din_ & ~new_din;
-    din_ = new_din;
+    sample(input_levels(levels_), now);
+    update_interrupt_line();  // a mask, set or clear of the interrupt status
+    if (levels_ != old_levels) {
+        ++changes_;
+        if (listener_) {
+            listener_(now, old_levels, levels_);
+        }
+    }
+}
+
+// The input value enters the synchroniser at `now` and reaches DIN and the
+// edge detector kSyncCycles later. Changes at one instant are one value (a
+// pulse that ends at the instant it began is never seen); a value already on
+// its way is not sent again.
+void GpioPort::sample(uint32_t input, Cycles now) {
+    const uint32_t last = synchroniser_.empty() ? din_ : synchroniser_.back().input;
+    if (input == last) {
+        return;
+    }
+    const Cycles at = now + kSyncCycles;
+    if (!synchroniser_.empty() && synchroniser_.back().at == at) {
+        synchroniser_.pop_back();
+        const uint32_t before = synchroniser_.empty() ? din_ : synchroniser_.back().input;
+        if (input == before) {
+            return;  // changed and changed back at one instant
+        }
+    } else if (synchroniser_.full()) {
+        on_event(now);  // unreachable while the scheduler runs each sample on time
+    }
+    synchroniser_.push_back({at, input});
+    lower_bound();
+}
+
+void GpioPort::lower_bound() {
+    if (earliest_ != nullptr) {
+        *earliest_ = std::min(*earliest_, next_event());
+    }
+}
+
+void GpioPort::on_event(Cycles) {
+    const uint32_t input = synchroniser_.front().input;
+    synchroniser_.pop_front();
+    latch_edges(input);
+}
+
+// DIN takes the synchronised value; the edges it makes latch as POLARITY selects.
+void GpioPort::latch_edges(uint32_t input) {
+    const uint32_t rose = input & ~din_;
+    const uint32_t fell = din_ & ~input;
+    din_ = input;
+    const uint32_t old_ris = blocks_.irq.ris();
     for (uint32_t changed = rose | fell; changed != 0; changed &= changed - 1) {
         const int pin = __builtin_ctz(changed);
         const uint32_t pol = polarity(pin);
@@ -100,11 +153,8 @@ void GpioPort::update(Cycles now) {
         }
     }
     update_interrupt_line();
-    if (levels_ != old_levels || blocks_.irq.ris() != old_ris || rose != 0 || fell != 0) {
+    if (blocks_.irq.ris() != old_ris || rose != 0 || fell != 0) {
         ++changes_;
-    }
-    if (levels_ != old_levels && listener_) {
-        listener_(now, old_levels, levels_);
     }
 }
 

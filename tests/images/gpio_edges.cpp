@@ -59,6 +59,11 @@ int main(void) {
     DL_GPIO_setLowerPinsPolarity(GPIOA, DL_GPIO_PIN_12_EDGE_RISE | DL_GPIO_PIN_13_EDGE_FALL |
                                             DL_GPIO_PIN_14_EDGE_RISE_FALL | DL_GPIO_PIN_15_EDGE_RISE_FALL);
     const uint32_t inputs = DL_GPIO_PIN_12 | DL_GPIO_PIN_13 | DL_GPIO_PIN_14 | DL_GPIO_PIN_15;
+    // The pull-ups raise the inputs as their buffers come on; DIN shows it
+    // after the input synchroniser, and an edge that passes the detector
+    // then is no switch's: cleared once the inputs read high.
+    while (DL_GPIO_readPins(GPIOA, inputs) != inputs) {
+    }
     DL_GPIO_clearInterruptStatus(GPIOA, inputs);
     DL_GPIO_enableInterrupt(GPIOA, inputs);
     NVIC_EnableIRQ(GPIOA_INT_IRQn);

@@ -42,10 +42,19 @@ add_custom_target(target_report ALL DEPENDS ${CMAKE_BINARY_DIR}/report.txt)
 file(GLOB TEST_IMAGE_SOURCES CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/tests/images/*.cpp)
 foreach(source ${TEST_IMAGE_SOURCES})
     get_filename_component(name ${source} NAME_WE)
-    add_executable(image_${name} ${source} firmware/startup_mspm0l130x_uvision.cpp platform/target/runtime_target.cpp)
+    add_executable(image_${name} ${source} firmware/startup_mspm0l130x_uvision.cpp platform/target/runtime_target.cpp
+                                platform/common/dl_flashctl.cpp)
     set_target_properties(image_${name} PROPERTIES OUTPUT_NAME ${name} SUFFIX ".elf"
                           RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/images LINK_DEPENDS ${TARGET_LINKER_SCRIPT})
     target_include_directories(image_${name} PRIVATE platform/include platform/target/include)
     target_compile_options(image_${name} PRIVATE ${FIRMWARE_FLAGS} -g)
     target_link_options(image_${name} PRIVATE -T${TARGET_LINKER_SCRIPT} -Wl,--no-warn-rwx-segments)
 endforeach()
+
+# One program as a user's linker script leaves it, without our stack symbols:
+# boardsim --bare then takes the stack from the vector table.
+add_custom_command(TARGET image_bare_blink POST_BUILD
+    COMMAND ${CMAKE_OBJCOPY} --strip-symbol=__StackLimit --strip-symbol=__StackTop $<TARGET_FILE:image_bare_blink>
+            ${CMAKE_BINARY_DIR}/images/bare_blink_no_stack_symbols.elf
+    BYPRODUCTS ${CMAKE_BINARY_DIR}/images/bare_blink_no_stack_symbols.elf
+    VERBATIM)

@@ -142,12 +142,16 @@ std::vector<fs::path> image_scenarios() {
 // The cost of proving a repetition again after each interrupt: the pass is
 // taken up at the first call after the handler (with the stack as the
 // interrupted call left it), so one pass proves it, and besides that only the
-// part of a pass the next event lands in runs. Waiting for the first call of
-// the pass skipped before, or comparing a stack a handler's call had left,
-// costs one pass more per interrupt.
+// part of a pass the next event lands in runs: less than two passes in all.
+// Waiting for the first call of the pass skipped before, or comparing a stack
+// a handler's call had left, costs one pass more per interrupt: two or more.
+// Where in the pass the events land is fixed by the start-up's timing (the
+// 1 ms interrupt period is a whole number of passes), anywhere from its
+// first call to its last: two platform calls more or fewer before the poll
+// move it from 2 to 7 calls into this 10-call pass.
 class FastForwardCost : public calibration::Calibration {};
 
-TEST_F(FastForwardCost, AnInterruptCostsLessThanOneAndAHalfPassesWhileTheKeyIsPolled) {
+TEST_F(FastForwardCost, AnInterruptCostsLessThanTwoPassesWhileTheKeyIsPolled) {
     SKIP_UNLESS_HOST_BUILD();
     if (!vboard::HostCpu::fast_forward_available()) {
         GTEST_SKIP() << "this build runs every pass";
@@ -160,7 +164,7 @@ TEST_F(FastForwardCost, AnInterruptCostsLessThanOneAndAHalfPassesWhileTheKeyIsPo
     const uint64_t taken = cpu.exceptions_taken() - exceptions;
     ASSERT_GE(taken, 3900u);
     ASSERT_GT(cpu.pass_calls(), 1u);
-    EXPECT_LT(2 * (cpu.calls_run() - calls), taken * 3 * cpu.pass_calls())
+    EXPECT_LT(cpu.calls_run() - calls, taken * 2 * cpu.pass_calls())
         << "calls run per interrupt: " << static_cast<double>(cpu.calls_run() - calls) / static_cast<double>(taken)
         << ", calls per pass: " << cpu.pass_calls();
 }

@@ -4,9 +4,9 @@
 // that value comes from (source tag and vendor symbol).
 //
 // Source tags: DEV device header mspm0l130x.h; GPIO, IOMUX, TIM, ADC, DMA, FLC,
-// SYS, CPUSS peripheral headers hw_gpio.h, hw_iomux.h, hw_gptimer.h,
+// SYS, CPUSS, FAC peripheral headers hw_gpio.h, hw_iomux.h, hw_gptimer.h,
 // hw_adc12.h, hw_dma.h, hw_flashctl.h, hw_sysctl_mspm0l11xx_l13xx.h,
-// hw_cpuss.h; CMSIS core_cm0plus.h; LDS the SDK's GCC linker script
+// hw_cpuss.h, hw_factoryregion.h; CMSIS core_cm0plus.h; LDS the SDK's GCC linker script
 // mspm0l1306.lds; VEC the SDK's GCC start-up file (slot order); DLADC, DLFLC,
 // DLDMA, DLFLCC, DLGPIO, DLINT, DLTIM DriverLib dl_adc12.h, dl_dma.h, dl_flashctl.h/.c,
 // dl_gpio.h, dl_interrupt.h, dl_timer.h (MSPM0 SDK 2.09.00.01); MADC, MCHIP
@@ -27,9 +27,11 @@
 #include "driverlib.h"
 #include "mcu/adc12.h"
 #include "mcu/nvic.h"
+#include "mcu/unimplemented.h"
 #include "regs/adc12.h"
 #include "regs/cpuss.h"
 #include "regs/dma.h"
+#include "regs/factoryregion.h"
 #include "regs/flashctl.h"
 #include "regs/gpio.h"
 #include "regs/iomux.h"
@@ -273,6 +275,49 @@ const Fact kFacts[] = {
     FACT(mspm0::flashctl::STATCMD_FAILILLADDR, 0x40, "FLC FLASHCTL_STATCMD_FAILILLADDR_MASK"),
     FACT(mspm0::flashctl::STATCMD_FAILMISC, 0x1000, "FLC FLASHCTL_STATCMD_FAILMISC_MASK"),
     FACT(mspm0::flashctl::CMDWEPROTB_ALL, 0x0000000F, "DEV FLASHCTL_SYS_WEPROTBWIDTH = 4"),
+    FACT(mspm0::flashctl::COMMAND_READVERIFY, 3, "FLC FLASHCTL_CMDTYPE_COMMAND_READVERIFY"),
+    FACT(mspm0::flashctl::COMMAND_MODECHANGE, 4, "FLC FLASHCTL_CMDTYPE_COMMAND_MODECHANGE"),
+    FACT(mspm0::flashctl::COMMAND_BLANKVERIFY, 6, "FLC FLASHCTL_CMDTYPE_COMMAND_BLANKVERIFY"),
+    FACT(mspm0::flashctl::SIZE_TWOWORD, 0x10, "FLC FLASHCTL_CMDTYPE_SIZE_TWOWORD"),
+    FACT(mspm0::flashctl::SIZE_FOURWORD, 0x20, "FLC FLASHCTL_CMDTYPE_SIZE_FOURWORD"),
+    FACT(mspm0::flashctl::SIZE_EIGHTWORD, 0x30, "FLC FLASHCTL_CMDTYPE_SIZE_EIGHTWORD"),
+    FACT(mspm0::flashctl::SIZE_BANK, 0x50, "FLC FLASHCTL_CMDTYPE_SIZE_BANK"),
+    FACT(mspm0::flashctl::CMDCTL_REGIONSEL_NONMAIN, 0x400, "FLC FLASHCTL_CMDCTL_REGIONSEL_NONMAIN"),
+    FACT(mspm0::flashctl::CMDCTL_ADDRXLATEOVR, 0x10000, "FLC FLASHCTL_CMDCTL_ADDRXLATEOVR_OVERRIDE"),
+    FACT(mspm0::flashctl::CMDCTL_ECCGENOVR, 0x20000, "FLC FLASHCTL_CMDCTL_ECCGENOVR_OVERRIDE"),
+    FACT(mspm0::flashctl::CMDCTL_SSERASEDIS, 0x100000, "FLC FLASHCTL_CMDCTL_SSERASEDIS_DISABLE"),
+    FACT(mspm0::flashctl::CMDCTL_DATAVEREN, 0x200000, "FLC FLASHCTL_CMDCTL_DATAVEREN_ENABLE"),
+    FACT(mspm0::flashctl::CMDDATAECC0, 0x11B0, "FLC FLASHCTL_GEN_Regs.CMDDATAECC0"),
+    FACT(mspm0::flashctl::CMDWEPROTC, 0x11D8, "FLC FLASHCTL_GEN_Regs.CMDWEPROTC"),
+    FACT(mspm0::flashctl::CMDWEPROTNM, 0x1210, "FLC FLASHCTL_GEN_Regs.CMDWEPROTNM"),
+    FACT(mspm0::flashctl::CMDWEPROTTR, 0x1214, "FLC FLASHCTL_GEN_Regs.CMDWEPROTTR"),
+    FACT(mspm0::flashctl::CMDWEPROTEN, 0x1218, "FLC FLASHCTL_GEN_Regs.CMDWEPROTEN"),
+    FACT(mspm0::flashctl::STATCMD_FAILMODE, 0x80, "FLC FLASHCTL_STATCMD_FAILMODE_MASK"),
+    FACT(mspm0::flashctl::STATCMD_FAILINVDATA, 0x100, "FLC FLASHCTL_STATCMD_FAILINVDATA_MASK"),
+    FACT(mspm0::flashctl::CMDBYTEN_MASK, 0x3FFFF, "FLC FLASHCTL_CMDBYTEN_VAL_MASK"),
+    FACT(DL_FLASHCTL_PROGRAM_8_WITHOUT_ECC, 0x01, "DLFLC DL_FLASHCTL_PROGRAM_8_WITHOUT_ECC"),
+    FACT(DL_FLASHCTL_PROGRAM_16_WITHOUT_ECC, 0x03, "DLFLC DL_FLASHCTL_PROGRAM_16_WITHOUT_ECC"),
+    FACT(DL_FLASHCTL_PROGRAM_32_WITHOUT_ECC, 0x0F, "DLFLC DL_FLASHCTL_PROGRAM_32_WITHOUT_ECC"),
+    FACT(DL_FLASHCTL_PROGRAM_64_WITHOUT_ECC, 0xFF, "DLFLC DL_FLASHCTL_PROGRAM_64_WITHOUT_ECC"),
+    FACT(DL_FLASHCTL_PROGRAM_8_WITH_ECC, 0x101, "DLFLC DL_FLASHCTL_PROGRAM_8_WITH_ECC"),
+    FACT(DL_FLASHCTL_PROGRAM_16_WITH_ECC, 0x103, "DLFLC DL_FLASHCTL_PROGRAM_16_WITH_ECC"),
+    FACT(DL_FLASHCTL_PROGRAM_32_WITH_ECC, 0x10F, "DLFLC DL_FLASHCTL_PROGRAM_32_WITH_ECC"),
+    FACT(DL_FLASHCTL_PROGRAM_64_WITH_ECC, 0x1FF, "DLFLC DL_FLASHCTL_PROGRAM_64_WITH_ECC"),
+    FACT(DL_FLASHCTL_READ_VERIFY_64_WITH_ECC, 0x1FF, "DLFLC DL_FLASHCTL_READ_VERIFY_64_WITH_ECC"),
+    FACT(DL_FLASHCTL_FAIL_TYPE_WRITE_ERASE_PROTECT, 0x10, "DLFLC DL_FLASHCTL_FAIL_TYPE_WRITE_ERASE_PROTECT"),
+    FACT(DL_FLASHCTL_FAIL_TYPE_VERIFY_ERROR, 0x20, "DLFLC DL_FLASHCTL_FAIL_TYPE_VERIFY_ERROR"),
+    FACT(DL_FLASHCTL_FAIL_TYPE_MISCELLANEOUS, 0x1000, "DLFLC DL_FLASHCTL_FAIL_TYPE_MISCELLANEOUS"),
+    FACT(mspm0::NONMAIN_BASE, 0x41C00000, "LDS BCR_CONFIG ORIGIN"),
+    FACT(mspm0::FACTORYREGION_BASE, 0x41C40000, "DEV FACTORYREGION_BASE"),
+    FACT(mspm0::factoryregion::SRAMFLASH, 0x18, "FAC FACTORYREGION_OPEN_Regs.SRAMFLASH"),
+    FACT(mspm0::factoryregion::BOOTCRC, 0x7C, "FAC FACTORYREGION_OPEN_Regs.BOOTCRC"),
+    FACT(mspm0::factoryregion::SRAMFLASH_MAINFLASH_SZ_MASK, 0xFFF, "FAC FACTORYREGION_SRAMFLASH_MAINFLASH_SZ_MASK"),
+    FACT(mspm0::factoryregion::SRAMFLASH_MAINNUMBANKS_MASK, 0x3000, "FAC FACTORYREGION_SRAMFLASH_MAINNUMBANKS_MASK"),
+    FACT(mspm0::factoryregion::SRAMFLASH_SRAM_SZ_MASK, 0x03FF0000, "FAC FACTORYREGION_SRAMFLASH_SRAM_SZ_MASK"),
+    FACT(mspm0::factoryregion::SRAMFLASH_DATAFLASH_SZ_MASK, 0xFC000000,
+         "FAC FACTORYREGION_SRAMFLASH_DATAFLASH_SZ_MASK"),
+    FACT(mspm0::factoryregion::MSPM0L1306_SRAMFLASH & 0xFFF, 64, "LDS FLASH LENGTH 0xFFF8 (64 KiB less 8 bytes)"),
+    FACT(mspm0::factoryregion::MSPM0L1306_SRAMFLASH >> 16, 4, "LDS SRAM LENGTH 0x1000 (4 KiB)"),
     FACT(mspm0::flashctl::WORD_BYTES, 8, "DEV FLASHCTL_SYS_DATAWIDTH = 64"),
     FACT(DL_FLASHCTL_COMMAND_STATUS_PASSED, 0x3, "DLFLC DL_FLASHCTL_COMMAND_STATUS_PASSED"),
     FACT(DL_FLASHCTL_COMMAND_STATUS_FAILED, 0x1, "DLFLC DL_FLASHCTL_COMMAND_STATUS_FAILED"),
@@ -518,6 +563,41 @@ TEST(VendorConformance, ASaveUnprotectsTheRecordSectorThroughCmdweprotbBit3Alone
         EXPECT_EQ(offset, mspm0::flashctl::CMDWEPROTB);
         EXPECT_EQ(value, 0xFu & ~(1u << 3)) << std::hex << value;
     }
+}
+
+// DriverLib's set-ups update the fields they name and keep the rest (DLADC
+// DL_ADC12_initSingleSample: CTL1 SAMPMODE/CONSEQ/TRIGSRC; dl_adc12.c
+// DL_ADC12_setClockConfig: CLKCFG KEY/SAMPCLK; DLTIMC DL_Timer_initTimerMode:
+// CTRCTL, CCCTL_01[0] fields, no CTR store), as a re-run of the firmware's
+// ADC and timer set-ups over values set outside those fields shows.
+TEST(VendorConformance, TheAdcAndTimerSetUpsUpdateOnlyTheFieldsDriverLibNames) {
+    using namespace mspm0::adc12;
+    constexpr uint32_t kCconrunCconstop = 0x30u;  // ADC ADC12_CLKCFG_CCONRUN_ENABLE | ADC12_CLKCFG_CCONSTOP_ENABLE
+    constexpr uint32_t kAveraging = 1u << 24;     // ADC ADC12_CTL1_AVGN_AVG_2
+    vboard::Board board;
+    std::vector<uint32_t> reported;
+    const vboard::UnimplementedHandler previous = vboard::set_unimplemented_handler(
+        [&reported](const vboard::UnimplementedAccess &a) { reported.push_back(a.address); });
+    const auto configure = board.fn<decltype(SYSCFG_DL_init)>("SYSCFG_DL_init");
+    const auto adc_init = board.fn<decltype(SYSCFG_DL_ADC_VOLTAGE_init)>("SYSCFG_DL_ADC_VOLTAGE_init");
+    const auto timer_init = board.fn<decltype(SYSCFG_DL_TIMER_0_init)>("SYSCFG_DL_TIMER_0_init");
+    constexpr uint32_t kCount = 1234;  // the stopped counter's value
+    vboard::Mcu &mcu = board.mcu();
+    board.power_on_running([&] {
+        configure();
+        mcu.write32(mspm0::ADC0_BASE + CLKCFG, CLKCFG_KEY | kCconrunCconstop | CLKCFG_SAMPCLK_SYSOSC);
+        mcu.write32(mspm0::ADC0_BASE + CTL1, mcu.read32(mspm0::ADC0_BASE + CTL1) | kAveraging);
+        adc_init();
+        mcu.write32(mspm0::TIMG0_BASE + mspm0::timer::CTR, kCount);
+        timer_init();
+    });
+    board.run_for(vboard::ms(1));
+    vboard::set_unimplemented_handler(previous);
+    ASSERT_TRUE(board.cpu().body_finished());
+    EXPECT_EQ(mcu.read32(mspm0::ADC0_BASE + CLKCFG), kCconrunCconstop | DL_ADC12_CLOCK_ULPCLK);
+    EXPECT_EQ(mcu.read32(mspm0::ADC0_BASE + CTL1), kAveraging | DL_ADC12_REPEAT_MODE_ENABLED);
+    EXPECT_EQ(reported, std::vector<uint32_t>(2, mspm0::ADC0_BASE + CTL1)) << "averaging, set and kept, is reported";
+    EXPECT_EQ(mcu.read32(mspm0::TIMG0_BASE + mspm0::timer::CTR), kCount);
 }
 
 // The image's flash region as the linker script gives it (LDS MEMORY FLASH):

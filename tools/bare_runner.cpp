@@ -4,7 +4,7 @@
 
 #include <algorithm>
 #include <array>
-#include <cstring>
+#include <deque>
 #include <optional>
 
 #include "board/bare_board.h"
@@ -32,25 +32,30 @@ std::vector<TraceSignal> port_wires() {
 
 std::string hex(uint32_t value) { return fmt::format("0x{:08X}", value); }
 
-// The edges of one pin since its toggling was last expected: how many
-// intervals there were between them and the shortest and longest.
-struct Toggles {
-    std::optional<Cycles> last_edge;
-    uint64_t intervals = 0;
-    Cycles shortest = 0;
-    Cycles longest = 0;
+// The latest edges of one pin, and where its toggling was last looked at.
+// A toggling expectation looks at most at the last kKept edges: of a fast
+// clock's, the older ones are dropped.
+struct Edges {
+    static constexpr size_t kKept = 1u << 16;
+    std::deque<Cycles> times;
+    Cycles looked = 0;
     int listed = 0;
 
     void edge(Cycles t) {
-        if (last_edge) {
-            const Cycles d = t - *last_edge;
-            shortest = intervals == 0 ? d : std::min(shortest, d);
-            longest = intervals == 0 ? d : std::max(longest, d);
-            ++intervals;
-        }
-        last_edge = t;
+        if (times.size() == kKept) times.pop_front();
+        times.push_back(t);
     }
-    void restart() { intervals = 0; }
+    // The intervals between the edges at or after `since`.
+    std::vector<Cycles> intervals(Cycles since) const {
+        std::vector<Cycles> out;
+        std::optional<Cycles> last;
+        for (Cycles t : times) {
+            if (t < since) continue;
+            if (last) out.push_back(t - *last);
+            last = t;
+        }
+        return out;
+    }
 };
 
 class BareRun {
@@ -87,10 +92,10 @@ private:
     bool stopped() const { return halted() || !result_.limit.empty(); }
 
     void set_up() {
+        emit(Event{0, "board", fmt::format("bare MCU: {}", options_.image), {{"image", options_.image}}});
+        if (vcd_) vcd_->begin(board_.levels(), "boardsim --bare " + valid_utf8(scenario_.name));
         for (const auto &[pin, level] : scenario_.board.pins) board_.drive(pin, level);
         for (const auto &[channel, code] : scenario_.board.analog) board_.set_analog(channel, code);
-        if (vcd_) vcd_->begin(board_.levels(), "boardsim --bare " + valid_utf8(scenario_.name));
-        emit(Event{0, "board", fmt::format("bare MCU: {}", options_.image), {{"image", options_.image}}});
     }
 
     void emit(const Event &e) { timeline_.emit(e); }
@@ -99,12 +104,12 @@ private:
         const uint32_t changed = old_levels ^ new_levels;
         for (int pin = 0; pin < kBarePins; ++pin) {
             if (((changed >> pin) & 1u) == 0) continue;
-            Toggles &toggles = toggles_[static_cast<size_t>(pin)];
-            toggles.edge(t);
+            Edges &edges = edges_[static_cast<size_t>(pin)];
+            edges.edge(t);
             const bool level = ((new_levels >> pin) & 1u) != 0;
-            if (toggles.listed < kListedChanges && timeline_.shows_routine()) {
-                ++toggles.listed;
-                const std::string more = toggles.listed == kListedChanges ? " (further changes: --vcd)" : "";
+            if (edges.listed < kListedChanges && timeline_.shows_routine()) {
+                ++edges.listed;
+                const std::string more = edges.listed == kListedChanges ? " (further changes: --vcd)" : "";
                 emit(Event{t,
                            "pin",
                            fmt::format("{} {}{}", bare_pin_name(pin), level ? "high" : "low", more),
@@ -201,8 +206,9 @@ private:
         if (s.pin && s.level) {
             check(bare_pin_name(*s.pin), *s.level ? "high" : "low", board_.pin(*s.pin) ? "high" : "low");
         }
-        if (s.pin && s.toggles_every) expect_toggles(*s.pin, *s.toggles_every, s.tolerance);
-        if (!s.variable.empty()) expect_variable(s.variable, s.value);
+        if (s.pin && s.toggles_every) expect_toggles(*s.pin, s);
+        if (!s.variable.empty()) expect_variable(s);
+        if (s.address) expect_memory(fmt::format("[0x{:08X}]", *s.address), *s.address, s.bytes, s.value);
         if (s.stopped) {
             const Stopped now = board_.breakpoint() ? Stopped::kBreakpoint
                                 : board_.halted()   ? Stopped::kHalted
@@ -211,55 +217,66 @@ private:
         }
     }
 
-    void expect_toggles(int pin, Cycles every, double tolerance) {
-        Toggles &toggles = toggles_[static_cast<size_t>(pin)];
-        const auto allowed = static_cast<Cycles>(static_cast<double>(every) * tolerance);
+    // Every interval between the pin's edges in the stretch looked at lies
+    // within the tolerance of `every`.
+    void expect_toggles(int pin, const Expect &s) {
+        Edges &edges = edges_[static_cast<size_t>(pin)];
+        const Cycles now = board_.now();
+        const Cycles since = s.over ? (now > *s.over ? now - *s.over : 0) : edges.looked;
+        const Cycles every = *s.toggles_every;
+        const auto allowed = static_cast<Cycles>(static_cast<double>(every) * s.tolerance);
         const auto near = [&](Cycles d) { return (d > every ? d - every : every - d) <= allowed; };
         const std::string expected =
-            fmt::format("{} toggles every {} (±{:g}%)", bare_pin_name(pin), format_time(every), tolerance * 100.0);
-        std::string actual;
-        if (toggles.intervals == 0) {
-            actual = fmt::format("{} changed level fewer than twice since power-up or its last toggles expectation",
-                                 bare_pin_name(pin));
-        } else if (near(toggles.shortest) && near(toggles.longest)) {
-            actual = expected;
-        } else {
-            actual = fmt::format("{} intervals from {} to {}", toggles.intervals, format_time(toggles.shortest),
-                                 format_time(toggles.longest));
+            fmt::format("{} toggles every {} (±{:g}%)", bare_pin_name(pin), format_time(every), s.tolerance * 100.0);
+        const std::vector<Cycles> intervals = edges.intervals(since);
+        std::string actual = expected;
+        if (intervals.empty()) {
+            actual = fmt::format("{} changed level fewer than twice since {}", bare_pin_name(pin), format_time(since));
+        } else if (!std::all_of(intervals.begin(), intervals.end(), near)) {
+            const auto [shortest, longest] = std::minmax_element(intervals.begin(), intervals.end());
+            actual = fmt::format("{} intervals since {}, from {} to {}", intervals.size(), format_time(since),
+                                 format_time(*shortest), format_time(*longest));
         }
         check("toggles", expected, actual);
-        toggles.restart();
+        edges.looked = now;
     }
 
-    void expect_variable(const std::string &symbol, int64_t value) {
-        vboard::EmulatedCpu &cpu = board_.cpu();
-        const auto found = cpu.elf().find(symbol);
-        if (!found || found->function ||
-            (found->size != 1 && found->size != 2 && found->size != 4 && found->size != 8)) {
-            check(symbol.c_str(), std::to_string(value),
-                  !found ? "no such symbol in the image"
-                         : fmt::format("not a variable of 1, 2, 4 or 8 bytes ({} bytes{})", found->size,
-                                       found->function ? ", a function" : ""));
+    // A variable by its ELF symbol, or element `index` of `bytes` bytes of an array.
+    void expect_variable(const Expect &s) {
+        const std::string what = s.bytes == 0 ? s.variable : fmt::format("{}[{}]", s.variable, s.index);
+        const std::string expected = std::to_string(s.value);
+        const auto found = board_.cpu().elf().find(s.variable);
+        if (!found || found->function) {
+            check(what.c_str(), expected, !found ? "no such symbol in the image" : "a function, not a variable");
             return;
         }
+        const uint32_t bytes = s.bytes != 0 ? s.bytes : found->size;
+        const uint64_t offset = static_cast<uint64_t>(s.index) * bytes;
+        if ((bytes != 1 && bytes != 2 && bytes != 4 && bytes != 8) || offset + bytes > found->size) {
+            check(what.c_str(), expected,
+                  fmt::format("outside the variable ({} bytes; an element needs bytes: 1, 2, 4 or 8)", found->size));
+            return;
+        }
+        expect_memory(what, found->address + static_cast<uint32_t>(offset), bytes, s.value);
+    }
+
+    // `bytes` bytes of flash or SRAM at `address` as the program sees them:
+    // a negative `value` reads them as signed, any other as unsigned.
+    void expect_memory(const std::string &what, uint32_t address, uint32_t bytes, int64_t value) {
+        const std::string expected = std::to_string(value);
         uint64_t raw = 0;
         try {
-            cpu.read_memory(found->address, &raw, found->size);
+            board_.cpu().read_memory(address, &raw, bytes);
         } catch (const std::out_of_range &) {
-            check(symbol.c_str(), std::to_string(value), "outside flash and SRAM");
+            check(what.c_str(), expected, "outside flash and SRAM");
             return;
         }
-        const unsigned bits = 8u * found->size;
+        const unsigned bits = 8u * bytes;
         const uint64_t mask = bits == 64 ? ~uint64_t{0} : (uint64_t{1} << bits) - 1u;
-        const uint64_t wanted = static_cast<uint64_t>(value) & mask;
-        // Shown as the scenario wrote it: a negative expectation as signed.
-        const bool negative = value < 0;
-        const int64_t as_signed = bits == 64                         ? static_cast<int64_t>(raw)
-                                  : ((raw >> (bits - 1)) & 1u) != 0u ? static_cast<int64_t>(raw | ~mask)
-                                                                     : static_cast<int64_t>(raw);
-        check(symbol.c_str(), std::to_string(value),
-              raw == wanted ? std::to_string(value)
-                            : (negative ? std::to_string(as_signed) : fmt::format("{} (0x{:X})", raw, raw)));
+        const bool sign = ((raw >> (bits - 1)) & 1u) != 0u;
+        const auto as_signed = static_cast<int64_t>(sign ? raw | ~mask : raw);
+        const std::string actual = value < 0 ? std::to_string(as_signed) : std::to_string(raw);
+        check(what.c_str(), expected, actual == expected || value < 0 ? actual : fmt::format("{} (0x{:X})", raw, raw));
     }
 
     static const char *drive_name(vboard::Drive d) {
@@ -317,7 +334,7 @@ private:
     BareRunOptions options_;
     BareBoard board_;
     std::optional<VcdWriter> vcd_;
-    std::array<Toggles, kBarePins> toggles_{};
+    std::array<Edges, kBarePins> edges_{};
     RunResult result_;
     const bare::Step *current_ = nullptr;
     bool reported_halt_ = false;

@@ -115,11 +115,16 @@ Action analog_step(const Parser &p, const Node &v) {
 // What one expect checks: a pin's level or its toggling, a variable, or
 // whether the program stopped. Keys of two kinds in one expect are refused.
 Action expect_step(const Parser &p, const Node &v) {
-    const Fields f(p, v, "expect", {"pin", "level", "toggles-every", "tolerance", "variable", "value", "stopped"});
+    const Fields f(p, v, "expect",
+                   {"pin", "level", "toggles-every", "tolerance", "over", "variable", "address", "index", "bytes",
+                    "value", "stopped"});
     Expect step;
-    const int kinds = (f.has("pin") ? 1 : 0) + (f.has("variable") ? 1 : 0) + (f.has("stopped") ? 1 : 0);
+    const int kinds =
+        (f.has("pin") ? 1 : 0) + (f.has("variable") ? 1 : 0) + (f.has("address") ? 1 : 0) + (f.has("stopped") ? 1 : 0);
     if (kinds != 1) {
-        p.fail(v, "expect checks one of: a pin (with level or toggles-every), a variable (with value) or stopped");
+        p.fail(v,
+               "expect checks one of: a pin (with level or toggles-every), a variable or an address (with value) or "
+               "stopped");
     }
     if (auto n = f.get("pin")) {
         step.pin = pin(p, *n, "expect pin");
@@ -135,15 +140,32 @@ Action expect_step(const Parser &p, const Node &v) {
             if (!step.toggles_every) p.fail(f.key_mark("tolerance"), "tolerance belongs to toggles-every");
             step.tolerance = percent(p, *t, "tolerance");
         }
-    } else if (f.has("level") || f.has("toggles-every") || f.has("tolerance")) {
-        p.fail(v, "level, toggles-every and tolerance belong to expect pin");
+        if (auto o = f.get("over")) {
+            if (!step.toggles_every) p.fail(f.key_mark("over"), "over belongs to toggles-every");
+            step.over = duration(p, *o, "over", vboard::seconds(3600));
+        }
+    } else if (f.has("level") || f.has("toggles-every") || f.has("tolerance") || f.has("over")) {
+        p.fail(v, "level, toggles-every, tolerance and over belong to expect pin");
     }
-    if (auto n = f.get("variable")) {
-        step.variable = scalar(p, *n, "expect variable");
-        step.value = integer(p, f.require("value", "expect variable"), "expect value",
-                             std::numeric_limits<int64_t>::min() + 1, std::numeric_limits<int64_t>::max());
-    } else if (f.has("value")) {
-        p.fail(f.key_mark("value"), "value belongs to expect variable");
+    if (auto n = f.get("address")) {
+        step.address = static_cast<uint32_t>(integer(p, *n, "expect address", 0, 0xFFFFFFFF));
+        if (!f.has("bytes")) p.fail(v, "expect address needs bytes: 1, 2, 4 or 8");
+        if (f.has("index")) p.fail(f.key_mark("index"), "index belongs to expect variable");
+    }
+    if (f.has("variable") || f.has("address")) {
+        if (auto n = f.get("variable")) step.variable = scalar(p, *n, "expect variable");
+        step.value = integer(p, f.require("value", "expect"), "expect value", std::numeric_limits<int64_t>::min() + 1,
+                             std::numeric_limits<int64_t>::max());
+        if (auto b = f.get("bytes")) {
+            step.bytes = static_cast<uint32_t>(choice(p, *b, "expect bytes", {"1", "2", "4", "8"}));
+            step.bytes = 1u << step.bytes;
+        }
+        if (auto i = f.get("index")) {
+            if (step.bytes == 0) p.fail(f.key_mark("index"), "index needs bytes, the size of one element");
+            step.index = static_cast<uint32_t>(integer(p, *i, "expect index", 0, 0xFFFF));
+        }
+    } else if (f.has("value") || f.has("index") || f.has("bytes")) {
+        p.fail(v, "value, index and bytes belong to expect variable or address");
     }
     if (auto n = f.get("stopped")) {
         step.stopped = static_cast<Stopped>(choice(p, *n, "expect stopped", {"running", "breakpoint", "halted"}));

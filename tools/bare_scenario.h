@@ -8,13 +8,15 @@
 //   board: {pins: {PA18: low}, analog: {2: 1000}}   # before the first instruction
 //   steps:
 //     - wait: 1s
-//     - expect: {pin: PA0, toggles-every: 500ms}
+//     - expect: {pin: PA0, toggles-every: 500ms, over: 800ms}  # the edges of the last 800 ms
 //     - drive: {pin: PA18, level: high}             # high, low or none (let go)
 //     - pulse: {pin: PA18, level: low, width: 10ms}
 //     - clock: {pin: PA10, frequency: 1kHz, cycles: 20}
 //     - analog: {channel: 2, code: 3000}
 //     - wait-breakpoint: 2s                         # until a BKPT stops the program
 //     - expect: {variable: gVerifyResult, value: 1}
+//     - expect: {variable: gSamples, index: 3, bytes: 2, value: 3000}
+//     - expect: {address: 0x1000, bytes: 4, value: 0xFFFFFF11}
 //     - expect: {stopped: breakpoint}               # breakpoint, running or halted
 #pragma once
 #include <array>
@@ -69,8 +71,12 @@ struct Expect {
     std::optional<int> pin;
     std::optional<bool> level;
     std::optional<Cycles> toggles_every;
-    double tolerance = 0.01;  // of toggles_every
-    std::string variable;     // an ELF symbol; empty: none
+    double tolerance = 0.01;     // of toggles_every
+    std::optional<Cycles> over;  // toggles: the edges of this last stretch; nullopt: since the pin's last such look
+    std::string variable;        // an ELF symbol; empty: none
+    std::optional<uint32_t> address;  // instead of a symbol: flash or SRAM at this address
+    uint32_t index = 0;               // of an array's elements
+    uint32_t bytes = 0;               // of one element; 0: the whole symbol is the variable
     int64_t value = 0;
     std::optional<Stopped> stopped;
 };

@@ -98,18 +98,22 @@ inline void DL_ADC12_enablePower(const ADC12_Regs *adc) {
     using namespace mspm0::gprcm;
     hw_write32(adc->base + PWREN, PWREN_KEY | PWREN_ENABLE);
 }
+// CLKCFG and CTL0 are updated in their fields alone: CLKCFG's CCONRUN and
+// CCONSTOP, and the rest of CTL0, keep what they held.
 inline void DL_ADC12_setClockConfig(const ADC12_Regs *adc, const DL_ADC12_ClockConfig *config) {
     using namespace mspm0::adc12;
-    hw_write32(adc->base + CLKCFG, CLKCFG_KEY | (config->clockSel & CLKCFG_SAMPCLK_MASK));
+    hw_update_field32(adc->base + CLKCFG, CLKCFG_KEY_MASK | CLKCFG_SAMPCLK_MASK, CLKCFG_KEY | config->clockSel);
     hw_update_field32(adc->base + CTL0, CTL0_SCLKDIV_MASK, config->divideRatio);
     hw_write32(adc->base + CLKFREQ, config->freqRange);
 }
-// Memory slot 0 alone, converted once or repeated, as the arguments say.
+// Memory slot 0 alone, converted once or repeated, as the arguments say;
+// CTL1's and CTL2's other fields (averaging, DMA, FIFO) keep what they held.
 inline void DL_ADC12_initSingleSample(const ADC12_Regs *adc, DL_ADC12_REPEAT_MODE repeatMode,
                                       DL_ADC12_SAMPLING_SOURCE sampleMode, DL_ADC12_TRIG_SRC trigSrc,
                                       DL_ADC12_SAMP_CONV_RES resolution, DL_ADC12_SAMP_CONV_DATA_FORMAT dataFormat) {
     using namespace mspm0::adc12;
-    hw_write32(adc->base + CTL1, static_cast<uint32_t>(repeatMode) | sampleMode | trigSrc);
+    hw_update_field32(adc->base + CTL1, CTL1_SAMPMODE | CTL1_CONSEQ_MASK | CTL1_TRIGSRC,
+                      static_cast<uint32_t>(repeatMode) | sampleMode | trigSrc);
     hw_update_field32(adc->base + CTL2,
                       CTL2_RES_MASK | CTL2_DF | (0x1Fu << CTL2_STARTADD_SHIFT) | (0x1Fu << CTL2_ENDADD_SHIFT),
                       static_cast<uint32_t>(resolution) | dataFormat);

@@ -114,15 +114,21 @@ inline void DL_Timer_setClockConfig(const GPTIMER_Regs *timer, const DL_Timer_Cl
 // and control, advancing on every counter clock), the counter's load, advance
 // and zero conditions taken from it, and where an enabling write starts the
 // count: zero for the modes that count up first, LOAD for the down-counts.
+// As DriverLib does, each register's named fields alone are updated, in its
+// order, and the counter itself is left as it is.
 inline void DL_Timer_initTimerMode(const GPTIMER_Regs *timer, const DL_Timer_TimerConfig *config) {
     using namespace mspm0::timer;
     hw_write32(timer->base + LOAD, config->period);
-    hw_write32(timer->base + CC_0, config->counterVal);
-    hw_write32(timer->base + CCCTL_0, static_cast<uint32_t>(config->genIntermInt) | CCCTL_ACOND_TIMCLK);
-    hw_write32(timer->base + CTR, 0u);
     const uint32_t cvae = (config->timerMode & CTRCTL_CM_MASK) == CTRCTL_CM_DOWN ? CTRCTL_CVAE_LDVAL : CTRCTL_CVAE_ZERO;
-    hw_write32(timer->base + CTRCTL, cvae | config->timerMode | config->startTimer | CTRCTL_CLC_CCCTL0_LCOND |
-                                         CTRCTL_CAC_CCCTL0_ACOND | CTRCTL_CZC_CCCTL0_ZCOND);
+    hw_update_field32(timer->base + CTRCTL, CTRCTL_CVAE_MASK, cvae);
+    hw_write32(timer->base + CC_0, config->counterVal);
+    hw_update_field32(timer->base + CCCTL_0,
+                      CCCTL_COC_MASK | CCCTL_ZCOND_MASK | CCCTL_LCOND_MASK | CCCTL_ACOND_MASK | CCCTL_CCOND_MASK,
+                      static_cast<uint32_t>(config->genIntermInt) | CCCTL_ACOND_TIMCLK);
+    hw_update_field32(timer->base + CTRCTL, CTRCTL_CZC_MASK | CTRCTL_CAC_MASK | CTRCTL_CLC_MASK,
+                      CTRCTL_CZC_CCCTL0_ZCOND | CTRCTL_CAC_CCCTL0_ACOND | CTRCTL_CLC_CCCTL0_LCOND);
+    hw_update_field32(timer->base + CTRCTL, CTRCTL_REPEAT_MASK | CTRCTL_EN | CTRCTL_CM_MASK,
+                      static_cast<uint32_t>(config->timerMode) | config->startTimer);
 }
 inline void DL_Timer_enableInterrupt(const GPTIMER_Regs *timer, uint32_t interruptMask) {
     hw_set_bits32(timer->base + mspm0::timer::IMASK, interruptMask);

@@ -1,15 +1,39 @@
 #include "board/bare_board.h"
 
+#include <cstdio>
+#include <utility>
+
 namespace vboard {
 
 BareBoard::BareBoard(const std::string &image_path)
     : mcu_(flash_, analog_), cpu_(std::make_unique<EmulatedCpu>(mcu_, image_path)) {
     cpu_->set_bkpt_stops(true);
+    previous_handler_ = set_unimplemented_handler([this](const UnimplementedAccess &access) { unimplemented(access); });
     mcu_.gpio().set_listener([this](Cycles t, uint32_t old_levels, uint32_t new_levels) {
         for (const auto &listener : listeners_) {
             listener(t, old_levels, new_levels);
         }
     });
+}
+
+BareBoard::~BareBoard() { set_unimplemented_handler(std::move(previous_handler_)); }
+
+void BareBoard::unimplemented(const UnimplementedAccess &access) {
+    if (cpu_->halted()) {
+        return;  // the first one is the one named
+    }
+    const PeripheralBlock *block = peripheral_block_at(access.address);
+    char text[160];
+    if (access.is_write) {
+        (void)std::snprintf(text, sizeof text,
+                            "halted: a write of 0x%08X to 0x%08X in %s, a register no model implements",
+                            static_cast<unsigned>(access.value), static_cast<unsigned>(access.address),
+                            block != nullptr ? block->name : "?");
+    } else {
+        (void)std::snprintf(text, sizeof text, "halted: a read of 0x%08X in %s, a register no model implements",
+                            static_cast<unsigned>(access.address), block != nullptr ? block->name : "?");
+    }
+    cpu_->halt_with(text);
 }
 
 void BareBoard::clock(int pin, Cycles first, Cycles period, uint32_t periods) {

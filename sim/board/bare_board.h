@@ -20,6 +20,7 @@
 #include "cpu/emulated_cpu.h"
 #include "mcu/flash_ctl.h"
 #include "mcu/mcu.h"
+#include "mcu/unimplemented.h"
 
 namespace vboard {
 
@@ -34,12 +35,16 @@ private:
     std::array<uint16_t, 32> codes_{};
 };
 
+// While it lives, an access to a register no model implements halts the
+// board's CPU naming the register: on a bare MCU the program is unknown, and
+// a run that went on reading 0 would show something the chip never does.
 class BareBoard {
 public:
     static constexpr int kPins = 32;  // port A's pin bits (the package bonds PA0..PA27)
 
     // Throws std::runtime_error for an image the emulator cannot load.
     explicit BareBoard(const std::string &image_path);
+    ~BareBoard();
     BareBoard(const BareBoard &) = delete;
     BareBoard &operator=(const BareBoard &) = delete;
 
@@ -73,11 +78,14 @@ public:
     Mcu &mcu() { return mcu_; }
 
 private:
+    void unimplemented(const UnimplementedAccess &access);
+
     MainFlash flash_;
     FixedAnalogInput analog_;
     Mcu mcu_;
     std::unique_ptr<EmulatedCpu> cpu_;
     std::vector<std::function<void(Cycles, uint32_t, uint32_t)>> listeners_;
+    UnimplementedHandler previous_handler_;
 };
 
 }  // namespace vboard

@@ -88,9 +88,10 @@ EmulatedCpu::EmulatedCpu(Mcu &mcu, const std::string &image_path, const Emulated
         main_address_ = entry->address & ~1u;
     }
     paint_sram();
-    regions_ = {MmioRegion{this, 0x00400000u, 0x00010000u},   // flash read view (aliased main flash)
-                MmioRegion{this, 0x40000000u, 0x00600000u},   // peripherals, ADC result alias included
-                MmioRegion{this, 0xE0000000u, 0x00100000u}};  // private peripheral bus: SysTick, NVIC, SCB
+    regions_ = {MmioRegion{this, 0x00400000u, 0x00010000u},            // flash read view (aliased main flash)
+                MmioRegion{this, 0x40000000u, 0x00600000u},            // peripherals, ADC result alias included
+                MmioRegion{this, mspm0::FACTORYREGION_BASE, 0x1000u},  // factory constants
+                MmioRegion{this, 0xE0000000u, 0x00100000u}};           // private peripheral bus: SysTick, NVIC, SCB
 }
 
 // The stack's extent, for the measure of its use: our linker script names
@@ -233,6 +234,7 @@ void EmulatedCpu::power_on() {
     masked_pending_ = false;
     taken_extra_ = 0;
     cpu_time_ = mcu_.now();
+    flash_free_at_ = 0;  // a power cut ended any command
 }
 
 void EmulatedCpu::power_on_running(std::function<void()> body) {
@@ -544,6 +546,7 @@ void EmulatedCpu::enter_exception(int exception) {
     write_registers(entry_ids, entry, 3);
     set_flags_and_pc(xpsr, vector | 1u);
     taken_extra_ = 0;
+    cpu_time_ = std::max(cpu_time_, flash_free_at_);          // as a flash command's end, when one runs
     cpu_time_ += costs_.exception_entry + costs_.flash_wait;  // the vector fetch waits for flash
 }
 
@@ -629,6 +632,14 @@ void EmulatedCpu::on_block(uint32_t address, uint32_t size) {
 }
 
 void EmulatedCpu::on_block_after_branch(uint32_t address, uint32_t size) {
+    if (cpu_time_ < flash_free_at_ && address < kFlashSize) [[unlikely]] {
+        // The flash is busy with a command: the block's fetch waits for its
+        // end, and the block runs in the next slice, after what fell due.
+        cpu_time_ = flash_free_at_;
+        stop_requested_ = true;
+        uc_emu_stop(uc_);
+        return;
+    }
     if (cpu_time_ >= deadline_ || !powered() || halted() || (masked_pending_ && !primask())) {
         stop_requested_ = true;
         uc_emu_stop(uc_);
@@ -675,9 +686,9 @@ void EmulatedCpu::block_hook(uc_struct *, uint64_t address, uint32_t size, void 
     cpu->charge_taken_branch(at);
     if (at < kFlashSize) [[likely]] {
         const BlockInfo &info = cpu->flash_blocks_[at / 2u];
-        if (info.size == size && cpu->cpu_time_ < cpu->deadline_ && !cpu->masked_pending_ && cpu->powered() &&
-            !cpu->halted() && cpu->started_up_ && at != cpu->passes_.watched_place() && at != cpu->watch_address_)
-            [[likely]] {
+        if (info.size == size && cpu->cpu_time_ < cpu->deadline_ && cpu->cpu_time_ >= cpu->flash_free_at_ &&
+            !cpu->masked_pending_ && cpu->powered() && !cpu->halted() && cpu->started_up_ &&
+            at != cpu->passes_.watched_place() && at != cpu->watch_address_) [[likely]] {
             cpu->charge_block(at, size, info);
             return;
         }
@@ -741,6 +752,9 @@ void EmulatedCpu::mmio_write(uc_struct *, uint64_t offset, unsigned size, uint64
 }
 
 uint32_t EmulatedCpu::peripheral_read(uint32_t address, unsigned size) {
+    if (cpu_time_ < flash_free_at_ && address - mspm0::FLASH_ALIAS_BASE < kFlashSize) [[unlikely]] {
+        cpu_time_ = flash_free_at_;  // the flash's read view waits for the command too
+    }
     if (cpu_time_ > mcu_.now()) {
         mcu_.advance_to(cpu_time_);
     }
@@ -765,8 +779,22 @@ void EmulatedCpu::peripheral_write(uint32_t address, unsigned size, uint32_t val
     if (mcu_.cpuss().ctl() != fetch_.ctl) [[unlikely]] {
         fetch_path_changed();
     }
+    if (address - mspm0::FLASHCTL_BASE < 0x2000u) [[unlikely]] {
+        after_flash_store();
+    }
     note_access(address, size, value, true);
     after_access();
+}
+
+// A store to the flash controller may have started a command. Code in flash
+// that issued it waits for the command's end before its next fetch (the rest
+// of the block runs then); code in SRAM runs on.
+void EmulatedCpu::after_flash_store() {
+    flash_free_at_ = mcu_.flash().array_free_at();
+    if (cpu_time_ < flash_free_at_ && current_block_ < kFlashSize) {
+        cpu_time_ = flash_free_at_;
+        stop_slice();
+    }
 }
 
 void EmulatedCpu::after_access() {

@@ -130,6 +130,10 @@ public:
     // breakpoint() is its address): TI's examples end at a BKPT for the
     // debugger they are run under, and a scenario stands in for it.
     void set_bkpt_stops(bool on) { bkpt_stops_ = on; }
+    // Halts the CPU from outside, with `reason`, at the end of the block
+    // running now: for a caller whose rules end a run the core would go on
+    // with (a register no model implements, in a bare run).
+    void halt_with(const std::string &reason) { halt(reason); }
     std::optional<uint32_t> breakpoint() const { return breakpoint_; }
 
     void set_fast_forward(bool on) override;
@@ -194,6 +198,7 @@ private:
     void after_exception_return();
     uint32_t peripheral_read(uint32_t address, unsigned size);
     void peripheral_write(uint32_t address, unsigned size, uint32_t value);
+    void after_flash_store();
     void after_access();
     BlockInfo decode_block(uint32_t address, uint32_t size) const;
     void note_access(uint32_t address, unsigned size, uint32_t value, bool write);
@@ -243,7 +248,7 @@ private:
     // Flash the controller changed since the engine last dropped its translations.
     uint32_t changed_begin_ = kFlashSize;
     uint32_t changed_end_ = 0;
-    std::array<MmioRegion, 3> regions_;
+    std::array<MmioRegion, 4> regions_;
     uint32_t stack_limit_ = 0;
     uint32_t stack_top_ = 0;
     uint32_t deepest_stack_ = 0;
@@ -259,6 +264,10 @@ private:
     uint8_t taken_extra_ = 0;
     Cycles cpu_time_ = 0;
     Cycles deadline_ = 0;
+    // While a flash command works on the array: the time until which a
+    // fetch or read of flash waits (FlashCtl::array_free_at, taken after each
+    // store to the controller); else 0.
+    Cycles flash_free_at_ = 0;
     uint64_t instructions_ = 0;
 
     EmulatedDebugHooks *debug_ = nullptr;

@@ -176,6 +176,10 @@ bool HostCpu::take_pending_interrupts() {
 }
 
 void HostCpu::enter_exception(int exception) {
+    const Cycles flash_free = mcu_.flash().array_free_at();
+    if (flash_free > mcu_.now()) {
+        mcu_.advance_to(flash_free);  // the vector fetch waits for a flash command's end
+    }
     exception_entered(exception, mcu_.now());
     mcu_.advance_to(mcu_.now() + costs_.exception_entry);
     abandon_if_unpowered();
@@ -203,6 +207,7 @@ uint32_t HostCpu::read32(uint32_t address) {
     }
     count_call_awake();
     begin_call();
+    wait_for_flash_fetch(address);
     const uint32_t value = mcu_.read32(address);
     end_call();
     return value;
@@ -215,6 +220,7 @@ void HostCpu::write32(uint32_t address, uint32_t value) {
     }
     count_call_awake();
     begin_call();
+    wait_for_flash_fetch(address);
     mcu_.write32(address, value);
     end_call();
 }
@@ -222,6 +228,7 @@ void HostCpu::write32(uint32_t address, uint32_t value) {
 uint64_t HostCpu::read32_entry(void *self, uint64_t address, uint64_t, const char *sp) {
     auto *cpu = static_cast<HostCpu *>(self);
     const bool noted = cpu->begin_noted_call(sp, kRead, static_cast<uint32_t>(address), 0);
+    cpu->wait_for_flash_fetch(static_cast<uint32_t>(address));
     const uint32_t value = cpu->mcu_.read32(static_cast<uint32_t>(address));
     if (noted) {
         cpu->note_made(kRead, static_cast<uint32_t>(address), value);
@@ -233,6 +240,7 @@ uint64_t HostCpu::read32_entry(void *self, uint64_t address, uint64_t, const cha
 uint64_t HostCpu::write32_entry(void *self, uint64_t address, uint64_t value, const char *sp) {
     auto *cpu = static_cast<HostCpu *>(self);
     const bool noted = cpu->begin_noted_call(sp, kWrite, static_cast<uint32_t>(address), static_cast<uint32_t>(value));
+    cpu->wait_for_flash_fetch(static_cast<uint32_t>(address));
     cpu->mcu_.write32(static_cast<uint32_t>(address), static_cast<uint32_t>(value));
     if (noted) {
         cpu->note_made(kWrite, static_cast<uint32_t>(address), static_cast<uint32_t>(value));

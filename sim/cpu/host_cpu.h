@@ -163,6 +163,18 @@ private:
     // Around every platform call: its cycles, the events due by then and the
     // interrupts they make takeable; after it, a bus fault it caused, the
     // interrupts it made takeable, and the board's turn when it is due.
+    // The host build's code stands for code in flash, all of it but the flash
+    // command routine, which runs from SRAM and touches the flash controller
+    // only: while a command works on the array, any other access waits for
+    // its end, as the fetch of the code that makes it would.
+    void wait_for_flash_fetch(uint32_t address) {
+        if (address - mspm0::FLASHCTL_BASE >= 0x2000u) [[likely]] {
+            const Cycles free = mcu_.flash().array_free_at();
+            if (free > mcu_.now()) [[unlikely]] {
+                mcu_.advance_to(free);
+            }
+        }
+    }
     void begin_call() {
         ++platform_calls_;
         ++calls_run_;

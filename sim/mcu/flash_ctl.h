@@ -1,7 +1,10 @@
 // Flash controller and the main flash array it serves: every 1 KiB sector of
 // the 0xFFF8 bytes from 0x0000_0000 (the last sector is 8 bytes short).
 //
-// Commands (erase a sector, program one 64-bit word) need the sector's
+// Commands: erase a sector (CMDTYPE.SIZE SECTOR), program one 64-bit flash
+// word (ONEWORD; CMDBYTEN picks its bytes and the ECC byte), read verify
+// (compare the enabled bytes of a word with CMDDATA) and blank verify (is a
+// word erased?), and clear-status. Erase and program need the sector's
 // protection bit cleared first; the controller protects everything again at
 // the end of each command, and on a clear-status command. Erase sets every
 // byte of the sector to 0xFF; a program can only clear bits. A command to an
@@ -10,11 +13,24 @@
 // maximum, or a sector near its rated cycles: FlashTiming), then reports done
 // (CMDDONE) with or without CMDPASS. Clear-status takes time too, in progress
 // from its CMDEXEC store on, and the controller ignores its registers while
-// any command runs.
+// any command runs. While an erase, program or verify runs the array answers
+// no read: array_free_at() tells the front ends until when their fetches and
+// reads of it wait.
 //
-// As the stricter reading of the vendor material has it, an erase or program
-// is refused unless a clear-status command has cleared STATCMD since the
-// previous one: it reports done without pass at once and leaves the array
+// A command the model does not follow (other sizes, a bank address override,
+// a word not 8-byte aligned, the non-main region, a mode change) is reported
+// at its CMDEXEC store through report_unimplemented and ends at once, done
+// and failed (FAILMISC).
+//
+// Whether this part's main flash keeps an ECC byte per word TI's material
+// leaves open. The model keeps one, programmed when CMDBYTEN bit 8 is set
+// (from the word's data by a Hamming code of the model's own, or from
+// CMDDATAECC0 with CMDCTL.ECCGENOVR), erased with the sector and compared by
+// a read verify with bit 8 set; nothing else looks at it.
+//
+// As the stricter reading of the vendor material has it, a command on the
+// array is refused unless a clear-status command has cleared STATCMD since
+// the previous one: it reports done without pass at once and leaves the array
 // alone. The array lives in a MainFlash that outlives power cycles; the
 // controller also answers reads of it through the bus, at 0 and in the
 // aliased view at 0x0040_0000. A front end that maps the array as memory
@@ -39,8 +55,13 @@ struct MainFlash {
     static constexpr uint32_t kSectorSize = mspm0::FLASH_SECTOR_SIZE;
     // The 64 KiB the memory map sets aside; the bytes past kSize stay erased.
     static constexpr uint32_t kMapped = 0x10000u;
+    static constexpr uint32_t kWordBytes = 8u;  // a flash word, the unit of program and verify
     std::array<uint8_t, kMapped> bytes;
-    MainFlash() { bytes.fill(0xFF); }
+    std::array<uint8_t, kMapped / kWordBytes> ecc;  // each word's ECC byte, 0xFF erased
+    MainFlash() {
+        bytes.fill(0xFF);
+        ecc.fill(0xFF);
+    }
     // The sector that holds `address` (which must lie in main flash).
     std::span<uint8_t> sector(uint32_t address) {
         return std::span<uint8_t>(bytes).subspan(sector_start(address), sector_length(address));
@@ -54,6 +75,8 @@ struct MainFlash {
     }
 };
 
+// The commands that change the array, as observers see them (verify and
+// clear-status commands change nothing and are not announced).
 enum class FlashCommand : uint8_t { kErase, kProgram };
 
 // How long erase and program take, from the data sheet's flash table: typical,
@@ -105,6 +128,9 @@ public:
     // The vendor material gives no time for clear-status; DriverLib polls
     // INPROGRESS after it, so it is taken to run this long, in progress at once.
     static constexpr Cycles kClearStatusCycles = us(1);
+    // Nor for a read or blank verify of one word: taken as a few microseconds,
+    // longer than the status latency so that a poll sees it in progress.
+    static constexpr Cycles kVerifyCycles = us(5);
     // After the CMDEXEC store STATCMD keeps its old value this long before it
     // shows the command in progress (the vendor material does not say when
     // it does; a poll that ends on INPROGRESS clear must not pass for done).
@@ -132,6 +158,10 @@ public:
     // done by then (an erase clears words in address order as it goes).
     void power_cut(Cycles now);
     bool busy() const { return busy_until_ != kNever; }
+    // The flash is one bank: while an erase, program or verify works on it, an
+    // instruction fetch or data read of main flash waits until this time.
+    // 0 when no such command runs (clear-status leaves the array readable).
+    Cycles array_free_at() const { return busy() && kind_ != Kind::kClearStatus ? busy_until_ : 0; }
 
     void set_fault_hook(FaultHook hook) { fault_hook_ = std::move(hook); }
     // Any number of observers see every start, completion and power cut, in
@@ -151,12 +181,21 @@ public:
     uint32_t commands_refused() const { return refused_; }
 
 private:
+    enum class Kind : uint8_t { kErase, kProgram, kReadVerify, kBlankVerify, kClearStatus };
+
     static bool in_array_view(uint32_t address);
     void start(Cycles now);
     void start_clear_status(Cycles now);
+    void refuse();
+    bool follows_command(uint32_t command) const;
+    uint32_t failure_at_start() const;
     void protect_all();
     void apply_erase(uint32_t bytes);
     void apply_program();
+    uint64_t programmed_word() const;
+    uint8_t ecc_to_program() const;
+    bool verify_passes() const;
+    void finish_array_command(Cycles now);
     void notify(const FlashEvent &event) const;
     bool sector_unprotected() const;
 
@@ -176,12 +215,16 @@ private:
     uint32_t cmdbyten_ = 0;
     uint32_t data0_ = 0;
     uint32_t data1_ = 0;
+    uint32_t data_ecc0_ = 0;
     uint32_t weprota_ = 0;
     uint32_t weprotb_ = 0;
+    uint32_t weprot_nm_ = 0;
+    uint32_t weprot_tr_ = 0;
+    uint32_t weprot_en_ = 0;
     uint32_t statcmd_ = 0;
     uint32_t statcmd_before_ = 0;  // shown until kStatusLatency after a start
     bool status_cleared_ = true;   // no erase or program since the last clear-status (or reset)
-    bool clearing_ = false;        // the command running is a clear-status
+    Kind kind_ = Kind::kErase;     // the command running, or the last one
     FlashCommand running_ = FlashCommand::kErase;
     FlashOutcome outcome_{};
     uint32_t failure_ = 0;  // the STATCMD failure bit the running command ends with, or 0

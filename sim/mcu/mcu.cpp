@@ -5,9 +5,11 @@
 #include <tuple>
 #include <type_traits>
 
+#include "mcu/factory_region.h"
 #include "mcu/unimplemented.h"
 #include "regs/adc12.h"
 #include "regs/dma.h"
+#include "regs/factoryregion.h"
 #include "regs/iomux.h"
 #include "regs/memory_map.h"
 #include "regs/scs.h"
@@ -119,6 +121,11 @@ struct ModelTable {
                 [](Mcu &m, uint32_t a) { return m.flash_.read(a, m.now_); },
                 [](Mcu &m, uint32_t a, uint32_t v) { m.flash_.write(a, v, m.now_); }, &Mcu::flash_,
                 [](Mcu &m) { m.flash_.reset(); }),
+            // Timeless and read-only, read by DriverLib's flash functions.
+            row(
+                "the factory constants", Windows{Window{FACTORYREGION_BASE, factoryregion::SIZE}},
+                [](Mcu &, uint32_t a) { return FactoryRegion::read(a); },
+                [](Mcu &, uint32_t a, uint32_t v) { FactoryRegion::write(a, v); }, NoEvents{}, kNoReset),
             // The board's stimuli: no registers, events after every model's,
             // and kept over a reset (the board's plan outlives the MCU's).
             row("the board's stimuli", Windows{}, kNoRead, kNoWrite, &Mcu::stimuli_, kNoReset),

@@ -14,6 +14,12 @@ inline constexpr uint32_t FLASH_SIZE = 0xFFF8u;      // 64 KiB less the last 8 b
 // G-series it is the view without ECC correction.
 inline constexpr uint32_t FLASH_ALIAS_BASE = 0x00400000u;
 inline constexpr uint32_t FLASH_SECTOR_SIZE = 0x400u;  // 1 KiB
+// The non-main flash (boot and BSL configuration) lies at 0x41C0_0000, one
+// sector; the factory constants TI writes at manufacture at 0x41C4_0000
+// (regs/factoryregion.h), read-only.
+inline constexpr uint32_t NONMAIN_BASE = 0x41C00000u;
+inline constexpr uint32_t NONMAIN_SIZE = 0x400u;
+inline constexpr uint32_t FACTORYREGION_BASE = 0x41C40000u;
 inline constexpr uint32_t SRAM_BASE = 0x20000000u;
 inline constexpr uint32_t SRAM_SIZE = 0x1000u;  // 4 KiB
 

@@ -368,9 +368,10 @@ TEST_F(GpioModel, AnOutputObserverHearsEveryStoreAddressingItsPinsAndNoOther) {
 }
 
 // The input synchroniser, through the MCU's scheduler: DIN and an edge's
-// interrupt status change kSyncCycles after the pin, however the pin moved
-// (the board, the port's own output), and a pulse the synchroniser never
-// samples (ended at the instant it began) leaves nothing.
+// interrupt status change kSyncCycles after a pin the board moves, at once
+// for one the port's own output moves (read back through its input), and a
+// pulse the synchroniser never samples (ended at the instant it began)
+// leaves nothing.
 class SilentInput final : public vboard::AnalogInput {
 public:
     uint16_t convert(uint32_t, uint64_t) override { return 0; }
@@ -380,6 +381,7 @@ public:
 struct SyncCase {
     const char *name;
     bool by_own_output;  // PA5 driven by the port itself, read back
+    Cycles delay;
 };
 
 class GpioSynchroniser : public ::testing::TestWithParam<SyncCase> {
@@ -402,21 +404,25 @@ protected:
     vboard::Mcu mcu{flash, input};
 };
 
-TEST_P(GpioSynchroniser, DinAndTheEdgeFollowThePinKSyncCyclesLater) {
+TEST_P(GpioSynchroniser, DinAndTheEdgeFollowThePinAfterTheirDelay) {
+    const Cycles delay = GetParam().delay;
     raise_pin();
     const Cycles at = mcu.now();
     EXPECT_TRUE(mcu.gpio().level(5)) << "the pin itself moves at once";
-    EXPECT_EQ(mcu.next_event_bound(), at + GpioPort::kSyncCycles) << "the scheduler is told";
-    mcu.advance_to(at + GpioPort::kSyncCycles - 1);
-    EXPECT_EQ(mcu.read32(GPIOA_BASE + DIN31_0) & (1u << 5), 0u);
-    EXPECT_EQ(mcu.read32(GPIOA_BASE + RIS), 0u);
-    mcu.advance_to(at + GpioPort::kSyncCycles);
+    if (delay != 0) {
+        EXPECT_EQ(mcu.next_event_bound(), at + delay) << "the scheduler is told";
+        mcu.advance_to(at + delay - 1);
+        EXPECT_EQ(mcu.read32(GPIOA_BASE + DIN31_0) & (1u << 5), 0u);
+        EXPECT_EQ(mcu.read32(GPIOA_BASE + RIS), 0u);
+        mcu.advance_to(at + delay);
+    }
     EXPECT_EQ(mcu.read32(GPIOA_BASE + DIN31_0) & (1u << 5), 1u << 5);
     EXPECT_EQ(mcu.read32(GPIOA_BASE + RIS), 1u << 5);
 }
 
 INSTANTIATE_TEST_SUITE_P(Sources, GpioSynchroniser,
-                         ::testing::Values(SyncCase{"board", false}, SyncCase{"own_output", true}),
+                         ::testing::Values(SyncCase{"board", false, GpioPort::kSyncCycles},
+                                           SyncCase{"own_output", true, 0}),
                          [](const auto &info) { return std::string(info.param.name); });
 
 TEST(GpioSynchroniserPulses, OneCyclePassesAndNoneOfNoWidthDoes) {

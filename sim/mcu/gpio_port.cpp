@@ -88,11 +88,11 @@ uint32_t GpioPort::compute_levels() const {
 uint32_t GpioPort::input_levels(uint32_t levels) const { return (levels ^ inverted_) & input_enabled_; }
 
 // Recomputes the pins and the interrupt line after any change and passes the
-// pins' input value to the synchroniser; the listener hears the pins at once.
-void GpioPort::update(Cycles now) {
+// pins' input value on; the listener hears the pins at once.
+void GpioPort::update(Cycles now, Cause cause) {
     const uint32_t old_levels = levels_;
     levels_ = compute_levels();
-    sample(input_levels(levels_), now);
+    sample(input_levels(levels_), now, cause);
     update_interrupt_line();  // a mask, set or clear of the interrupt status
     if (levels_ != old_levels) {
         ++changes_;
@@ -102,26 +102,43 @@ void GpioPort::update(Cycles now) {
     }
 }
 
-// The input value enters the synchroniser at `now` and reaches DIN and the
-// edge detector kSyncCycles later. Changes at one instant are one value (a
-// pulse that ends at the instant it began is never seen); a value already on
-// its way is not sent again.
-void GpioPort::sample(uint32_t input, Cycles now) {
-    const uint32_t last = synchroniser_.empty() ? din_ : synchroniser_.back().input;
-    if (input == last) {
+// A change from outside (the board, a fault) enters the input synchroniser
+// at `now` and reaches DIN and the edge detector kSyncCycles later; changes
+// at one instant are one sample, so a pulse that ends at the instant it
+// began is never seen. A change the port's own registers make (a pin
+// control cell, an output read back) reaches DIN at once: the front ends
+// give every access of an instruction block one instant, and a delay there
+// would put the change after the block's later stores (a set-up's clear of
+// the interrupt status), which on the chip come cycles after it.
+void GpioPort::sample(uint32_t input, Cycles now, Cause cause) {
+    uint32_t expected = din_;  // DIN once every sample on its way has arrived
+    for (size_t i = 0; i < synchroniser_.size(); ++i) {
+        const Sample &s = synchroniser_.at(i);
+        expected = (expected & ~s.mask) | (s.input & s.mask);
+    }
+    const uint32_t changed = input ^ expected;
+    if (changed == 0) {
+        return;
+    }
+    if (cause == Cause::kRegister) {
+        for (size_t i = 0; i < synchroniser_.size(); ++i) {
+            Sample &s = synchroniser_.at(i);
+            s.input = (s.input & ~changed) | (input & changed);  // no sample takes the pin back
+        }
+        latch_edges((din_ & ~changed) | (input & changed));
         return;
     }
     const Cycles at = now + kSyncCycles;
     if (!synchroniser_.empty() && synchroniser_.back().at == at) {
-        synchroniser_.pop_back();
-        const uint32_t before = synchroniser_.empty() ? din_ : synchroniser_.back().input;
-        if (input == before) {
-            return;  // changed and changed back at one instant
+        Sample &last = synchroniser_.back();
+        last.mask |= changed;
+        last.input = (last.input & ~changed) | (input & changed);
+    } else {
+        if (synchroniser_.full()) {
+            on_event(now);  // unreachable while the scheduler runs each sample on time
         }
-    } else if (synchroniser_.full()) {
-        on_event(now);  // unreachable while the scheduler runs each sample on time
+        synchroniser_.push_back({at, changed, input & changed});
     }
-    synchroniser_.push_back({at, input});
     lower_bound();
 }
 
@@ -132,9 +149,9 @@ void GpioPort::lower_bound() {
 }
 
 void GpioPort::on_event(Cycles) {
-    const uint32_t input = synchroniser_.front().input;
+    const Sample s = synchroniser_.front();
     synchroniser_.pop_front();
-    latch_edges(input);
+    latch_edges((din_ & ~s.mask) | (s.input & s.mask));
 }
 
 // DIN takes the synchronised value; the edges it makes latch as POLARITY selects.
@@ -277,7 +294,7 @@ void GpioPort::set_external(int pin, Drive drive, Cycles now) {
     const uint32_t bit = 1u << pin;
     external_any_ = drive == Drive::kNone ? external_any_ & ~bit : external_any_ | bit;
     external_high_ = drive == Drive::kHigh ? external_high_ | bit : external_high_ & ~bit;
-    update(now);
+    update(now, Cause::kOutside);
 }
 
 void GpioPort::set_stuck(int pin, Drive level, Cycles now) {
@@ -285,7 +302,7 @@ void GpioPort::set_stuck(int pin, Drive level, Cycles now) {
     const uint32_t bit = 1u << pin;
     stuck_any_ = level == Drive::kNone ? stuck_any_ & ~bit : stuck_any_ | bit;
     stuck_high_ = level == Drive::kHigh ? stuck_high_ | bit : stuck_high_ & ~bit;
-    update(now);
+    update(now, Cause::kOutside);
 }
 
 }  // namespace vboard

@@ -29,7 +29,8 @@ public:
     // through two flip-flops before DIN and the edge detector see them. The
     // vendor leaves one cycle of uncertainty (where in a ULPCLK period the pin
     // changes); the model takes the later reading, so DIN and an edge's
-    // interrupt status change 3 cycles after the pin.
+    // interrupt status change 3 cycles after a pin the board moves (what the
+    // port's own registers do reaches DIN at once: sample() says why).
     static constexpr Cycles kSyncCycles = 3;
 
     static constexpr int kIrq = 1;  // interrupt group 1
@@ -107,8 +108,10 @@ private:
     uint32_t input_levels(uint32_t levels) const;
     void decode_pincm();
     static void check_pincm(uint32_t address, uint32_t value);
-    void update(Cycles now);
-    void sample(uint32_t input, Cycles now);
+    // What moved a pin: the board or a fault from outside, or the port's own registers.
+    enum class Cause : uint8_t { kOutside, kRegister };
+    void update(Cycles now, Cause cause = Cause::kRegister);
+    void sample(uint32_t input, Cycles now, Cause cause);
     void latch_edges(uint32_t input);
     void lower_bound();
     void update_interrupt_line();
@@ -133,12 +136,15 @@ private:
     // The input values on their way through the synchroniser, oldest first:
     // one a cycle at most, so never more than kSyncCycles of them.
     struct Sample {
-        Cycles at;  // when it reaches DIN
+        Cycles at;      // when it reaches DIN
+        uint32_t mask;  // the pins it changes
         uint32_t input;
     };
     class SampleQueue {
     public:
         bool empty() const { return count_ == 0; }
+        size_t size() const { return count_; }
+        Sample &at(size_t i) { return ring_[(head_ + i) % kSize]; }
         const Sample &front() const { return ring_[head_]; }
         Sample &back() { return ring_[(head_ + count_ - 1) % kSize]; }
         void push_back(const Sample &s) {

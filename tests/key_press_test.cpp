@@ -132,6 +132,9 @@ TEST_P(KeyDebounceWrap, TheWindowIsExactAcrossTheWrapOfTick) {
     const auto handle_edge = board.fn<decltype(Key_HandleEdge)>("Key_HandleEdge");
     board.key_down();
     board.power_on_running([&] {
+        // The port powered and its pins configured, as at start-up (no tick).
+        board.fn<void()>("SYSCFG_DL_initPower")();
+        board.fn<void()>("SYSCFG_DL_GPIO_init")();
         tick() = GetParam().tick;
         last_key_time() = 0xFFFFFFF0u;
         long_pressed_key_time() = 0xFFFFFFF0u;

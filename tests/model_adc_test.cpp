@@ -12,6 +12,7 @@
 #include "regs/adc12.h"
 #include "regs/memory_map.h"
 #include "regs/scs.h"
+#include "support/powered_peripherals.h"
 
 namespace {
 
@@ -37,6 +38,7 @@ class AdcModel : public ::testing::Test {
 protected:
     AdcModel() {
         previous_ = set_unimplemented_handler([this](const UnimplementedAccess &a) { reports.push_back(a); });
+        vboard::testing::power_up_peripherals(mcu);
         write(SCOMP0, kSampleWindow);
         for (uint32_t m = 0; m < 4; ++m) {
             write(MEMCTL0 + 4 * m, 3 - m);  // memory m converts channel 3 - m
@@ -322,6 +324,7 @@ TEST_P(AdcHold, TheResultIsTheInputAsTheSampleWindowEnded) {
     MainFlash flash;
     SteppedInput input;
     Mcu mcu{flash, input};
+    vboard::testing::power_up_peripherals(mcu);
     const auto write = [&mcu](uint32_t offset, uint32_t value) { mcu.write32(ADC0_BASE + offset, value); };
     write(SCOMP0, 8);
     write(CTL1, CTL1_CONSEQ_SINGLE);

@@ -36,10 +36,11 @@ class GpioModel : public ::testing::Test {
 protected:
     GpioModel() {
         port.reset(0);
+        port.write(GPIOA_BASE + gprcm::PWREN, gprcm::PWREN_KEY | gprcm::PWREN_ENABLE, 0);
         nvic.write(scs::NVIC_ISER, 1u << GpioPort::kIrq);
     }
 
-    uint32_t rd(uint32_t offset) { return port.read(GPIOA_BASE + offset); }
+    uint32_t rd(uint32_t offset) { return port.read(GPIOA_BASE + offset, now); }
     // Each change at the fixture's clock, which then moves past the input
     // synchroniser's delay with its events run, as the scheduler would.
     void settle() {
@@ -88,7 +89,8 @@ protected:
 
     Nvic nvic;
     GpioPort port{nvic};
-    Cycles now = 0;
+    // Register accesses come once the port is powered up.
+    Cycles now = vboard::GprcmBlock::kPowerUpDelay;
 };
 
 TEST_F(GpioModel, ResetLeavesEveryRegisterAndPinCellZero) {
@@ -96,7 +98,7 @@ TEST_F(GpioModel, ResetLeavesEveryRegisterAndPinCellZero) {
         EXPECT_EQ(rd(offset), 0u) << std::hex << offset;
     }
     for (uint32_t pin = 0; pin < iomux::PIN_COUNT; ++pin) {
-        EXPECT_EQ(port.read(IOMUX_BASE + iomux::pincm_offset(pin)), 0u) << "PA" << pin;
+        EXPECT_EQ(port.read(IOMUX_BASE + iomux::pincm_offset(pin), 0), 0u) << "PA" << pin;
     }
     EXPECT_EQ(port.levels(), 0u);
     EXPECT_FALSE(line_high());
@@ -109,7 +111,7 @@ TEST_F(GpioModel, PinCellsStartAtPincm1AndEndAfterTheLastPin) {
     EXPECT_FALSE(port.owns_iomux(IOMUX_BASE + iomux::pincm_offset(iomux::PIN_COUNT)));
     pincm(0, kGpio);  // PA0 is PINCM1 at +4
     EXPECT_EQ(port.pincm(0), kGpio);
-    EXPECT_EQ(port.read(IOMUX_BASE + 4u), kGpio);
+    EXPECT_EQ(port.read(IOMUX_BASE + 4u, 0), kGpio);
 }
 
 // The SET/CLR/TGL registers change only the bits written as 1.

@@ -19,6 +19,7 @@
 #include "regs/memory_map.h"
 #include "regs/scs.h"
 #include "regs/timer.h"
+#include "support/powered_peripherals.h"
 
 namespace {
 
@@ -68,9 +69,7 @@ protected:
         // Port A reaches the NVIC through interrupt group 1; in this reading
         // of the group the line is the port's MIS, as every other model's is.
         mcu.cpuss().set_group_line(GroupLine::kPortLevel);
-        if (m.has_power_block) {
-            write(gprcm::PWREN, gprcm::PWREN_KEY | gprcm::PWREN_ENABLE);
-        }
+        vboard::testing::power_up_peripherals(mcu);
     }
 
     uint32_t read(uint32_t offset) { return mcu.read32(m.base + offset); }
@@ -253,6 +252,59 @@ TEST_P(PowerEnable, TakesAStoreOnlyWithItsKey) {
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryPoweredModel, PowerEnable, PowerEnable::every_case(kPowerStores), PowerEnable::name);
+
+// Until its power is on and the power-up delay has passed, a peripheral's
+// registers do nothing and every access to them is reported; its power/reset
+// block alone answers. Switching the power off loses the registers.
+class PowerGate : public ::testing::TestWithParam<Model> {
+protected:
+    PowerGate() : m(GetParam()) {
+        previous_ = set_unimplemented_handler([this](const UnimplementedAccess &a) {
+            EXPECT_TRUE(a.unpowered) << std::hex << a.address;
+            reported.push_back(a.address);
+        });
+    }
+    ~PowerGate() override { set_unimplemented_handler(previous_); }
+
+    uint32_t read(uint32_t offset) { return mcu.read32(m.base + offset); }
+    void write(uint32_t offset, uint32_t value) { mcu.write32(m.base + offset, value); }
+    void power(bool on) { write(gprcm::PWREN, gprcm::PWREN_KEY | (on ? gprcm::PWREN_ENABLE : 0u)); }
+
+    const Model &m;
+    MainFlash flash;
+    NoInput input;
+    Mcu mcu{flash, input};
+    std::vector<uint32_t> reported;
+
+private:
+    UnimplementedHandler previous_;
+};
+
+TEST_P(PowerGate, RegistersAnswerFromTheEndOfThePowerUpDelayUntilThePowerGoesOff) {
+    const uint32_t probe = m.base + m.probe_offset;
+    write(m.probe_offset, m.probe_value);
+    write(cpu_int::ISET, m.high_source);
+    EXPECT_EQ(reported, (std::vector<uint32_t>{probe, m.base + cpu_int::ISET})) << "before power-up";
+    power(true);
+    mcu.advance_to(mcu.now() + GprcmBlock::kPowerUpDelay - 1);
+    EXPECT_EQ(read(m.probe_offset), 0u);
+    EXPECT_EQ(reported.size(), 3u) << "inside the power-up delay";
+    mcu.advance_to(mcu.now() + 1);
+    EXPECT_EQ(read(m.probe_offset), 0u) << "the stores before power-up were not kept";
+    EXPECT_EQ(read(cpu_int::RIS), 0u);
+    write(m.probe_offset, m.probe_value);
+    EXPECT_EQ(read(m.probe_offset), m.probe_value);
+    EXPECT_EQ(reported.size(), 3u) << "powered up";
+    power(false);
+    EXPECT_EQ(read(gprcm::PWREN), 0u);
+    EXPECT_EQ(read(m.probe_offset), 0u);
+    EXPECT_EQ(reported.size(), 4u) << "powered off";
+    power(true);
+    mcu.advance_to(mcu.now() + GprcmBlock::kPowerUpDelay);
+    EXPECT_EQ(read(m.probe_offset), 0u) << "lost with the power";
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryPoweredModel, PowerGate, ::testing::ValuesIn(powered_models()), model_name);
 
 TEST(PowerOnReset, LeavesEveryPeripheralUnpowered) {
     MainFlash flash;

@@ -18,6 +18,7 @@
 #include "regs/memory_map.h"
 #include "regs/scs.h"
 #include "regs/timer.h"
+#include "support/powered_peripherals.h"
 
 namespace {
 
@@ -30,6 +31,8 @@ public:
 
 class Scheduler : public ::testing::Test {
 protected:
+    Scheduler() { vboard::testing::power_up_peripherals(mcu); }
+
     // SysTick wrapping every `period` cycles from now, its interrupt pending at each wrap.
     void start_systick(uint32_t period) {
         mcu.write32(mspm0::scs::SYST_RVR, period - 1u);
@@ -199,6 +202,7 @@ protected:
 TEST_P(ConversionsAroundAPortStore, SeeTheLatchOfTheirOwnMoment) {
     input.mcu = &mcu;
     mcu.set_ram(&ram);
+    vboard::testing::power_up_peripherals(mcu);
     constexpr uint32_t kDout = mspm0::GPIOA_BASE + mspm0::gpio::DOUT31_0;
     mcu.advance_to(1);  // the scheduler has looked: from here the bound is the block's end
     mcu.write32(kDout, 0x111);

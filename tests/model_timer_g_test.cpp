@@ -15,6 +15,7 @@
 #include "regs/memory_map.h"
 #include "regs/scs.h"
 #include "regs/timer.h"
+#include "support/powered_peripherals.h"
 
 namespace {
 
@@ -32,11 +33,14 @@ namespace scs = mspm0::scs;
 constexpr uint32_t kPeriodic = CTRCTL_REPEAT_1;
 constexpr uint32_t kEnableFromZero = CTRCTL_EN | kPeriodic | CTRCTL_CM_UP | CTRCTL_CVAE_ZERO;
 constexpr uint32_t kUsesMfTick = 1u << 12;  // SYSCTL MCLKCFG.USEMFTICK
+// The fixture powers the timer at cycle 0; the tests' times count from the
+// end of its power-up delay.
+constexpr Cycles kT0 = vboard::GprcmBlock::kPowerUpDelay;
 
 // Every pulse the timer sends, with its channel and instant.
 class PulseLog final : public EventFabric::Subscriber {
 public:
-    void on_channel_event(uint32_t channel, Cycles now) override { pulses.emplace_back(channel, now); }
+    void on_channel_event(uint32_t channel, Cycles now) override { pulses.emplace_back(channel, now - kT0); }
     std::vector<std::pair<uint32_t, Cycles>> pulses;
 };
 
@@ -44,12 +48,17 @@ class TimerGModel : public ::testing::Test {
 protected:
     TimerGModel() {
         timer.reset();
+        timer.write(TIMG0_BASE + gprcm::PWREN, gprcm::PWREN_KEY | gprcm::PWREN_ENABLE, 0);
         nvic.write(scs::NVIC_ISER, 1u << kTimg0.irq);
         fabric.subscribe(&log);
     }
 
-    uint32_t rd(uint32_t offset, Cycles now = 0) { return timer.read(TIMG0_BASE + offset, now); }
-    void wr(uint32_t offset, uint32_t value, Cycles now = 0) { timer.write(TIMG0_BASE + offset, value, now); }
+    uint32_t rd(uint32_t offset, Cycles now = 0) { return timer.read(TIMG0_BASE + offset, kT0 + now); }
+    void wr(uint32_t offset, uint32_t value, Cycles now = 0) { timer.write(TIMG0_BASE + offset, value, kT0 + now); }
+    Cycles next_event() const {
+        const Cycles at = timer.next_event();
+        return at == kNever ? kNever : at - kT0;
+    }
 
     void clock(uint32_t clksel, uint32_t ratio, uint32_t pcnt) {
         wr(CLKSEL, clksel);
@@ -68,10 +77,10 @@ protected:
     // the events each one raised.
     std::vector<std::pair<Cycles, uint32_t>> run_to(Cycles t) {
         std::vector<std::pair<Cycles, uint32_t>> raised;
-        while (timer.next_event() <= t) {
-            const Cycles at = timer.next_event();
+        while (next_event() <= t) {
+            const Cycles at = next_event();
             wr(ICLR, ~0u & TimerG::kModelledEvents, at);
-            timer.on_event(at);
+            timer.on_event(kT0 + at);
             raised.emplace_back(at, rd(RIS, at));
         }
         return raised;
@@ -95,7 +104,7 @@ TEST_F(TimerGModel, ResetLeavesTheTimerStoppedWithEveryRegisterZero) {
         EXPECT_EQ(rd(offset), 0u) << std::hex << offset;
     }
     EXPECT_FALSE(timer.running());
-    EXPECT_EQ(timer.next_event(), kNever);
+    EXPECT_EQ(next_event(), kNever);
     EXPECT_TRUE(timer.owns(TIMG0_BASE + LOAD));
     EXPECT_FALSE(timer.owns(TIMG0_BASE + 0x2000u));
 }
@@ -272,7 +281,7 @@ TEST_P(TimerGClock, AdvancesAtTheSourceDividedAndPrescaled) {
     wr(CTRCTL, kEnableFromZero, 0);
     run_to(0);  // the zero event of the start
     if (c.first == kNever) {
-        EXPECT_EQ(timer.next_event(), kNever);
+        EXPECT_EQ(next_event(), kNever);
         EXPECT_EQ(rd(CTR, vboard::seconds(1)), 0u);
         return;
     }
@@ -295,11 +304,11 @@ TEST_F(TimerGModel, MfclkStartingLaterStartsTheCount) {
     clock(CLKSEL_MFCLK_SEL, 0, 0);
     wr(LOAD, 9);
     wr(CTRCTL, kEnableFromZero, 0);
-    EXPECT_EQ(timer.next_event(), kNever);
+    EXPECT_EQ(next_event(), kNever);
     mclkcfg = kUsesMfTick;
-    timer.clocks_changed(100);
+    timer.clocks_changed(kT0 + 100);
     run_to(100);
-    EXPECT_EQ(timer.next_event(), 100u + 8u * 9u);
+    EXPECT_EQ(next_event(), 100u + 8u * 9u);
 }
 
 TEST_F(TimerGModel, ReadingIidxAcknowledgesTheLoadEventAndDropsTheLine) {
@@ -354,7 +363,7 @@ TEST_F(TimerGModel, WritingTheCounterRestartsTheCountFromThatValue) {
     run_to(0);
     wr(CTR, 90, 20);
     EXPECT_EQ(rd(CTR, 25), 95u);
-    EXPECT_EQ(timer.next_event(), 29u);
+    EXPECT_EQ(next_event(), 29u);
     EXPECT_TRUE(run_to(28).empty()) << "a store to CTR raises no event";
 }
 
@@ -384,7 +393,7 @@ TEST_P(TimerGEnable, StartsFromTheCountCvaeNames) {
     start(99, 0, 0, 0);
     run_to(0);
     wr(CTRCTL, kEnableFromZero & ~CTRCTL_EN, 30);
-    EXPECT_EQ(timer.next_event(), kNever);
+    EXPECT_EQ(next_event(), kNever);
     EXPECT_EQ(rd(CTR, 400), 30u);
     wr(ICLR, ~0u & TimerG::kModelledEvents);
     wr(CTRCTL, (kEnableFromZero & ~CTRCTL_CVAE_MASK) | (c.cvae << CTRCTL_CVAE_SHIFT), 500);
@@ -393,9 +402,9 @@ TEST_P(TimerGEnable, StartsFromTheCountCvaeNames) {
     EXPECT_EQ(rd(RIS, 500), c.start_events);
     EXPECT_EQ(at_start.size(), c.start_events != 0 ? 1u : 0u);
     if (c.next_load != kNever) {
-        EXPECT_EQ(timer.next_event(), c.next_load);
+        EXPECT_EQ(next_event(), c.next_load);
         wr(CTRCTL, (kEnableFromZero & ~CTRCTL_CVAE_MASK) | (c.cvae << CTRCTL_CVAE_SHIFT), 510);  // already on
-        EXPECT_EQ(timer.next_event(), c.next_load);
+        EXPECT_EQ(next_event(), c.next_load);
     }
 }
 
@@ -481,7 +490,7 @@ TEST_F(TimerGModel, AKeyedResetStopsTheCounterAndItsEvents) {
     run_to(99);
     wr(gprcm::RSTCTL, gprcm::RSTCTL_KEY | gprcm::RSTCTL_RESETASSERT, 100);
     EXPECT_FALSE(timer.running());
-    EXPECT_EQ(timer.next_event(), kNever);
+    EXPECT_EQ(next_event(), kNever);
     EXPECT_EQ(rd(CTR, 500), 0u);
     EXPECT_EQ(rd(LOAD), 0u);
     EXPECT_EQ(rd(RIS), 0u);
@@ -507,18 +516,20 @@ protected:
 TEST_P(TimerGInstances, CountsAtItsBaseAndRaisesItsOwnLine) {
     const vboard::TimerGInstance &instance = GetParam();
     const uint32_t base = instance.base;
+    vboard::testing::power_up_peripherals(mcu);
+    const Cycles t0 = mcu.now();
     mcu.write32(mspm0::SYSCTL_BASE + mspm0::sysctl::MCLKCFG, kUsesMfTick);
     mcu.write32(base + CLKSEL, CLKSEL_MFCLK_SEL);
     mcu.write32(base + CCLKCTL, CCLKCTL_CLKEN);
     mcu.write32(base + LOAD, 99);
     mcu.write32(base + IMASK, INT_L);
     mcu.write32(base + CTRCTL, kEnableFromZero);
-    mcu.advance_to(8 * 99 - 1);
+    mcu.advance_to(t0 + 8 * 99 - 1);
     EXPECT_EQ(mcu.read32(base + CTR), 98u);
     for (const vboard::TimerGInstance &other : {vboard::kTimg0, vboard::kTimg1, vboard::kTimg2, vboard::kTimg4}) {
         EXPECT_FALSE(mcu.nvic().is_pending(Nvic::kFirstIrq + other.irq)) << other.name;
     }
-    mcu.advance_to(8 * 99);
+    mcu.advance_to(t0 + 8 * 99);
     for (const vboard::TimerGInstance &other : {vboard::kTimg0, vboard::kTimg1, vboard::kTimg2, vboard::kTimg4}) {
         EXPECT_EQ(mcu.nvic().is_pending(Nvic::kFirstIrq + other.irq), other.base == base) << other.name;
     }

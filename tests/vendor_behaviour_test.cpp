@@ -23,6 +23,7 @@
 #include "regs/scs.h"
 #include "regs/sysctl.h"
 #include "regs/timer.h"
+#include "support/powered_peripherals.h"
 
 namespace {
 
@@ -48,7 +49,10 @@ public:
 
 class VendorBehaviour : public ::testing::Test {
 protected:
-    VendorBehaviour() { mcu.set_ram(&ram); }
+    VendorBehaviour() {
+        mcu.set_ram(&ram);
+        vboard::testing::power_up_peripherals(mcu);
+    }
     uint32_t read(uint32_t address) { return mcu.read32(address); }
     void write(uint32_t address, uint32_t value) { mcu.write32(address, value); }
     void set_bits(uint32_t address, uint32_t bits) { write(address, read(address) | bits); }

@@ -26,6 +26,7 @@
 #include "board/board.h"
 #include "driverlib.h"
 #include "mcu/adc12.h"
+#include "mcu/gprcm_block.h"
 #include "mcu/nvic.h"
 #include "mcu/unimplemented.h"
 #include "regs/adc12.h"
@@ -94,6 +95,7 @@ const Fact kFacts[] = {
     FACT(mspm0::gprcm::RSTCTL_RESETSTKYCLR, 0x00000002, "GPIO GPIO_RSTCTL_RESETSTKYCLR_CLR"),
     FACT(mspm0::gprcm::RSTCTL_KEY, 0xB1000000, "GPIO GPIO_RSTCTL_KEY_UNLOCK_W"),
     FACT(mspm0::gprcm::KEY_MASK, 0xFF000000, "GPIO GPIO_RSTCTL_KEY_MASK"),
+    FACT(mspm0::gprcm::STAT_RESETSTKY, 0x00010000, "GPIO GPIO_STAT_RESETSTKY_RESET"),
     CPU_INT(IIDX, 0x1020),
     CPU_INT(IMASK, 0x1028),
     CPU_INT(RIS, 0x1030),
@@ -466,6 +468,8 @@ const Fact kFacts[] = {
     FACT(DL_GPIO_INVERSION_DISABLE, 0, "DLGPIO DL_GPIO_INVERSION_DISABLE = IOMUX IOMUX_PINCM_INV_DISABLE"),
     FACT(DL_GPIO_WAKEUP_DISABLE, 0, "DLGPIO DL_GPIO_WAKEUP_DISABLE = IOMUX IOMUX_PINCM_WUEN_DISABLE"),
     FACT(POWER_STARTUP_DELAY, 16, "EX SysConfig output POWER_STARTUP_DELAY (ti_msp_dl_config.h)"),
+    // The models answer a powered peripheral's registers from that delay on.
+    FACT(vboard::GprcmBlock::kPowerUpDelay, 16, "EX SysConfig output POWER_STARTUP_DELAY (ti_msp_dl_config.h)"),
     // SYSOSC at its base frequency is the 32 MHz ULPCLK/MCLK that clocks
     // SysTick and TIMG0 (BUSCLK): 32000 cycles a millisecond.
     FACT(SYSTICK_PERIOD_CYCLES, 32000, "DS SYSOSC base frequency 32 MHz: 1 ms"),

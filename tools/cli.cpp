@@ -219,8 +219,8 @@ public:
     explicit UnimplementedWarnings(std::ostream &err)
         : previous_(vboard::set_unimplemented_handler([&err, this](const vboard::UnimplementedAccess &access) {
               if (warned_.insert({access.address, access.is_write}).second) {
-                  err << fmt::format("boardsim: warning: {} of unimplemented register 0x{:08X}\n",
-                                     access.is_write ? "write" : "read", access.address);
+                  err << fmt::format("boardsim: warning: {} of {} 0x{:08X}\n", access.is_write ? "write" : "read",
+                                     vboard::refused_register(access), access.address);
               }
           })) {}
     ~UnimplementedWarnings() { vboard::set_unimplemented_handler(previous_); }

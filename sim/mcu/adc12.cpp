@@ -306,6 +306,10 @@ uint32_t Adc12::dma_read(uint32_t address, unsigned bytes) {
 
 uint32_t Adc12::read(uint32_t address, Cycles now) {
     sync(now);
+    if (uint32_t value = 0; blocks_.read(address, value, now)) {
+        update_line();  // an IIDX read takes a source off
+        return value;
+    }
     if (address >= ADC0_SVT_BASE) {
         const uint32_t offset = address - ADC0_SVT_BASE;
         if (offset >= SVT_MEMRES0 && offset < SVT_MEMRES0 + 4u * kMemories && offset % 4u == 0) {
@@ -323,10 +327,6 @@ uint32_t Adc12::read(uint32_t address, Cycles now) {
     }
     if (offset >= MEMRES0 && offset < kResultBlock && offset % 4u == 0) {
         return read_result((offset - MEMRES0) / 4u);
-    }
-    if (uint32_t value = 0; blocks_.read(address, value)) {
-        update_line();  // an IIDX read takes a source off
-        return value;
     }
     if (dma_triggers_.holds(address)) {
         return dma_triggers_.read(address);
@@ -378,6 +378,10 @@ void Adc12::check_control(uint32_t address, uint32_t offset, uint32_t value) con
 
 void Adc12::write(uint32_t address, uint32_t value, Cycles now) {
     sync(now);
+    if (blocks_.write(address, value, now, [this] { reset_registers(); })) {
+        update_line();
+        return;
+    }
     if (address >= ADC0_SVT_BASE) {
         report_unimplemented(address, true, value);  // a read-only view
         return;
@@ -386,10 +390,6 @@ void Adc12::write(uint32_t address, uint32_t value, Cycles now) {
     if (offset >= MEMCTL0 && offset < kControlBlock && offset % 4u == 0) {
         check_control(address, offset, value);
         memctl_[(offset - MEMCTL0) / 4u] = value;
-        return;
-    }
-    if (blocks_.write(address, value, [this] { reset_registers(); })) {
-        update_line();
         return;
     }
     if (dma_triggers_.holds(address)) {

@@ -183,12 +183,12 @@ void GpioPort::update_interrupt_line() {
     }
 }
 
-uint32_t GpioPort::read(uint32_t address) {
+uint32_t GpioPort::read(uint32_t address, Cycles now) {
     if (owns_iomux(address)) {
         return pincm_[(address - IOMUX_BASE - iomux::PINCM_OFFSET) / 4u];
     }
     const uint32_t ris = blocks_.irq.ris();
-    if (uint32_t value = 0; blocks_.read(address, value)) {
+    if (uint32_t value = 0; blocks_.read(address, value, now)) {
         // Only the interrupt status changes (an IIDX read): the pins stay as they are.
         changes_ += blocks_.irq.ris() != ris ? 1u : 0u;
         update_interrupt_line();
@@ -226,7 +226,7 @@ void GpioPort::write_decoded(uint32_t address, uint32_t value, Cycles now) {
     const uint32_t dout = dout_, doe = doe_, polarity15_0 = polarity15_0_, polarity31_16 = polarity31_16_;
     const uint32_t imask = blocks_.irq.imask(), ris = blocks_.irq.ris();
     // The line follows from update() below, when a register changed.
-    if (!blocks_.write(address, value, [this] { reset_registers(); })) {
+    if (!blocks_.write(address, value, now, [this] { reset_registers(); })) {
         write_data(address - GPIOA_BASE, address, value);
     }
     const bool changed = dout != dout_ || doe != doe_ || polarity15_0 != polarity15_0_ ||

@@ -43,14 +43,14 @@ public:
         return address >= mspm0::GPIOA_BASE && address < mspm0::GPIOA_BASE + 0x2000u;
     }
     bool owns_iomux(uint32_t address) const;
-    uint32_t read(uint32_t address);
+    uint32_t read(uint32_t address, Cycles now);
     void write(uint32_t address, uint32_t value, Cycles now) {
         // A set or clear of latch bits already so, on pins no observer
         // watches, changes nothing: the LEDs' stores while a loop polls.
         const uint32_t offset = address - mspm0::GPIOA_BASE;
         if ((offset == mspm0::gpio::DOUTSET31_0 && (dout_ | value) == dout_) ||
             (offset == mspm0::gpio::DOUTCLR31_0 && (dout_ & ~value) == dout_)) {
-            if ((value & observed_outputs_) == 0) {
+            if ((value & observed_outputs_) == 0 && blocks_.power.powered(now)) {
                 return;
             }
         }

@@ -4,11 +4,21 @@
 // takes effect only with its key in the top byte (0x26, 0xB1); without it
 // the store is ignored, as on the chip. RSTCTL is write-only and reads 0.
 //
+// The peripheral's other registers work only while it is powered: from
+// kPowerUpDelay cycles after the store that enables PWREN (the delay TI's
+// SysConfig waits after enabling power, POWER_STARTUP_DELAY) until a store
+// disables it. Power is off after a power-on reset. TI says only that
+// registers read while power is off are meaningless; the models take the
+// stricter reading: such an access does nothing and is reported, and
+// switching the power off loses the peripheral's registers. This block
+// itself answers with the power off.
+//
 // A reset that asserts RESETASSERT and RESETSTKYCLR together (DriverLib's
 // DL_*_reset) leaves the flag set: the reset is the later of the two.
 #pragma once
 #include <cstdint>
 
+#include "mcu/sim_time.h"
 #include "mcu/unimplemented.h"
 #include "regs/memory_map.h"
 
@@ -20,6 +30,8 @@ constexpr bool has_key(uint32_t value, uint32_t key) { return (value & mspm0::gp
 
 class GprcmBlock {
 public:
+    static constexpr Cycles kPowerUpDelay = 16;
+
     // `base`: the peripheral's register block on the bus.
     explicit constexpr GprcmBlock(uint32_t base) : base_(base) {}
 
@@ -29,8 +41,12 @@ public:
     }
 
     // The power-on state: power off, no reset recorded.
-    void power_on_reset() { pwren_ = stat_ = 0; }
-    bool power_enabled() const { return (pwren_ & mspm0::gprcm::PWREN_ENABLE) != 0; }
+    void power_on_reset() {
+        pwren_ = stat_ = 0;
+        powered_from_ = kNever;
+    }
+    // True when the peripheral's registers work at `now`.
+    bool powered(Cycles now) const { return now >= powered_from_; }
 
     uint32_t read(uint32_t address) const {
         switch (address - base_) {
@@ -43,16 +59,14 @@ public:
         }
     }
 
-    // A store to `address` (holds() is true). True when it resets the
-    // peripheral: the owner then returns its registers to their reset values.
-    bool write(uint32_t address, uint32_t value) {
+    // A store to `address` at `now` (holds() is true). True when it resets
+    // the peripheral or switches it off: the owner then returns its registers
+    // to their reset values.
+    bool write(uint32_t address, uint32_t value, Cycles now) {
         using namespace mspm0::gprcm;
         switch (address - base_) {
             case PWREN:
-                if (has_key(value, PWREN_KEY)) {
-                    pwren_ = value & PWREN_ENABLE;
-                }
-                return false;
+                return has_key(value, PWREN_KEY) && write_power(value & PWREN_ENABLE, now);
             case RSTCTL:
                 return write_reset_control(value);
             default:
@@ -62,6 +76,20 @@ public:
     }
 
 private:
+    // True when the store switches the power off.
+    bool write_power(uint32_t enable, Cycles now) {
+        const bool was_on = pwren_ != 0;
+        pwren_ = enable;
+        if (enable == 0) {
+            powered_from_ = kNever;
+            return was_on;
+        }
+        if (!was_on) {
+            powered_from_ = now + kPowerUpDelay;
+        }
+        return false;
+    }
+
     bool write_reset_control(uint32_t value) {
         using namespace mspm0::gprcm;
         if (!has_key(value, RSTCTL_KEY)) {
@@ -80,6 +108,7 @@ private:
     uint32_t base_;
     uint32_t pwren_ = 0;
     uint32_t stat_ = 0;
+    Cycles powered_from_ = kNever;
 };
 
 }  // namespace vboard

@@ -81,7 +81,7 @@ struct ModelTable {
                 Windows{Window{GPIOA_BASE, 0x2000u},
                         Window{IOMUX_BASE + iomux::PINCM_OFFSET,
                                iomux::pincm_offset(iomux::PIN_COUNT) - iomux::PINCM_OFFSET}},
-                [](Mcu &m, uint32_t a) { return m.gpio_.read(a); },
+                [](Mcu &m, uint32_t a) { return m.gpio_.read(a, m.now_); },
                 [](Mcu &m, uint32_t a, uint32_t v) { m.gpio_.write(a, v, m.now_); }, &Mcu::gpio_,
                 [](Mcu &m) { m.gpio_.reset(m.now_); }),
             row(

@@ -185,7 +185,7 @@ void TimerG::clocks_changed(Cycles now) {
 }
 
 uint32_t TimerG::read(uint32_t address, Cycles now) {
-    if (uint32_t value = 0; blocks_.read(address, value)) {
+    if (uint32_t value = 0; blocks_.read(address, value, now)) {
         update_line();  // an IIDX read takes an event off
         return value;
     }
@@ -244,7 +244,7 @@ uint32_t TimerG::read_register(uint32_t address, Cycles now) {
 }
 
 void TimerG::write(uint32_t address, uint32_t value, Cycles now) {
-    if (blocks_.write(address, value, [this] { reset_registers(); })) {
+    if (blocks_.write(address, value, now, [this] { reset_registers(); })) {
         update_line();
         return;
     }

@@ -26,15 +26,31 @@ uint64_t g_reports = 0;
 
 uint64_t unimplemented_reports() { return g_reports; }
 
-void report_unimplemented(uint32_t address, bool is_write, uint32_t value) {
+const char *refused_register(const UnimplementedAccess &access) {
+    return access.unpowered ? "register of an unpowered peripheral" : "unimplemented register";
+}
+
+namespace {
+
+void report(const UnimplementedAccess &access) {
     ++g_reports;
     if (handler()) {
-        handler()(UnimplementedAccess{address, is_write, value});
+        handler()(access);
         return;
     }
-    (void)std::fprintf(stderr, "vboard: %s of unimplemented register 0x%08X\n", is_write ? "write" : "read",
-                       static_cast<unsigned>(address));
+    (void)std::fprintf(stderr, "vboard: %s of %s 0x%08X\n", access.is_write ? "write" : "read",
+                       refused_register(access), static_cast<unsigned>(access.address));
     std::abort();
+}
+
+}  // namespace
+
+void report_unimplemented(uint32_t address, bool is_write, uint32_t value) {
+    report(UnimplementedAccess{address, is_write, value});
+}
+
+void report_unpowered(uint32_t address, bool is_write, uint32_t value) {
+    report(UnimplementedAccess{address, is_write, value, true});
 }
 
 namespace {

@@ -16,7 +16,14 @@ struct UnimplementedAccess {
     uint32_t address;
     bool is_write;
     uint32_t value;  // the value written; 0 for a read
+    // The register is implemented, but its peripheral's power is off (or
+    // still coming up): it reads 0 and takes no writes all the same.
+    bool unpowered = false;
 };
+
+// What the access reached, for a message: "unimplemented register" or
+// "register of an unpowered peripheral".
+const char *refused_register(const UnimplementedAccess &access);
 
 using UnimplementedHandler = std::function<void(const UnimplementedAccess &)>;
 
@@ -26,6 +33,9 @@ UnimplementedHandler set_unimplemented_handler(UnimplementedHandler handler);
 
 // Called by the models from their register decoding; reads then return 0.
 void report_unimplemented(uint32_t address, bool is_write, uint32_t value = 0);
+// Called for an access to a peripheral whose power is off; reported as an
+// unimplemented register is, so that no program goes on unaware.
+void report_unpowered(uint32_t address, bool is_write, uint32_t value = 0);
 // How many accesses have been reported so far (a skip of repeating firmware
 // passes must not skip one).
 uint64_t unimplemented_reports();

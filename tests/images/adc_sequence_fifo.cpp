@@ -10,6 +10,7 @@
 #include "cmsis_core.h"
 #include "device.h"
 #include "dl_adc12.h"
+#include "dl_common.h"
 #include "dl_dma.h"
 
 extern "C" {
@@ -101,6 +102,11 @@ void fifo_by_dma() {
 }  // namespace
 
 int main(void) {
+    // Power first, then the delay TI's start-up waits before touching the ADC.
+    DL_ADC12_reset(ADC0);
+    DL_ADC12_enablePower(ADC0);
+    DL_Common_delayCycles(16);
+
     const DL_ADC12_ClockConfig clock = {DL_ADC12_CLOCK_SYSOSC, DL_ADC12_CLOCK_FREQ_RANGE_24_TO_32,
                                         DL_ADC12_CLOCK_DIVIDE_8};
     DL_ADC12_setClockConfig(ADC0, &clock);

@@ -8,6 +8,7 @@
 #include "cmsis_core.h"
 #include "device.h"
 #include "dl_adc12.h"
+#include "dl_common.h"
 #include "dl_gpio.h"
 
 extern "C" {
@@ -37,6 +38,13 @@ constexpr uint32_t kInputChannel = 2;
 }  // namespace
 
 int main(void) {
+    // Power first, then the delay TI's start-up waits before touching the blocks.
+    DL_GPIO_reset(GPIOA);
+    DL_ADC12_reset(ADC0);
+    DL_GPIO_enablePower(GPIOA);
+    DL_ADC12_enablePower(ADC0);
+    DL_Common_delayCycles(16);
+
     DL_GPIO_initDigitalOutput(0);
     DL_GPIO_enableOutput(GPIOA, kLed);
 

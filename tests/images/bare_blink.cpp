@@ -9,6 +9,7 @@
 
 #include "cmsis_core.h"
 #include "device.h"
+#include "dl_common.h"
 #include "dl_gpio.h"
 
 extern "C" {
@@ -28,6 +29,7 @@ void SysTick_Handler(void) {
 int main(void) {
     DL_GPIO_reset(GPIOA);
     DL_GPIO_enablePower(GPIOA);
+    DL_Common_delayCycles(16);     // the power-up delay before the port answers
     DL_GPIO_initDigitalOutput(0);  // PA0
     DL_GPIO_enableOutput(GPIOA, 1u << 0);
     toggles = 0;

@@ -8,6 +8,7 @@
 
 #include "cmsis_core.h"
 #include "device.h"
+#include "dl_common.h"
 #include "dl_gpio.h"
 #include "hw_access.h"
 #include "regs/memory_map.h"
@@ -26,6 +27,7 @@ volatile uint32_t spins;
 int main(void) {
     DL_GPIO_reset(GPIOA);
     DL_GPIO_enablePower(GPIOA);
+    DL_Common_delayCycles(16);  // the power-up delay before the port answers
     DL_GPIO_initDigitalOutput(0);
     DL_GPIO_initDigitalInput(14);
     DL_GPIO_enableOutput(GPIOA, kLed);

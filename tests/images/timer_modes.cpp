@@ -13,6 +13,7 @@
 
 #include "cmsis_core.h"
 #include "device.h"
+#include "dl_common.h"
 #include "dl_gpio.h"
 #include "dl_sysctl.h"
 #include "dl_timer.h"
@@ -69,6 +70,7 @@ void set_up(const GPTIMER_Regs *timer, const DL_TimerG_ClockConfig &clock, const
             uint32_t interrupts) {
     DL_TimerG_reset(timer);
     DL_TimerG_enablePower(timer);
+    DL_Common_delayCycles(16);  // the power-up delay before the timer answers
     DL_TimerG_setClockConfig(timer, &clock);
     DL_TimerG_initTimerMode(timer, &mode);
     DL_TimerG_clearInterruptStatus(timer, interrupts);
@@ -79,6 +81,9 @@ void set_up(const GPTIMER_Regs *timer, const DL_TimerG_ClockConfig &clock, const
 }  // namespace
 
 int main(void) {
+    DL_GPIO_reset(GPIOA);
+    DL_GPIO_enablePower(GPIOA);
+    DL_Common_delayCycles(16);     // the power-up delay before the port answers
     DL_GPIO_initDigitalOutput(0);  // PINCM1: PA0
     DL_GPIO_initDigitalOutput(1);  // PINCM2: PA1
     DL_GPIO_clearPins(GPIOA, (1u << 0) | (1u << 1));

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "cpu/host_cpu.h"
+#include "mcu/gprcm_block.h"
 #include "regs/memory_map.h"
 #include "regs/scs.h"
 #include "regs/timer.h"
@@ -22,8 +23,10 @@ struct Store {
     uint32_t address;
     uint32_t value;
 };
+// Power first; the other registers answer once the power-up delay has passed.
+inline constexpr Store kTimerPowerOn = {kTimerBase + mspm0::gprcm::PWREN,
+                                        mspm0::gprcm::PWREN_KEY | mspm0::gprcm::PWREN_ENABLE};
 inline constexpr Store kTimerSetUp[] = {
-    {kTimerBase + mspm0::gprcm::PWREN, mspm0::gprcm::PWREN_KEY | mspm0::gprcm::PWREN_ENABLE},
     {kTimerBase + mspm0::timer::CLKSEL, mspm0::timer::CLKSEL_BUSCLK_SEL},
     {kTimerBase + mspm0::timer::CCLKCTL, mspm0::timer::CCLKCTL_CLKEN},
     {kTimerBase + mspm0::timer::LOAD, kTimerLoad},
@@ -44,6 +47,14 @@ inline void emit_store(ThumbProgram &p, const Store &s) {
 }
 
 inline void emit_timer_set_up(ThumbProgram &p) {
+    emit_store(p, kTimerPowerOn);
+    // A loop, as TI's delay is: the emulator stamps every access of a
+    // straight run of code at the run's end, so the stores after the delay
+    // must be in a run of their own.
+    p.movs(0, static_cast<uint8_t>(GprcmBlock::kPowerUpDelay));
+    const uint32_t spin = p.here();
+    p.subs(0, 1);
+    p.bne(spin);
     for (const Store &s : kTimerSetUp) {
         emit_store(p, s);
     }
@@ -60,6 +71,8 @@ inline uint32_t emit_timer_handler(ThumbProgram &p) {
 }
 
 inline void start_timer_on(HostCpu &cpu) {
+    cpu.write32(kTimerPowerOn.address, kTimerPowerOn.value);
+    cpu.delay_cycles(GprcmBlock::kPowerUpDelay);
     for (const Store &s : kTimerSetUp) {
         cpu.write32(s.address, s.value);
     }

@@ -11,8 +11,8 @@ namespace {
 [[maybe_unused]] const bool installed = [] {
     vboard::set_unimplemented_handler([](const vboard::UnimplementedAccess &access) {
         char text[96];
-        std::snprintf(text, sizeof text, "%s of unimplemented register 0x%08X", access.is_write ? "write" : "read",
-                      static_cast<unsigned>(access.address));
+        std::snprintf(text, sizeof text, "%s of %s 0x%08X", access.is_write ? "write" : "read",
+                      vboard::refused_register(access), static_cast<unsigned>(access.address));
         ADD_FAILURE() << text;
     });
     return true;

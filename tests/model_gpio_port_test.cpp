@@ -380,6 +380,11 @@ public:
     bool steady() const override { return true; }
 };
 
+void power_up(vboard::Mcu &mcu) {
+    mcu.write32(GPIOA_BASE + gprcm::PWREN, gprcm::PWREN_KEY | gprcm::PWREN_ENABLE);
+    mcu.advance_to(vboard::GprcmBlock::kPowerUpDelay);
+}
+
 struct SyncCase {
     const char *name;
     bool by_own_output;  // PA5 driven by the port itself, read back
@@ -389,6 +394,7 @@ struct SyncCase {
 class GpioSynchroniser : public ::testing::TestWithParam<SyncCase> {
 protected:
     GpioSynchroniser() {
+        power_up(mcu);
         mcu.write32(IOMUX_BASE + iomux::pincm_offset(5), kGpio | kInput);
         mcu.write32(GPIOA_BASE + POLARITY15_0, POLARITY_RISE << 10);
         mcu.advance_to(100);
@@ -431,6 +437,7 @@ TEST(GpioSynchroniserPulses, OneCyclePassesAndNoneOfNoWidthDoes) {
     vboard::MainFlash flash;
     SilentInput input;
     vboard::Mcu mcu{flash, input};
+    power_up(mcu);
     mcu.write32(IOMUX_BASE + iomux::pincm_offset(5), kInput);
     mcu.write32(GPIOA_BASE + POLARITY15_0, POLARITY_RISE << 10);
     mcu.advance_to(100);

@@ -9,6 +9,7 @@
 
 #include "cmsis_core.h"
 #include "device.h"
+#include "dl_common.h"
 #include "dl_gpio.h"
 #include "dl_interrupt.h"
 
@@ -46,6 +47,9 @@ void GROUP1_IRQHandler(void) {
 }  // extern "C"
 
 int main(void) {
+    DL_GPIO_reset(GPIOA);
+    DL_GPIO_enablePower(GPIOA);
+    DL_Common_delayCycles(16);     // the power-up delay before the port answers
     DL_GPIO_initDigitalOutput(0);  // PINCM1: PA0
     DL_GPIO_initDigitalOutputFeatures(6, DL_GPIO_INVERSION_DISABLE, DL_GPIO_RESISTOR_NONE, DL_GPIO_DRIVE_STRENGTH_LOW,
                                       DL_GPIO_HIZ_ENABLE);  // PA6

@@ -566,4 +566,51 @@ TEST_F(RawSession, AClientConnectingAfterADetachStopsTheRunningCore) {
     EXPECT_NE(debugged.stderr_text().find("killed by the debugger"), std::string::npos) << debugged.stderr_text();
 }
 
+// A BKPT under GDB stops the core for it as a halting debugger's does: a
+// SIGTRAP at the BKPT with the program's state as it left it; stepping PC
+// past it lets the program go on (tests/images/bare_blink.cpp, run bare).
+TEST_F(GdbSession, ABreakpointInstructionStopsForGdbAndPastItTheProgramRunsOn) {
+    const fs::path program = fs::path(VBOARD_TEST_IMAGES_DIR) / "bare_blink.elf";
+    if (!fs::exists(program)) GTEST_SKIP() << "no test image at " << program << " (cmake --build --preset target)";
+    const fs::path scenario = dir_.path() / "bare.yaml";
+    std::ofstream(scenario) << "name: bare gdb\nsteps:\n  - wait: 3s\n"
+                               "  - expect: {variable: after_breakpoint, value: 1}\n";
+    Boardsim debugged({"--bare", "--image", program.string(), "--gdb", "0", scenario.string()},
+                      dir_.path() / "bare.txt");
+    const uint16_t port = debugged.port();
+    ASSERT_NE(port, 0) << debugged.stderr_text();
+    const vboard::ElfFile elf(program.string());
+    int gdb_status = -1;
+    const std::string out = run_program({GDB_MULTIARCH,
+                                         "-nx",
+                                         "-batch",
+                                         "-ex",
+                                         "set confirm off",
+                                         "-ex",
+                                         "target remote 127.0.0.1:" + std::to_string(port),
+                                         "-ex",
+                                         "continue",
+                                         "-ex",
+                                         "printf \"STOP_PC %u\\n\", $pc",
+                                         "-ex",
+                                         "printf \"CHECKSUM %u\\n\", checksum",
+                                         "-ex",
+                                         "printf \"AFTER %u\\n\", after_breakpoint",
+                                         "-ex",
+                                         "set $pc = $pc + 2",
+                                         "-ex",
+                                         "continue",
+                                         program.string()},
+                                        gdb_status);
+    EXPECT_EQ(debugged.wait(), 0) << debugged.stderr_text() << read_file(dir_.path() / "bare.txt") << out;
+    EXPECT_NE(out.find("Program received signal SIGTRAP"), std::string::npos) << out;
+    const auto pc = marks(out, "STOP_PC");
+    ASSERT_EQ(pc.size(), 1u) << out;
+    const vboard::ElfSymbol *function = elf.function_at(static_cast<uint32_t>(pc[0]));
+    ASSERT_NE(function, nullptr) << out;
+    EXPECT_EQ(function->name, "main");
+    EXPECT_EQ(marks(out, "CHECKSUM"), std::vector<long long>{338350}) << out;
+    EXPECT_EQ(marks(out, "AFTER"), std::vector<long long>{0}) << out;
+}
+
 }  // namespace

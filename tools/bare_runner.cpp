@@ -96,6 +96,7 @@ private:
         if (vcd_) vcd_->begin(board_.levels(), "boardsim --bare " + valid_utf8(scenario_.name));
         for (const auto &[pin, level] : scenario_.board.pins) board_.drive(pin, level);
         for (const auto &[channel, code] : scenario_.board.analog) board_.set_analog(channel, code);
+        board_.mcu().flash().set_timing(scenario_.board.flash_timing);
     }
 
     void emit(const Event &e) { timeline_.emit(e); }

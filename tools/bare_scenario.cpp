@@ -210,7 +210,7 @@ std::vector<bare::Step> steps(const Parser &p, const Node &node, std::string_vie
 }
 
 BareSetup board(const Parser &p, const Node &node) {
-    const Fields f(p, node, "board", {"pins", "analog"});
+    const Fields f(p, node, "board", {"pins", "analog", "flash_timing"});
     BareSetup setup;
     if (auto n = f.get("pins")) {
         if (!n->IsMap()) p.fail(*n, "board pins must be a mapping such as {PA18: low}");
@@ -219,6 +219,7 @@ BareSetup board(const Parser &p, const Node &node) {
                                     drive_level(p, entry.second, "board pin level", true));
         }
     }
+    if (auto n = f.get("flash_timing")) setup.flash_timing = flash_timing(p, *n, "flash_timing");
     if (auto n = f.get("analog")) {
         if (!n->IsMap()) p.fail(*n, "board analog must be a mapping of channel to code such as {2: 1000}");
         for (const auto &entry : *n) {

@@ -6,6 +6,7 @@
 //   name: blink
 //   version: 1
 //   board: {pins: {PA18: low}, analog: {2: 1000}}   # before the first instruction
+//                                                   # (and flash_timing: typical | maximum | aged)
 //   steps:
 //     - wait: 1s
 //     - expect: {pin: PA0, toggles-every: 500ms, over: 800ms}  # the edges of the last 800 ms
@@ -39,6 +40,7 @@ const char *bare_pin_name(int pin);
 struct BareSetup {
     std::vector<std::pair<int, vboard::Drive>> pins;  // driven from power-up
     std::vector<std::pair<uint32_t, uint16_t>> analog;
+    vboard::FlashTiming flash_timing = vboard::FlashTiming::kTypical;
 };
 
 namespace bare {

@@ -319,11 +319,7 @@ BoardSetup board(const Parser &p, const Node &node) {
     if (auto n = f.get("flash")) setup.flash = flash_contents(p, *n, "flash");
     if (auto n = f.get("fixture")) setup.fixture = on_off(p, *n, "fixture");
     if (auto n = f.get("err_in")) setup.err_in = choice(p, *n, "err_in", {"low", "high"}) == 1;
-    if (auto n = f.get("flash_timing")) {
-        static constexpr vboard::FlashTiming kTimings[] = {vboard::FlashTiming::kTypical, vboard::FlashTiming::kMaximum,
-                                                           vboard::FlashTiming::kAged};
-        setup.flash_timing = kTimings[choice(p, *n, "flash_timing", {"typical", "maximum", "aged"})];
-    }
+    if (auto n = f.get("flash_timing")) setup.flash_timing = flash_timing(p, *n, "flash_timing");
     return setup;
 }
 

@@ -163,6 +163,11 @@ size_t choice(const Parser &p, const Node &node, std::string_view what, const Na
     p.fail(node, fmt::format("{} must be one of: {} (not '{}')", what, join(words), text));
 }
 
+vboard::FlashTiming flash_timing(const Parser &p, const Node &node, std::string_view what) {
+    (void)choice(p, node, what, {"typical", "maximum", "aged"});  // any other word is refused here
+    return *vboard::flash_timing_named(scalar(p, node, what));
+}
+
 bool on_off(const Parser &p, const Node &node, std::string_view what) {
     return choice(p, node, what, {"off", "on", "false", "true"}) % 2 == 1;
 }

@@ -140,6 +140,8 @@ Cycles duration(const Parser &p, const Node &node, std::string_view what, Cycles
 // One of a fixed set of words; returns its position in `words`.
 size_t choice(const Parser &p, const Node &node, std::string_view what, const Names &words);
 bool on_off(const Parser &p, const Node &node, std::string_view what);
+// typical, maximum or aged: the data sheet's flash erase and program times.
+vboard::FlashTiming flash_timing(const Parser &p, const Node &node, std::string_view what);
 // A frequency in Hz, kHz or MHz (a bare number is in Hz), from `min_hz` to `max_hz`.
 uint32_t frequency(const Parser &p, const Node &node, std::string_view what, uint32_t min_hz, uint32_t max_hz);
 

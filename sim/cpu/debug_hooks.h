@@ -22,6 +22,9 @@ public:
     // Between two slices of emulation, outside the engine.
     virtual void between_slices() = 0;
     virtual void exception_entered() = 0;
+    // The program ran a BKPT at `address`: a halting debugger's stop (SIGTRAP)
+    // there, outside the engine. PC stays at the BKPT, as the core leaves it.
+    virtual void breakpoint_instruction(uint32_t address) = 0;
     virtual void cpu_halted() = 0;
     // The CPU goes away (its board ends) before the session is finished.
     virtual void cpu_destroyed() = 0;

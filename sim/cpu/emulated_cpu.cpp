@@ -225,6 +225,7 @@ void EmulatedCpu::power_on() {
     set_reg(UC_ARM_REG_SP, sp);
     set_reg(UC_ARM_REG_PC, reset | 1u);  // every PC write carries the Thumb bit, or the engine leaves Thumb state
     breakpoint_.reset();
+    debug_bkpt_.reset();
     mcu_.set_ram(this);
     if (mcu_.cpuss().ctl() != fetch_.ctl) {
         fetch_path_changed();  // reset it
@@ -329,6 +330,14 @@ void EmulatedCpu::run_slice() {
         err = uc_emu_start(uc_, reg(UC_ARM_REG_PC) | 1u, kNoStopAddress, 0, 0);
     }
     running_ = false;
+    if (debug_bkpt_ && debug_ != nullptr) {
+        debug_->breakpoint_instruction(*debug_bkpt_);
+        debug_bkpt_.reset();
+        if (debug_->engine_stopped()) {
+            debug_->serve();
+        }
+        return;
+    }
     if (!powered()) {
         return;
     }
@@ -712,6 +721,11 @@ void EmulatedCpu::interrupt_hook(uc_struct *, uint32_t number, void *self) {
         cpu->on_exception_return();
     } else if (static_cast<int>(number) == kExceptionBkpt && cpu->stop_at_bkpt()) {
         return;
+    } else if (static_cast<int>(number) == kExceptionBkpt && cpu->debug_ != nullptr) {
+        // With a debugger attached the core halts at a BKPT for it (halting
+        // debug): the debugger is told once the engine has stopped.
+        cpu->debug_bkpt_ = cpu->reg(UC_ARM_REG_PC) & ~1u;
+        cpu->stop_slice();
     } else {
         // Undefined instructions, SVC, BKPT and the like: the core escalates
         // them to HardFault, taken at the end of this slice.

@@ -128,7 +128,8 @@ public:
     // A BKPT with no debugger attached escalates to HardFault, as on the
     // chip. With this set the program stops at it instead (the CPU halts,
     // breakpoint() is its address): TI's examples end at a BKPT for the
-    // debugger they are run under, and a scenario stands in for it.
+    // debugger they are run under, and a scenario stands in for it. With a
+    // debugger attached, a BKPT stops the core for it (SIGTRAP) either way.
     void set_bkpt_stops(bool on) { bkpt_stops_ = on; }
     // Halts the CPU from outside, with `reason`, at the end of the block
     // running now: for a caller whose rules end a run the core would go on
@@ -275,6 +276,7 @@ private:
     bool started_up_ = false;
     bool bkpt_stops_ = false;
     std::optional<uint32_t> breakpoint_;  // where the program stopped at a BKPT, since power-up
+    std::optional<uint32_t> debug_bkpt_;  // a BKPT run under the debugger, not yet reported to it
     uint32_t watch_address_ = kNoAddress;
     Cycles last_call_ = 0;
     bool call_seen_ = false;

@@ -394,6 +394,14 @@ void EmulatedDebug::between_slices() {
     }
 }
 
+void EmulatedDebug::breakpoint_instruction(uint32_t address) {
+    if (detached_) return;
+    gdb::StopReason why;
+    why.signal = gdb::kSigTrap;
+    stop_ = why;
+    stopped_at_ = address;
+}
+
 void EmulatedDebug::cpu_halted() {
     if (detached_ || halt_reported_) return;
     halt_reported_ = true;

@@ -78,6 +78,7 @@ public:
     void between_slices() override;
     void exception_entered() override { step_entered_exception_ = true; }
     void cpu_halted() override;
+    void breakpoint_instruction(uint32_t address) override;
     void cpu_destroyed() override {
         cpu_ = nullptr;
         hooks_.clear();

@@ -1,8 +1,8 @@
 // A bare scenario's board.flash_timing: how long the program's flash
-// commands take. tests/images/flash_commands.cpp runs seven erases (one of
+// commands take. tests/images/flash_commands.cpp runs eight erases (one of
 // them refused by the protection, at the same length) and nine programs
-// before it sets `finished`: about 28 ms at the typical times, 143 ms at the
-// maximum, 1.4 s aged.
+// before it sets `finished`: about 32 ms at the typical times, 163 ms at the
+// maximum, 1.6 s aged.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -41,8 +41,8 @@ TEST_P(BareFlashTiming, SetsHowLongTheProgramsFlashCommandsTake) {
 
 INSTANTIATE_TEST_SUITE_P(DataSheet, BareFlashTiming,
                          ::testing::Values(TimingCase{"typical", "40ms", 1}, TimingCase{"maximum", "40ms", 0},
-                                           TimingCase{"maximum", "160ms", 1}, TimingCase{"aged", "1300ms", 0},
-                                           TimingCase{"aged", "1500ms", 1}));
+                                           TimingCase{"maximum", "180ms", 1}, TimingCase{"aged", "1500ms", 0},
+                                           TimingCase{"aged", "1700ms", 1}));
 
 TEST(BareFlashTimingWord, AnyOtherWordIsRefused) {
     const std::string image = (std::filesystem::path(VBOARD_TEST_IMAGES_DIR) / "flash_commands.elf").string();

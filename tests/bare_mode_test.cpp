@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -149,10 +150,14 @@ TEST(BareMemory, AnAddressReadsTheImageAsProgrammed) {
 }
 
 // The VCD has one wire per pin of port A, named as the data sheet names
-// them, and follows PA0.
+// them, and follows what the program drives (PA0) and what the scenario
+// drives (a clock on PA5, a pulse on PA6).
 TEST(BareTrace, HasEveryPortAPinAndFollowsTheirChanges) {
     SKIP_WITHOUT_IMAGES();
-    const std::string scenario = write_temp("trace.yaml", "name: trace\nsteps:\n  - wait: 1200ms\n");
+    const std::string scenario = write_temp("trace.yaml",
+                                            "name: trace\nsteps:\n  - wait: 1200ms\n"
+                                            "  - clock: {pin: PA5, frequency: 1kHz, cycles: 2}\n"
+                                            "  - pulse: {pin: PA6, level: high, width: 3ms}\n");
     const std::string vcd = write_temp("bare.vcd", "");
     const auto run = boardsim_cli({"--bare", "--quiet", "--vcd", vcd, "--image", image("bare_blink"), scenario});
     ASSERT_EQ(run.status, 0) << run.out << run.err;
@@ -161,20 +166,28 @@ TEST(BareTrace, HasEveryPortAPinAndFollowsTheirChanges) {
     text << in.rdbuf();
     int wires = 0;
     uint64_t now_ns = 0;
-    std::vector<std::pair<uint64_t, char>> pa0;  // PA0's changes (wire '!'): time and level
+    std::map<char, std::vector<std::pair<uint64_t, char>>> changes;  // by wire: time and level
     for (std::string line; std::getline(text, line);) {
         if (line.rfind("$var wire 1 ", 0) == 0) ++wires;
         if (line.size() > 1 && line[0] == '#') now_ns = std::stoull(line.substr(1));
-        if (now_ns > 0 && line.size() == 2 && line[1] == '!') pa0.emplace_back(now_ns, line[0]);
+        if (now_ns > 0 && line.size() == 2 && (line[0] == '0' || line[0] == '1')) {
+            changes[line[1]].emplace_back(now_ns, line[0]);
+        }
     }
     EXPECT_EQ(wires, 28);
     EXPECT_NE(text.str().find("$var wire 1 ! PA0 $end"), std::string::npos);
     EXPECT_NE(text.str().find("$var wire 1 < PA27 $end"), std::string::npos);
+    const auto &pa0 = changes['!'];
     ASSERT_EQ(pa0.size(), 2u) << text.str();
     EXPECT_EQ(pa0[0].second, '1');
     EXPECT_NEAR(static_cast<double>(pa0[0].first), 500e6, 0.1e6) << "the first SysTick, 500 ms after reset";
     EXPECT_EQ(pa0[1].second, '0');
     EXPECT_EQ(pa0[1].first - pa0[0].first, 500'000'000u) << "one SysTick period later, to the nanosecond";
+    const std::vector<std::pair<uint64_t, char>> clock = {
+        {1'200'000'000u, '1'}, {1'200'500'000u, '0'}, {1'201'000'000u, '1'}, {1'201'500'000u, '0'}};
+    EXPECT_EQ(changes['&'], clock) << "PA5: two periods of 1 kHz from 1.2 s";
+    const std::vector<std::pair<uint64_t, char>> pulse = {{1'202'000'000u, '1'}, {1'205'000'000u, '0'}};
+    EXPECT_EQ(changes['\''], pulse) << "PA6: high for 3 ms after the clock, then let go";
 }
 
 // A bare scenario is read as strictly as a board's: each mistake is refused

@@ -87,6 +87,12 @@ const RefusedRun kRefused[] = {
      "more than 1000000 (--max-steps"},
     {"long_wait", {"@"}, "steps:\n  - wait: 3600000s\n", "more than 3600 s (--max-time"},
     {"long_wait_lowered", {"@", "--max-time", "1"}, "steps:\n  - wait: 2s\n", "more than 1 s (--max-time"},
+    // Refused while the YAML is read, before a node tree of the whole file
+    // is built: the syntax error after the step beyond the limit is never reached.
+    {"steps_refused_while_reading",
+     {"@", "--max-steps", "3"},
+     "steps:\n  - wait: 1ms\n  - wait: 1ms\n  - wait: 1ms\n  - wait: 1ms\n  - wait: [1ms\n",
+     ":5:5: the scenario expands to more than 3 steps"},
     {"just_over_the_time_limit",
      {"@"},
      "steps:\n  - wait: 3600460ms\n",

@@ -2,7 +2,9 @@
 // single conversions ended by the MEM0 result interrupt
 // (tests/images/adc_single_conversion.cpp), a sequence over the four
 // memories ended by the MEM3 interrupt, and the FIFO emptied by DMA on the
-// MEM1/MEM3 triggers until DMADONE (tests/images/adc_sequence_fifo.cpp).
+// MEM1/MEM3 triggers until DMADONE (tests/images/adc_sequence_fifo.cpp), and
+// conversions started by a timer's zero event through the event fabric
+// (tests/images/adc_timer_trigger.cpp).
 #include <gtest/gtest.h>
 
 #include "regs/adc12.h"
@@ -89,6 +91,31 @@ TEST_F(AdcSequenceImage, TheEndOfTheDmaBlockClearsDmaenAndRaisesDmaDone) {
     EXPECT_FALSE(mcu.dma().enabled(0)) << "a single-transfer block ends by clearing DMAEN";
     EXPECT_EQ(mcu.adc().read(mspm0::ADC0_BASE + mspm0::adc12::CTL2, mcu.now()) & mspm0::adc12::CTL2_DMAEN, 0u);
     EXPECT_TRUE(mcu.adc().converting()) << "the repeated conversions go on";
+}
+
+class AdcTimerImage : public TestImage {
+protected:
+    static constexpr uint32_t kChannel = 4;
+    AdcTimerImage() : TestImage("adc_timer_trigger") { input.codes[kChannel] = 1234; }
+};
+
+// TIMG1's zero event every 1 ms (125 kHz count, LOAD 124) is the only start:
+// none before the first, one conversion per event after it, each result
+// 800 + 14 cycles after its event, about three 256-cycle timer ticks in.
+TEST_F(AdcTimerImage, EachZeroEventOfTheTimerConvertsOnceAndNothingElseDoes) {
+    ASSERT_TRUE(run_until_equal("started", 1, ms(1))) << halt_reason();
+    run_for(ms(1) - us(50));
+    EXPECT_EQ(word("conversions"), 0u) << "before the first zero event";
+    run_for(ms(10));
+    EXPECT_EQ(word("conversions"), 10u);
+    EXPECT_EQ(word("last_result"), 1234u);
+    EXPECT_GE(word("count_at_result"), 120u) << "the result follows the zero event closely";
+    EXPECT_LE(word("count_at_result"), 124u);
+    set_code(kChannel, 3210);
+    run_for(ms(1));
+    EXPECT_EQ(word("conversions"), 11u);
+    EXPECT_EQ(word("last_result"), 3210u);
+    EXPECT_EQ(word("unexpected_interrupts"), 0u);
 }
 
 }  // namespace

@@ -75,13 +75,16 @@ TEST_F(FlashImage, EachSizeProgramsItsBytesOfTheWordAndTheEccOnesTheirEccByte) {
         << "the refused program left its word erased";
 }
 
-// A single bank: nothing is fetched from flash while an erase runs. The poll
-// from SRAM reads STATCMD throughout the erase; the one in flash is fetched
-// only when it has ended, and its first read finds it done.
+// A single bank: nothing is fetched or read from flash while an erase runs.
+// The poll from SRAM reads STATCMD throughout the erase; the one in flash is
+// fetched only when it has ended, and its first read finds it done, as does
+// an SRAM poll after a read of the flash's read view.
 TEST_F(FlashImage, CodeInFlashWaitsForTheEraseAndCodeInSramRunsThroughIt) {
     EXPECT_EQ(word("polls_from_flash"), 1u);
     EXPECT_GT(word("polls_from_ram"), 1000u) << "an erase of 4 ms polled in a loop of a few cycles";
     EXPECT_EQ(words("polls_after_return"), (std::vector<uint32_t>{1, 1})) << "flash code an SRAM routine returns to";
+    EXPECT_EQ(word("polls_after_view_read"), 1u) << "a read of the view at 0x0040_0000, from SRAM";
+    EXPECT_EQ(word("view_word"), 0xABCDEF00u) << "the 64-bit program's low word";
 }
 
 // Forty SysTick periods go by during the erase; the handler, in flash, runs

@@ -3,6 +3,7 @@
 // every setting it does not follow.
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -161,7 +162,6 @@ struct RefusalCase {
 };
 
 const RefusalCase kRefusals[] = {
-    {"event_trigger", CTL1, CTL1_TRIGSRC},
     {"manual_sampling", CTL1, CTL1_SAMPMODE},
     {"hardware_averaging", CTL1, 1u << 24},
     {"ten_bit_resolution", CTL2, 1u << CTL2_RES_SHIFT},
@@ -170,7 +170,6 @@ const RefusalCase kRefusals[] = {
     {"sample_capacitor_discharge", CTL2, CTL2_RSTSAMPCAPEN},
     {"a_fifth_start_memory", CTL2, 4u << CTL2_STARTADD_SHIFT},
     {"a_sixth_end_memory", CTL2, 5u << CTL2_ENDADD_SHIFT},
-    {"scomp1_window", MEMCTL0, MEMCTL_STIME},
     {"memory_averaging", MEMCTL0 + 4, MEMCTL_AVGEN},
     {"burn_out_current", MEMCTL0 + 8, MEMCTL_BCSEN},
     {"trigger_per_step", MEMCTL0 + 12, MEMCTL_TRIG},
@@ -179,7 +178,8 @@ const RefusalCase kRefusals[] = {
     {"a_fifth_memory", MEMCTL0 + 16, 1u},
     {"dma_trigger_of_a_fifth_memory", DMA_TRIG_IMASK, INT_MEMRESIFG0 << 4},
     {"overflow_interrupt", cpu_int::IMASK, INT_OVIFG},
-    {"the_event_subscriber", 0x400u, 1u},
+    {"an_event_channel_past_15", FSUB_0, 16u},
+    {"the_event_publisher", 0x444u, 1u},
     {"hfclk_source", CLKCFG, CLKCFG_KEY | 2u},
     {"a_clock_range_below_32_mhz", CLKFREQ, 0u},
 };
@@ -375,5 +375,99 @@ TEST_P(AdcPowerDown, AnAutoStartThatCanFollowAnIdleConverterIsReported) {
 
 INSTANTIATE_TEST_SUITE_P(Policies, AdcPowerDown, ::testing::ValuesIn(kPowers),
                          [](const auto &info) { return std::string(info.param.name); });
+
+}  // namespace
+
+namespace {
+
+// Event triggers: a pulse on the channel FSUB_0 names starts a run while
+// TRIGSRC selects events and ENC is set; nothing else does.
+struct TriggerCase {
+    const char *name;
+    uint32_t trigsrc;
+    uint32_t pulse_channel;  // 0: a software start instead
+    bool enc;
+    uint64_t conversions;  // after three periods
+};
+
+constexpr uint32_t kChannel = 5;
+
+const TriggerCase kTriggers[] = {
+    {"a_pulse_on_its_channel_starts_a_run", CTL1_TRIGSRC, kChannel, true, 1},
+    {"a_pulse_on_another_channel_does_not", CTL1_TRIGSRC, kChannel + 1, true, 0},
+    {"nor_a_pulse_with_software_triggers", 0, kChannel, true, 0},
+    {"nor_a_pulse_without_enc", CTL1_TRIGSRC, kChannel, false, 0},
+    {"nor_sc_with_event_triggers", CTL1_TRIGSRC, 0, true, 0},
+};
+
+class AdcTrigger : public AdcModel, public ::testing::WithParamInterface<TriggerCase> {};
+
+TEST_P(AdcTrigger, StartsASingleConversionOnlyOnItsOwnEvent) {
+    const TriggerCase &c = GetParam();
+    write(FSUB_0, kChannel);
+    write(CTL2, 0);
+    write(CTL1, CTL1_CONSEQ_SINGLE | c.trigsrc);
+    write(CTL0, CTL0_PWRDN | (c.enc ? CTL0_ENC : 0u));
+    if (c.pulse_channel != 0) {
+        mcu.events().publish(c.pulse_channel, mcu.now());
+    } else {
+        write(CTL1, CTL1_CONSEQ_SINGLE | c.trigsrc | CTL1_SC);
+    }
+    run_conversions(3);
+    EXPECT_EQ(mcu.adc().conversions(), c.conversions);
+    EXPECT_EQ(read(FSUB_0), kChannel);
+}
+
+INSTANTIATE_TEST_SUITE_P(Triggers, AdcTrigger, ::testing::ValuesIn(kTriggers),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+// A pulse while a run converts starts nothing; after the run has ended (and
+// ENC is set again) the next pulse starts the next one, at its own instant.
+TEST_F(AdcModel, APulseDuringARunIsLostAndTheNextAfterItStartsTheNextRun) {
+    write(FSUB_0, kChannel);
+    write(CTL2, (1u << CTL2_STARTADD_SHIFT) | (3u << CTL2_ENDADD_SHIFT));
+    write(CTL1, CTL1_CONSEQ_SEQUENCE | CTL1_TRIGSRC);
+    write(CTL0, CTL0_PWRDN | CTL0_ENC);
+    mcu.events().publish(kChannel, mcu.now());
+    run_conversions(1);
+    mcu.events().publish(kChannel, mcu.now());
+    run_conversions(4);
+    EXPECT_EQ(mcu.adc().conversions(), 3u) << "one sequence of three";
+    EXPECT_FALSE(mcu.adc().converting());
+    write(CTL0, CTL0_PWRDN | CTL0_ENC);
+    const Cycles pulse = mcu.now();
+    mcu.events().publish(kChannel, pulse);
+    mcu.advance_to(pulse + kPeriod - 1);
+    EXPECT_EQ(read(cpu_int::RIS) & (INT_MEMRESIFG0 << 1), INT_MEMRESIFG0 << 1) << "still MEM1's flag of the first run";
+    EXPECT_EQ(mcu.adc().conversions(), 0u);
+    mcu.advance_to(pulse + kPeriod);
+    EXPECT_EQ(mcu.adc().conversions(), 1u);
+}
+
+}  // namespace
+
+namespace {
+
+// A memory with STIME set samples for SCOMP1's window: a sequence over
+// memories 1..3 with memory 2 on SCOMP1 (30) and the others on SCOMP0 (10),
+// divider 1, completes its conversions 24, 44 and 24 cycles apart, round
+// after round.
+TEST_F(AdcModel, AMemoryOnScomp1SamplesForItsWindowInsideASequence) {
+    write(SCOMP1, 30);
+    write(MEMCTL0 + 8, 1u | MEMCTL_STIME);  // memory 2: channel 1, SCOMP1
+    write(CTL2, (1u << CTL2_STARTADD_SHIFT) | (3u << CTL2_ENDADD_SHIFT));
+    write(CTL1, CTL1_CONSEQ_REPEATSEQUENCE);
+    write(CTL0, CTL0_PWRDN | CTL0_ENC);
+    const Cycles started = mcu.now();
+    write(CTL1, CTL1_CONSEQ_REPEATSEQUENCE | CTL1_SC);
+    const Cycles completions[] = {24, 68, 92, 116, 160, 184};
+    for (uint64_t i = 0; i < std::size(completions); ++i) {
+        mcu.advance_to(started + completions[i] - 1);
+        EXPECT_EQ(mcu.adc().conversions(), i) << "before conversion " << i;
+        mcu.advance_to(started + completions[i]);
+        EXPECT_EQ(mcu.adc().conversions(), i + 1) << "at conversion " << i;
+    }
+    EXPECT_EQ(mcu.adc().result(2), 100u * 2u + 4u) << "memory 2 converted channel 1 as conversion 4";
+}
 
 }  // namespace

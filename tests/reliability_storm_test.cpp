@@ -5,7 +5,9 @@
 // once a storm stops, a host that pauses 1 ms reads the right byte.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <string_view>
 
 #include "Driver/No_Mcu_Vexa_Grayscale_Sensor_Config.h"
 #include "firmware_view/firmware_objects.h"
@@ -27,17 +29,26 @@ Channels pattern_codes(uint8_t pattern) {
     return codes;
 }
 
-// A clock edge costs the CPU exception entry and return plus five platform
-// calls in the handler (group index, port index, frame time-out restart, the
-// check for a time-out already due, DATA_OUT).
-constexpr Cycles clock_branch_cycles(const CostModel &costs) {
-    return costs.exception_entry + 5 * costs.platform_call + costs.exception_return;
+// A clock edge costs the CPU what the image spends on the clock handler
+// (handler_cost_table.def): more than the exception entry and return and the
+// five platform calls in it (group index, port index, frame time-out
+// restart, the check for a time-out already due, DATA_OUT).
+Cycles clock_branch_cycles(const CostModel &costs) {
+    const Cycles calls = costs.exception_entry + 5 * costs.platform_call + costs.exception_return;
+    Cycles image = 0;
+    for (const vboard::HandlerCost &row : vboard::kImageHandlerCosts) {
+        if (std::string_view(row.symbol) == "GROUP1_IRQHandler") image = row.cycles;
+    }
+    return costs.image_handler_costs ? std::max(calls, image) : calls;
 }
 // DATA_OUT changes at most one platform call, the entry and five calls after
-// the rising edge; the host samples half a period after it. Twice that latency
-// is the shortest clock period a host can read: 126 cycles, about 254 kHz.
-constexpr Cycles fastest_readable_period(const CostModel &costs) {
-    return 2 * (costs.platform_call + costs.exception_entry + 5 * costs.platform_call);
+// the rising edge; the host samples half a period after it. Twice that
+// latency is the shortest clock period a host can read, unless the edge
+// before still holds the handler: then the period is that edge's handler
+// and this latency (about 188 kHz with the image's clock handler).
+Cycles fastest_readable_period(const CostModel &costs) {
+    const Cycles latency = costs.platform_call + costs.exception_entry + 5 * costs.platform_call;
+    return std::max(2 * latency, clock_branch_cycles(costs) + latency);
 }
 
 // A periodic input toggled by one self-rescheduling stimulus, so a storm of

@@ -152,6 +152,22 @@ INSTANTIATE_TEST_SUITE_P(HeldFlag, AdcReArm,
                          ::testing::Values(ReArmCase{"held", false, 1000}, ReArmCase{"cleared", true, 3333}),
                          [](const auto &info) { return std::string(info.param.name); });
 
+// A held flag the DMA could not take (its channel off) is taken the moment
+// the channel is enabled, before any new conversion.
+TEST_F(AdcDma, AHeldTriggerFlagMovesItsResultWhenTheDmaChannelIsEnabled) {
+    using namespace mspm0::adc12;
+    const uint32_t dmactl = mspm0::DMA_BASE + mspm0::dma::DMACTL0;
+    start();
+    run_conversions(kBlock * 2);
+    write(dmactl, read(dmactl) & ~mspm0::dma::DMACTL_DMAEN);
+    set_bits(mspm0::ADC0_BASE + CTL2, CTL2_DMAEN);
+    EXPECT_EQ(ram.writes, static_cast<int>(kBlock)) << "no channel to take it";
+    EXPECT_EQ(read(mspm0::ADC0_BASE + DMA_TRIG_RIS), INT_MEMRESIFG0);
+    set_bits(dmactl, mspm0::dma::DMACTL_DMAEN);
+    EXPECT_EQ(ram.writes, static_cast<int>(kBlock) + 1);
+    EXPECT_EQ(read(mspm0::ADC0_BASE + DMA_TRIG_RIS), 0u) << "the transfer acknowledged it";
+}
+
 // A read of the result takes the DMA trigger flag off as ICLR does; IIDX
 // names the lowest pending masked one and takes it off too.
 TEST_F(AdcDma, TheDmaTriggerFlagFallsWhenItsResultIsReadOrIidxNamesIt) {

@@ -186,10 +186,12 @@ private:
     }
 
     void apply(const Clock &s) {
+        const vboard::Drive before = board_.driven(s.pin);
         const Cycles period = vboard::kCpuHz / s.hz;
         board_.clock(s.pin, board_.now(), period, s.cycles);
         note(fmt::format("clock {} at {} Hz, {} cycles", bare_pin_name(s.pin), s.hz, s.cycles));
         run_to(board_.now() + period * s.cycles);
+        board_.drive(s.pin, before);
     }
 
     void apply(const Analog &s) {

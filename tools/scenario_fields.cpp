@@ -31,13 +31,18 @@ std::string read_scenario_text(const std::string &path, const Limits &limits) {
     if (!in) {
         throw ScenarioError(path, SourcePos{0, 0}, "cannot read the file");
     }
-    // Read one byte past the limit, so that an endless file (/dev/zero) ends too.
-    std::string text(limits.file_bytes + 1, '\0');
-    in.read(text.data(), static_cast<std::streamsize>(text.size()));
+    // Read in blocks up to one byte past the limit, so that an endless file
+    // (/dev/zero) ends too and memory follows the file, not the limit.
+    std::string text;
+    std::vector<char> block(64 * 1024);
+    while (in && text.size() <= limits.file_bytes) {
+        const uint64_t room = limits.file_bytes + 1 - text.size();
+        in.read(block.data(), static_cast<std::streamsize>(std::min<uint64_t>(block.size(), room)));
+        text.append(block.data(), static_cast<size_t>(in.gcount()));
+    }
     if (in.bad()) {
         throw ScenarioError(path, SourcePos{0, 0}, "cannot read the file");
     }
-    text.resize(static_cast<size_t>(in.gcount()));
     if (text.size() > limits.file_bytes) {
         throw ScenarioError(
             path, SourcePos{0, 0},
@@ -71,7 +76,13 @@ void fail_on_tab_before(const Parser &p, const std::string &text, const YAML::Ma
 
 Node load_yaml(const Parser &p, const std::string &text) {
     try {
-        return YAML::Load(text);
+        // The steps the file writes out are refused as the parser reaches the
+        // one beyond the limit (those parsed later count every repeat and
+        // alias too: at least these), before the rest of the file is read.
+        uint64_t written = 0;
+        return YamlNode::read(text, [&](const YAML::Mark &step) {
+            if (++written > p.step_limit()) p.fail_on_steps(step);
+        });
     } catch (const YAML::DeepRecursion &e) {
         p.fail(e.mark, fmt::format("the YAML nests deeper than {} levels, more than the parser takes", e.depth()));
     } catch (const YAML::ParserException &e) {

@@ -4,7 +4,8 @@
 // kinds, and every error at the file, line and column of its node.
 #pragma once
 #include <fmt/format.h>
-#include <yaml-cpp/yaml.h>
+#include <yaml-cpp/exceptions.h>
+#include <yaml-cpp/mark.h>
 
 #include <algorithm>
 #include <array>
@@ -16,10 +17,11 @@
 #include <vector>
 
 #include "scenario.h"
+#include "yaml_tree.h"
 
 namespace boardsim::fields {
 
-using Node = YAML::Node;
+using Node = YamlNode;
 using Names = std::vector<std::string_view>;
 
 // "a, b, c", or with `last` "a, b or c".
@@ -49,12 +51,14 @@ public:
     // A YAML alias is a reference, but every use of it becomes steps of its
     // own: counting them bounds what a small file can expand to.
     void count_step(const Node &node) const {
-        if (++steps_ > limits_.steps) {
-            fail(node, fmt::format("the scenario expands to more than {} steps (every use of a YAML alias counts; "
-                                   "--max-steps raises the limit)",
-                                   limits_.steps));
-        }
+        if (++steps_ > limits_.steps) fail_on_steps(node.Mark());
     }
+    [[noreturn]] void fail_on_steps(const YAML::Mark &mark) const {
+        fail(mark, fmt::format("the scenario expands to more than {} steps (every use of a YAML alias counts; "
+                               "--max-steps raises the limit)",
+                               limits_.steps));
+    }
+    uint64_t step_limit() const { return limits_.steps; }
     void enter_repeat(const Node &node) const {
         if (++depth_ > limits_.depth) {
             fail(node, fmt::format("repeats nest deeper than {} levels (--max-depth raises the limit)", limits_.depth));

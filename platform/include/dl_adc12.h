@@ -145,6 +145,12 @@ inline void DL_ADC12_setDMASamplesCnt(const ADC12_Regs *adc, uint8_t count) {
 inline void DL_ADC12_enableDMATrigger(const ADC12_Regs *adc, uint32_t mask) {
     hw_set_bits32(adc->base + mspm0::adc12::DMA_TRIG_IMASK, mask);
 }
+// The event channel (1..15, 0 for none) whose pulses trigger conversions
+// while the trigger source is DL_ADC12_TRIG_SRC_EVENT.
+inline void DL_ADC12_setSubscriberChanID(const ADC12_Regs *adc, uint8_t chanID) {
+    using namespace mspm0::adc12;
+    hw_write32(adc->base + FSUB_0, chanID & FSUB_CHANID_MAXIMUM);
+}
 // Takes the DMA trigger flags in `mask` off (the DMA trigger block's ICLR).
 inline void DL_ADC12_clearDMATriggerStatus(const ADC12_Regs *adc, uint32_t mask) {
     hw_write32(adc->base + mspm0::adc12::DMA_TRIG_ICLR, mask);

@@ -88,8 +88,10 @@ void CpuCore::exception_returned(Cycles now) {
     const Cycles duration = now - done.entered;
     ++stats.count;
     stats.total += duration;
+    stats.total_own += duration - done.nested;
     stats.longest = std::max(stats.longest, duration);
     stats.longest_own = std::max(stats.longest_own, duration - done.nested);
+    stats.shortest_own = std::min(stats.shortest_own, duration - done.nested);
     if (!active_.empty()) {
         active_.back().nested += duration;
     }

@@ -38,7 +38,9 @@ struct ExceptionStats {
     uint64_t count = 0;
     Cycles longest = 0;  // from the exception's entry to the end of its return
     Cycles total = 0;
-    Cycles longest_own = 0;  // the same without the handlers that preempted it
+    Cycles total_own = 0;          // without the handlers that preempted them
+    Cycles longest_own = 0;        // the same without the handlers that preempted it
+    Cycles shortest_own = kNever;  // the handler's quickest path, entry to the end of its return
 };
 
 // The name of exception `exception` (a vector slot): "SysTick",

@@ -71,6 +71,15 @@ HostCpu::HostCpu(Mcu &mcu, FirmwareImage &image, const CostModel &costs) : CpuCo
         throw std::logic_error("only one virtual board at a time: the firmware's statics are one set");
     }
     g_host_cpu_alive = true;
+    // The table names handlers; the vector table says which slot runs each.
+    for (int exception = 2; costs_.image_handler_costs && exception < Nvic::kExceptionCount; ++exception) {
+        const FirmwareImage::Handler handler = image_.vector(exception);
+        if (handler == nullptr) continue;
+        const std::string name = image_.symbol_name(reinterpret_cast<const void *>(handler));
+        for (const HandlerCost &row : kImageHandlerCosts) {
+            if (name == row.symbol) handler_cycles_[static_cast<size_t>(exception)] = row.cycles;
+        }
+    }
 }
 
 HostCpu::~HostCpu() { g_host_cpu_alive = false; }
@@ -180,8 +189,9 @@ void HostCpu::enter_exception(int exception) {
     if (flash_free > mcu_.now()) {
         mcu_.advance_to(flash_free);  // the vector fetch waits for a flash command's end
     }
-    exception_entered(exception, mcu_.now());
-    mcu_.advance_to(mcu_.now() + costs_.exception_entry);
+    const Cycles entered = mcu_.now();
+    exception_entered(exception, entered);
+    mcu_.advance_to(entered + costs_.exception_entry);
     abandon_if_unpowered();
     FirmwareImage::Handler handler = image_.vector(exception);
     if (handler == nullptr) {
@@ -189,6 +199,13 @@ void HostCpu::enter_exception(int exception) {
         stay_halted();
     }
     handler();
+    // The code between the platform calls takes the image's time: the body
+    // ends no sooner than the image's would.
+    const Cycles body_end = entered + handler_cycles_[static_cast<size_t>(exception)];
+    if (mcu_.now() + costs_.exception_return < body_end) {
+        mcu_.advance_to(body_end - costs_.exception_return);
+        abandon_if_unpowered();
+    }
     mcu_.advance_to(mcu_.now() + costs_.exception_return);
     exception_returned(mcu_.now());
 }

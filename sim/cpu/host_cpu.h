@@ -21,6 +21,7 @@
 // endless loops): the CPU halts by the rule of cpu_core.h, as it does at an
 // empty vector slot.
 #pragma once
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -30,16 +31,32 @@
 #include "cpu/cpu_core.h"
 #include "cpu/firmware_image.h"
 #include "cpu/pass_detector.h"
+#include "cpu/thumb_timing.h"
 #include "host_port.h"
 #include "mcu/mcu.h"
 #include "mcu/unimplemented.h"
 
 namespace vboard {
 
+// A handler of the firmware as the image spends it (handler_cost_table.def).
+struct HandlerCost {
+    const char *symbol;
+    Cycles cycles;
+};
+inline constexpr HandlerCost kImageHandlerCosts[] = {
+#define HANDLER_COST(symbol, cycles) {#symbol, cycles},
+#include "cpu/handler_cost_table.def"
+#undef HANDLER_COST
+};
+
 struct CostModel {
-    Cycles platform_call = 8;      // one DriverLib/CMSIS operation and the code around it
-    Cycles exception_entry = 15;   // stacking and vector fetch, to the handler's first instruction
-    Cycles exception_return = 10;  // unstacking
+    Cycles platform_call = 8;  // one DriverLib/CMSIS operation and the code around it
+    Cycles exception_entry =
+        thumb_fetch::EXCEPTION_ENTRY;  // stacking and vector fetch, to the handler's first instruction
+    Cycles exception_return = thumb_fetch::EXCEPTION_RETURN;  // unstacking
+    // No invocation of a handler the table lists takes fewer cycles than the
+    // image spends on it, entry and return included (off: the calls alone).
+    bool image_handler_costs = true;
 };
 
 // HostPort comes first: the firmware's every platform call then reaches this
@@ -212,6 +229,7 @@ private:
 
     FirmwareImage &image_;
     CostModel costs_;
+    std::array<Cycles, Nvic::kExceptionCount> handler_cycles_{};  // by exception: the least an invocation takes
     Coroutine coroutine_;
     std::function<void()> body_;
     bool primask_ = false;

@@ -40,7 +40,7 @@ void Adc12::reset() {
 
 void Adc12::reset_registers() {
     held_index_ = kEndless;
-    clkcfg_ = ctl0_ = ctl1_ = ctl2_ = clkfreq_ = scomp0_ = scomp1_ = 0;
+    clkcfg_ = ctl0_ = ctl1_ = ctl2_ = clkfreq_ = scomp0_ = scomp1_ = fsub0_ = 0;
     blocks_.irq.reset();
     dma_triggers_.reset();
     memctl_.fill(0);
@@ -78,12 +78,29 @@ Cycles Adc12::dma_block_end() const {
         return kNever;
     }
     const uint32_t left = dma_.block_remaining(mspm0::dma::TRIGGER_ADC0);
-    // Conversion k (from 0) completes at start_ + (k + 1) periods.
-    return left == 0 ? kNever : start_ + (done_ + left) * conversion_period();
+    return left == 0 ? kNever : completion_of(done_ + left - 1);
+}
+
+// When conversion `index` (from 0) of this start completes: a sequence's
+// memories may each have their own window (SCOMP0 or SCOMP1).
+Cycles Adc12::completion_of(uint64_t index) const {
+    const unsigned length = sequence_length();
+    if (length == 1) {
+        return start_ + (index + 1) * memory_period(start_memory());
+    }
+    const unsigned position = static_cast<unsigned>(index % length);
+    Cycles round = 0;
+    Cycles offset = 0;
+    for (unsigned j = 0; j < length; ++j) {
+        const Cycles period = memory_period(start_memory() + j);
+        round += period;
+        offset += j <= position ? period : 0u;
+    }
+    return start_ + (index / length) * round + offset;
 }
 
 Cycles Adc12::next_interrupt() const {
-    const Cycles next_result = done_ < total_ ? start_ + (done_ + 1) * conversion_period() : kNever;
+    const Cycles next_result = done_ < total_ ? completion_of(done_) : kNever;
     if ((blocks_.irq.imask() & ~blocks_.irq.ris() & kResultSources) != 0) {
         return next_result;
     }
@@ -107,10 +124,12 @@ bool Adc12::owns(uint32_t address) const {
 // ADCCLK cycles, then the conversion on ADCCLK itself: SCLKDIV divides the
 // sample clock alone, and CLKFREQ describes the undivided ADCCLK the
 // converter runs on. Both clock sources this part has (ULPCLK, SYSOSC) run at
-// the CPU's 32 MHz, so an ADCCLK cycle is a CPU cycle.
-Cycles Adc12::conversion_period() const {
+// the CPU's 32 MHz, so an ADCCLK cycle is a CPU cycle. A memory with
+// MEMCTL.STIME set counts SCOMP1 instead.
+Cycles Adc12::memory_period(unsigned memory) const {
     const Cycles divider = kSampleClockDivider[(ctl0_ & CTL0_SCLKDIV_MASK) >> CTL0_SCLKDIV_SHIFT];
-    const Cycles window = scomp0_ > 1u ? scomp0_ : 1u;
+    const uint32_t count = (memctl_[memory] & MEMCTL_STIME) != 0 ? scomp1_ : scomp0_;
+    const Cycles window = count > 1u ? count : 1u;
     return window * divider + kConversionClocks;
 }
 
@@ -185,7 +204,7 @@ uint32_t Adc12::code_of(uint64_t index) {
 // of its sample window on: taken here, before anything at `now` changes it.
 // Returns when the model must look next: that end, or the conversion's result.
 Cycles Adc12::hold_next(Cycles now) {
-    const Cycles completion = start_ + (done_ + 1) * period_;
+    const Cycles completion = completion_of(done_);
     if (done_ >= total_) {
         return completion;
     }
@@ -201,15 +220,20 @@ Cycles Adc12::hold_next(Cycles now) {
 }
 
 void Adc12::complete_due(Cycles now) {
+    const unsigned length = sequence_length();
     if (period_ == 0) {
-        period_ = conversion_period();
+        period_ = completion_of(length - 1) - start_;  // one round of the sequence
         reciprocal_ = ~uint64_t{0} / period_;
     }
     // elapsed / period_ by a multiplication: the estimate is the quotient or
     // one less (runs at every materialisation; a division here showed in profiles).
     const uint64_t elapsed = now - start_;
-    uint64_t due = static_cast<uint64_t>((static_cast<unsigned __int128>(elapsed) * reciprocal_) >> 64);
-    due += elapsed - due * period_ >= period_ ? 1u : 0u;
+    uint64_t rounds = static_cast<uint64_t>((static_cast<unsigned __int128>(elapsed) * reciprocal_) >> 64);
+    rounds += elapsed - rounds * period_ >= period_ ? 1u : 0u;
+    uint64_t due = rounds * length;
+    while (due % length != length - 1u && completion_of(due) <= now) {
+        ++due;  // the memories of the round in progress that are done
+    }
     due = std::min(due, total_);
     while (done_ < due) {
         if (dma_requests()) {
@@ -241,6 +265,16 @@ void Adc12::complete_due(Cycles now) {
     next_due_ = hold_next(now);
 }
 
+void Adc12::on_channel_event(uint32_t channel, Cycles now) {
+    if (channel != fsub0_ || (ctl1_ & CTL1_TRIGSRC) == 0) {
+        return;
+    }
+    sync(now);
+    if ((ctl0_ & CTL0_ENC) != 0 && !converting_) {
+        start(now);
+    }
+}
+
 // The single and sequence modes end by clearing ENC.
 void Adc12::finish() {
     converting_ = false;
@@ -253,8 +287,7 @@ void Adc12::start(Cycles now) {
     if (sequence && (last < start_memory() || last >= kMemories || (ctl2_ & CTL2_FIFOEN) != 0)) {
         report_unimplemented(ADC0_BASE + CTL2, true, ctl2_);  // a sequence no model here follows
     }
-    const bool never_idle = repeats(ctl1_) && (ctl1_ & CTL1_TRIGSRC) == 0;
-    if ((ctl0_ & CTL0_PWRDN) == 0 && !never_idle) {
+    if ((ctl0_ & CTL0_PWRDN) == 0 && !repeats(ctl1_)) {
         report_unimplemented(ADC0_BASE + CTL0, true, ctl0_);  // AUTO power-down: the power-up time is not modelled
     }
     converting_ = true;
@@ -344,6 +377,8 @@ uint32_t Adc12::read(uint32_t address, Cycles now) {
             return clkfreq_;
         case SCOMP0:
             return scomp0_;
+        case FSUB_0:
+            return fsub0_;
         case SCOMP1:
             return scomp1_;
         case FIFODATA:
@@ -360,16 +395,14 @@ uint32_t Adc12::read(uint32_t address, Cycles now) {
 void Adc12::check_control(uint32_t address, uint32_t offset, uint32_t value) const {
     bool followed = true;
     if (offset == CTL1) {
-        followed = (value & (CTL1_TRIGSRC | CTL1_SAMPMODE | CTL1_AVGN_MASK | CTL1_AVGD_MASK)) == 0;
+        followed = (value & (CTL1_SAMPMODE | CTL1_AVGN_MASK | CTL1_AVGD_MASK)) == 0;
     } else if (offset == CTL2) {
         const uint32_t samples = (value & CTL2_SAMPCNT_MASK) >> CTL2_SAMPCNT_SHIFT;
         followed = (value & (CTL2_DF | CTL2_RES_MASK | CTL2_RSTSAMPCAPEN)) == 0 && samples <= 1u &&
                    (value & CTL2_STARTADD_MASK) >> CTL2_STARTADD_SHIFT < kMemories &&
                    (value & CTL2_ENDADD_MASK) >> CTL2_ENDADD_SHIFT < kMemories;
     } else {  // MEMCTLk: VDDA reference, SCOMP0 window, automatic next step, nothing extra
-        followed =
-            (value & (MEMCTL_VRSEL_MASK | MEMCTL_STIME | MEMCTL_AVGEN | MEMCTL_BCSEN | MEMCTL_TRIG | MEMCTL_WINCOMP)) ==
-            0;
+        followed = (value & (MEMCTL_VRSEL_MASK | MEMCTL_AVGEN | MEMCTL_BCSEN | MEMCTL_TRIG | MEMCTL_WINCOMP)) == 0;
     }
     if (!followed) {
         report_unimplemented(address, true, value);
@@ -390,6 +423,7 @@ void Adc12::write(uint32_t address, uint32_t value, Cycles now) {
     if (offset >= MEMCTL0 && offset < kControlBlock && offset % 4u == 0) {
         check_control(address, offset, value);
         memctl_[(offset - MEMCTL0) / 4u] = value;
+        retime();  // STIME picks the window
         return;
     }
     if (dma_triggers_.holds(address)) {
@@ -417,9 +451,15 @@ void Adc12::write(uint32_t address, uint32_t value, Cycles now) {
         case CTL1:
             check_control(address, offset, value);
             ctl1_ = value & ~CTL1_SC;
-            if ((value & CTL1_SC) != 0 && (ctl0_ & CTL0_ENC) != 0 && !converting_) {
+            if ((value & (CTL1_SC | CTL1_TRIGSRC)) == CTL1_SC && (ctl0_ & CTL0_ENC) != 0 && !converting_) {
                 start(now);
             }
+            break;
+        case FSUB_0:
+            if (value > FSUB_CHANID_MAXIMUM) {
+                report_unimplemented(address, true, value);  // the fabric has channels 1..15
+            }
+            fsub0_ = value & FSUB_CHANID_MAXIMUM;
             break;
         case CTL2:
             check_control(address, offset, value);
@@ -438,6 +478,7 @@ void Adc12::write(uint32_t address, uint32_t value, Cycles now) {
             break;
         case SCOMP1:
             scomp1_ = value & 0x3FFu;
+            retime();
             break;
         default:
             report_unimplemented(address, true, value);

@@ -23,15 +23,23 @@
 // its MEMRESIFG off too. The ADC0 line (IRQ 4) is high while MIS is non-zero.
 // Power-down: MANUAL keeps the converter powered while enabled; AUTO powers
 // it down after a conversion no trigger follows, and the next one then waits
-// for a power-up time TI's headers do not give: a start in AUTO that can
-// power down (single and sequence runs, event triggers) is reported, a
-// repeated run started by software (never idle) is followed.
+// for a power-up time TI's headers do not give: a single or sequence run
+// started in AUTO (the converter idle between runs) is reported; a repeated
+// run never idles once started and is followed (its first power-up, like
+// MANUAL's at enable, takes no time here).
+// Triggers: software (CTL1.SC) or, with CTL1.TRIGSRC set, a pulse on the
+// event channel FSUB_0 names (a timer's zero, load or compare event): either
+// starts the run CONSEQ names when ENC is set and the converter is not busy
+// (a trigger during a run starts nothing); the repeat modes then go on by
+// themselves (MEMCTL.TRIG "automatic next"), the others end by clearing ENC.
 // Reported as unimplemented when a program sets them: the other interrupt
 // sources, the HFCLK clock source (this part has none), a CLKFREQ range other
-// than 24..32 MHz (both sources run at 32 MHz), event triggers (no modelled timer publishes events), manual
-// sampling, averaging, resolutions but 12 bits, the signed format, SCOMP1
-// windows, trigger-per-step sequences, references but VDDA, burn-out current,
-// the window comparator, FIFO mode in sequences, memories past the fourth.
+// than 24..32 MHz (both sources run at 32 MHz), an event channel past 15, the
+// event publisher (FPUB_1), manual sampling, averaging, resolutions but 12
+// bits, the signed format, trigger-per-step sequences, references but VDDA,
+// burn-out current, the window comparator, FIFO mode in sequences, memories
+// past the fourth. A memory with MEMCTL.STIME set samples for SCOMP1's
+// window instead of SCOMP0's.
 //
 // Conversions are materialised lazily: `sync(now)` performs every conversion
 // due since the last call, in order. The MCU calls it wherever time moves
@@ -48,6 +56,7 @@
 #include <cstdint>
 
 #include "mcu/dma.h"
+#include "mcu/event_fabric.h"
 #include "mcu/event_source.h"
 #include "mcu/nvic.h"
 #include "mcu/peripheral_blocks.h"
@@ -68,7 +77,7 @@ protected:
     ~AnalogInput() = default;
 };
 
-class Adc12 final : public EventSource {
+class Adc12 final : public EventSource, public EventFabric::Subscriber {
 public:
     // 12-bit conversion time in ADCCLK cycles, after the sample window: the
     // usual figure for this converter, not stated in TI's headers.
@@ -76,7 +85,9 @@ public:
     static constexpr int kIrq = 4;
     static constexpr unsigned kMemories = mspm0::adc12::MEM_COUNT;
 
-    Adc12(Nvic &nvic, Dma &dma, AnalogInput &input) : nvic_(nvic), dma_(dma), input_(input) {}
+    Adc12(Nvic &nvic, Dma &dma, AnalogInput &input, EventFabric &fabric) : nvic_(nvic), dma_(dma), input_(input) {
+        fabric.subscribe(this);
+    }
     void reset();
 
     bool owns(uint32_t address) const;
@@ -99,8 +110,13 @@ public:
         return next_interrupt();
     }
     void on_event(Cycles now) override { sync(now); }
+    // A pulse on the channel FSUB_0 names starts a run, as SC does, while
+    // CTL1.TRIGSRC selects events and ENC is set.
+    void on_channel_event(uint32_t channel, Cycles now) override;
     bool converting() const { return converting_; }
-    Cycles conversion_period() const;
+    // The start memory's conversion: its sample window and the conversion.
+    Cycles conversion_period() const { return memory_period(start_memory()); }
+    Cycles memory_period(unsigned memory) const;
     uint64_t conversions() const { return done_; }
     uint32_t result(unsigned memory = 0) const { return memres_[memory]; }
     // Every conversion raises the DMA trigger (a repeated single conversion
@@ -122,6 +138,7 @@ private:
     static constexpr uint64_t kEndless = ~uint64_t{0};
 
     Cycles next_interrupt() const;
+    Cycles completion_of(uint64_t index) const;
     Cycles dma_block_end() const;
     unsigned sequence_length() const;
     // Performs the conversions finished by `now` and the transfers they request.
@@ -153,6 +170,7 @@ private:
     uint32_t clkfreq_ = 0;
     uint32_t scomp0_ = 0;
     uint32_t scomp1_ = 0;
+    uint32_t fsub0_ = 0;  // the event channel a trigger comes on (0: none)
     std::array<uint32_t, kMemories> memctl_{};
     std::array<uint32_t, kMemories> memres_{};
     // The CPU interrupts: DMADONE and MEMRESIFG0..3 (nothing here raises the others).
@@ -169,7 +187,7 @@ private:
     Cycles next_due_ = 0;             // the next sample window's end or result (0: unknown)
     uint64_t held_index_ = kEndless;  // the conversion whose input is held, if any
     uint32_t held_code_ = 0;
-    Cycles period_ = 0;        // conversion_period() (0: to be worked out again)
+    Cycles period_ = 0;        // one round of the sequence (0: to be worked out again)
     uint64_t reciprocal_ = 0;  // 2^64 - 1 divided by period_
 };
 

@@ -203,7 +203,7 @@ private:
     TimerG timg2_{nvic_, events_, sysctl_word(mspm0::sysctl::MCLKCFG), kTimg2};
     TimerG timg4_{nvic_, events_, sysctl_word(mspm0::sysctl::MCLKCFG), kTimg4};
     Dma dma_{*this, nvic_};
-    Adc12 adc_{nvic_, dma_, analog_};
+    Adc12 adc_{nvic_, dma_, analog_, events_};
     FlashCtl flash_;
     EventQueue stimuli_;
     RamPort *ram_ = nullptr;

@@ -23,6 +23,8 @@ uint32_t commands;
 uint32_t polls_from_ram;         // STATCMD reads until an erase issued from SRAM was done
 uint32_t polls_from_flash;       // the same from flash
 uint32_t polls_after_return[2];  // from flash, after an SRAM routine started the erase and returned (twice)
+uint32_t polls_after_view_read;  // from SRAM, after a read of the flash's read view at 0x0040_0000
+uint32_t view_word;              // what that read returned
 uint32_t ticks_during_erase;     // SysTick interrupts (handler in flash, every 100 us) while an SRAM poll ran
 volatile uint32_t ticks;
 volatile uint32_t finished;  // 1 when every command is done
@@ -118,6 +120,13 @@ __attribute__((noinline)) void erase_and_poll_from_flash() {
 }
 
 // Starts the erase and returns after about 50 us spent in SRAM.
+// From SRAM: a read through the flash's read view waits for the erase too.
+__attribute__((section(".ramfunc"), noinline)) void erase_read_view_and_poll_from_ram() {
+    start_erase();
+    view_word = hw_read32(mspm0::FLASH_ALIAS_BASE + kSector + 24);
+    polls_after_view_read = polls_until_done();
+}
+
 __attribute__((section(".ramfunc"), noinline)) void erase_from_ram() {
     start_erase();
     for (uint32_t spin = 0; spin < 400u; ++spin) {
@@ -171,6 +180,8 @@ int main(void) {
     erase_and_poll_from_ram();
     open_sector(kPollSector);
     erase_and_poll_from_flash();
+    open_sector(kPollSector);
+    erase_read_view_and_poll_from_ram();
     polls_after_return[0] = erase_from_ram_poll_from_flash();
     polls_after_return[1] = erase_from_ram_poll_from_flash();  // the same code once more
     SysTick_Config(3200u);                                     // 100 us at 32 MHz

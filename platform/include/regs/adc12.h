@@ -10,6 +10,11 @@
 
 namespace mspm0::adc12 {
 
+// Event subscriber port: a trigger arrives on the fabric channel CHANID names
+// (1..15; 0 leaves the ADC unconnected).
+inline constexpr uint32_t FSUB_0 = 0x400u;
+inline constexpr uint32_t FSUB_CHANID_MAXIMUM = 0xFu;
+
 inline constexpr uint32_t CLKCFG = 0x808u;  // in the power/reset block, key 0xA9
 inline constexpr uint32_t CLKCFG_KEY = 0xA9000000u;
 inline constexpr uint32_t CLKCFG_KEY_MASK = 0xFF000000u;

@@ -1,0 +1,114 @@
+// The host build charges the clock handler what the image spends on it
+// (sim/cpu/handler_cost_table.def): the table must hold the image's figure,
+// and with it both front ends give the whole processor to a non-stop clock
+// from the same rate.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <memory>
+
+#include "board/board.h"
+#include "cpu/host_cpu.h"
+
+namespace {
+
+using namespace vboard;
+
+BoardOptions front_end(bool image) {
+    BoardOptions options;
+    if (image) options.image_path = EmulatedCpu::default_image_path();
+    return options;
+}
+
+bool image_built() { return std::filesystem::exists(EmulatedCpu::default_image_path()); }
+
+// The exception whose vector slot holds `symbol` in the image, or 0.
+int exception_of(const EmulatedCpu &cpu, const char *symbol) {
+    const auto entry = cpu.elf().find(symbol);
+    for (int exception = 2; entry && exception < Nvic::kExceptionCount; ++exception) {
+        uint32_t vector = 0;
+        cpu.read_memory(static_cast<uint32_t>(4 * exception), &vector, 4);
+        if ((vector & ~1u) == (entry->address & ~1u)) return exception;
+    }
+    return 0;
+}
+
+// Every row is the image's longest invocation of its handler over boot and
+// fifty host frames at 100 kHz, each edge served by an invocation of its own.
+TEST(HandlerCosts, TheTableHoldsWhatTheImageSpendsOnEachHandler) {
+    if (!image_built()) GTEST_SKIP() << "no target image at " << EmulatedCpu::default_image_path();
+    Board board(front_end(true));
+    board.power_on();
+    board.run_for(ms(400));
+    for (int frame = 0; frame < 50; ++frame) {
+        board.read_frame(ReadOptions{.clock_hz = 100'000, .edges = 8, .pause = ms(2)});
+    }
+    const auto stats = board.emulator()->exception_stats();
+    for (const HandlerCost &row : kImageHandlerCosts) {
+        const int exception = exception_of(*board.emulator(), row.symbol);
+        ASSERT_NE(exception, 0) << row.symbol << " is in no vector slot of the image";
+        ASSERT_EQ(stats.count(exception), 1u) << row.symbol << " never ran";
+        EXPECT_EQ(stats.at(exception).longest_own, row.cycles)
+            << "the image now spends " << stats.at(exception).longest_own << " cycles in " << row.symbol
+            << ": put that figure in sim/cpu/handler_cost_table.def";
+    }
+}
+
+// The share of 50 ms of a clock running non-stop at `hz` that the handlers
+// take, the handlers preempting them counted once.
+double handler_share(bool image, uint32_t hz) {
+    Board board(front_end(image));
+    board.record_pins(false);
+    board.power_on();
+    board.run_for(ms(400));
+    const CpuCore &core = image ? static_cast<const CpuCore &>(*board.emulator()) : *board.host_cpu();
+    const auto handler_time = [&core] {
+        Cycles own = 0;
+        for (const auto &[exception, stats] : core.exception_stats()) own += stats.total_own;
+        return own;
+    };
+    const Cycles period = kCpuHz / hz;
+    auto running = std::make_shared<bool>(true);
+    std::function<void(Cycles, bool)> edge = [&](Cycles at, bool high) {
+        board.schedule(at, [&, high, running](Cycles now) {
+            if (!*running) return;
+            board.mcu().gpio().set_external(pins::CLK_IN, high ? Drive::kHigh : Drive::kLow, now);
+            edge(now + (high ? period / 2 : period - period / 2), !high);
+        });
+    };
+    const Cycles start = board.now();
+    const Cycles before = handler_time();
+    edge(start, true);
+    board.run_for(ms(50));
+    *running = false;
+    // A handler serving edges in one loop returns only once they stop: the
+    // window ends when the last invocation in it has returned.
+    for (int i = 0; i < 1000 && board.mcu().nvic().in_handler(); ++i) board.run_for(us(1));
+    return static_cast<double>(handler_time() - before) / static_cast<double>(board.now() - start);
+}
+
+// The lowest clock rate, to 5 kHz, from which the handlers leave the main
+// loop less than 1 % of the processor.
+uint32_t rate_taking_the_processor(bool image) {
+    uint32_t below = 50'000;
+    uint32_t from = 4'000'000;
+    while (from - below > 5'000) {
+        const uint32_t mid = (below + from) / 2;
+        (handler_share(image, mid) >= 0.99 ? from : below) = mid;
+    }
+    return from;
+}
+
+TEST(HandlerCosts, BothFrontEndsGiveANonStopClockTheWholeProcessorFromTheSameRate) {
+    if (!image_built()) GTEST_SKIP() << "no target image at " << EmulatedCpu::default_image_path();
+    const uint32_t host = rate_taking_the_processor(false);
+    const uint32_t image = rate_taking_the_processor(true);
+    std::printf("the handlers take 99 %% of the processor from %u kHz (host build) and %u kHz (image)\n", host / 1000,
+                image / 1000);
+    EXPECT_LE(host * 10, image * 11);
+    EXPECT_LE(image * 10, host * 11);
+}
+
+}  // namespace

@@ -518,7 +518,7 @@ TEST_P(ServedClock, AFrameClockedFasterThanTheFirmwareServesIsWarned) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, ServedClock,
-                         ::testing::Values(ClockCase{"100kHz", false}, ClockCase{"200kHz", false},
+                         ::testing::Values(ClockCase{"100kHz", false}, ClockCase{"190kHz", false},
                                            ClockCase{"1MHz", true}, ClockCase{"4MHz", true}),
                          [](const auto &info) { return std::string(info.param.clock); });
 

@@ -65,6 +65,8 @@ TEST_P(BlinkImage, TogglesAtItsPeriodThenStopsAtItsBreakpointWithItsVariablesAsS
     }
     EXPECT_EQ(failed, std::vector<std::string>{"\"toggles\""}) << run.out;
     EXPECT_EQ(events_of(events, "expect").size(), 7u) << run.out;
+    // The steps after the stop run from it, not from the end of a longer look.
+    EXPECT_NEAR(events_of(events, "expect")[1].t, 2.0, 0.0002) << run.out;
 }
 
 INSTANTIATE_TEST_SUITE_P(StackSymbols, BlinkImage, ::testing::Values("bare_blink", "bare_blink_no_stack_symbols"));

@@ -93,6 +93,12 @@ const RefusedRun kRefused[] = {
      {"@", "--max-steps", "3"},
      "steps:\n  - wait: 1ms\n  - wait: 1ms\n  - wait: 1ms\n  - wait: 1ms\n  - wait: [1ms\n",
      ":5:5: the scenario expands to more than 3 steps"},
+    // Added up as the steps are read: the step past the limit is named, and
+    // the unknown key after it is never reached.
+    {"time_refused_at_its_step",
+     {"@"},
+     "steps:\n  - wait: 1800s\n  - wait: 1800s\n  - wait: 1ms\n  - wiat: 1ms\n",
+     ":4:5: the scenario runs up to 3600.001 s of simulated time with its repeats, more than 3600 s"},
     {"just_over_the_time_limit",
      {"@"},
      "steps:\n  - wait: 3600460ms\n",

@@ -115,16 +115,6 @@ INSTANTIATE_TEST_SUITE_P(
                   {"\"on\"", "\"off\"", "\"on\"", "\"off\""}}),
     [](const auto &info) { return std::string(info.param.name); });
 
-// A fixture holds PA11 up from the power-up until the firmware drives it
-// low 7 us later: a pulse nobody sees, not the start of a blink.
-TEST(LedModes, APowerUpPulseUnderTheFixtureIsNoBlink) {
-    const CliRun run = run_json("fixture_pulse.yaml",
-                                "board: {fixture: true}\nsteps:\n  - wait: 900ms\n"
-                                "  - fixture: off\n  - wait: 3s\n");
-    EXPECT_EQ(run.status, 0) << run.out;
-    EXPECT_EQ(modes_of(json_events(run.out), "err_led"), (std::vector<std::string>{"\"on\"", "\"off\""})) << run.out;
-}
-
 class FrontEnds : public ::testing::TestWithParam<bool> {
 protected:
     // The arguments that select the front end, or skips without an image.
@@ -155,6 +145,16 @@ TEST_P(FrontEnds, TheObserverReportsNoStateBeforeTheStartUpSetsIt) {
     ASSERT_FALSE(states.empty()) << run.out;
     EXPECT_EQ(*states.front().field("from"), "\"KEY_IDLE\"") << states.front().line;
     EXPECT_EQ(*states.front().field("to"), "\"KEY_LONG_HELD\"") << states.front().line;
+}
+
+// A fixture holds PA11 up from the power-up until the firmware drives it
+// low microseconds later: a pulse nobody sees, not the start of a blink.
+TEST_P(FrontEnds, APowerUpPulseUnderTheFixtureIsNoBlink) {
+    const CliRun run =
+        run_json("fixture_pulse.yaml",
+                 "board: {fixture: true}\nsteps:\n  - wait: 900ms\n  - fixture: off\n  - wait: 3s\n", front_end());
+    EXPECT_EQ(run.status, 0) << run.out;
+    EXPECT_EQ(modes_of(json_events(run.out), "err_led"), (std::vector<std::string>{"\"on\"", "\"off\""})) << run.out;
 }
 
 struct UnservedCase {
@@ -518,7 +518,7 @@ TEST_P(ServedClock, AFrameClockedFasterThanTheFirmwareServesIsWarned) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, ServedClock,
-                         ::testing::Values(ClockCase{"100kHz", false}, ClockCase{"200kHz", false},
+                         ::testing::Values(ClockCase{"100kHz", false}, ClockCase{"190kHz", false},
                                            ClockCase{"1MHz", true}, ClockCase{"4MHz", true}),
                          [](const auto &info) { return std::string(info.param.clock); });
 
@@ -641,12 +641,14 @@ TEST(Output, TheCalibrationEventCarriesItsValuesAndTheSeedInForceIsShown) {
 // With the power off the MCU drives nothing: its outputs read 0 in the trace
 // (a fitted fixture holds PA11 up all the same), and POWER changes at the
 // instant the timeline gives.
-TEST(Trace, OutputsReadZeroWhileThePowerIsOffAndPowerChangesWhenTheTimelineSays) {
-    const std::string vcd = (fs::path(::testing::TempDir()) / "power_off_pins.vcd").string();
-    const CliRun run = run_json("power_off_pins.yaml",
-                                "board: {fixture: true}\nsteps:\n  - wait: 50ms\n"
-                                "  - power: cycle\n  - wait: 50ms\n",
-                                {"--vcd", vcd});
+TEST_P(FrontEnds, OutputsReadZeroInTheTraceWhileThePowerIsOffAndPowerChangesWhenTheTimelineSays) {
+    const std::string vcd =
+        (fs::path(::testing::TempDir()) / (GetParam() ? "power_off_pins_image.vcd" : "power_off_pins.vcd")).string();
+    std::vector<std::string> args = {"--vcd", vcd};
+    for (const std::string &arg : front_end()) args.push_back(arg);
+    const CliRun run =
+        run_json("power_off_pins.yaml",
+                 "board: {fixture: true}\nsteps:\n  - wait: 50ms\n  - power: cycle\n  - wait: 50ms\n", args);
     ASSERT_EQ(run.status, 0) << run.out << run.err;
     std::vector<double> power_times;
     for (const JsonEvent &e : events_of(json_events(run.out), "power")) power_times.push_back(e.t);

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "mcu/gpio_port.h"
+#include "mcu/mcu.h"
 #include "mcu/unimplemented.h"
 #include "regs/gpio.h"
 #include "regs/iomux.h"
@@ -39,12 +40,31 @@ protected:
         nvic.write(scs::NVIC_ISER, 1u << GpioPort::kIrq);
     }
 
-    // Register accesses come once the port is powered up.
-    static constexpr Cycles kPowered = vboard::GprcmBlock::kPowerUpDelay;
-    uint32_t rd(uint32_t offset) { return port.read(GPIOA_BASE + offset, kPowered); }
-    void wr(uint32_t offset, uint32_t value) { port.write(GPIOA_BASE + offset, value, kPowered); }
+    uint32_t rd(uint32_t offset) { return port.read(GPIOA_BASE + offset, now); }
+    // Each change at the fixture's clock, which then moves past the input
+    // synchroniser's delay with its events run, as the scheduler would.
+    void settle() {
+        now += GpioPort::kSyncCycles;
+        while (port.next_event() <= now) {
+            port.on_event(port.next_event());
+        }
+        ++now;
+    }
+    void wr(uint32_t offset, uint32_t value) {
+        port.write(GPIOA_BASE + offset, value, now);
+        settle();
+    }
     void pincm(int pin, uint32_t value) {
-        port.write(IOMUX_BASE + iomux::pincm_offset(static_cast<uint32_t>(pin)), value, 0);
+        port.write(IOMUX_BASE + iomux::pincm_offset(static_cast<uint32_t>(pin)), value, now);
+        settle();
+    }
+    void drive(int pin, Drive level) {
+        port.set_external(pin, level, now);
+        settle();
+    }
+    void stick(int pin, Drive level) {
+        port.set_stuck(pin, level, now);
+        settle();
     }
     void polarity(int pin, uint32_t edges) {
         const uint32_t offset = pin < 16 ? POLARITY15_0 : POLARITY31_16;
@@ -55,11 +75,11 @@ protected:
     void input_pin(int pin, uint32_t edges) {
         pincm(pin, kInput);
         polarity(pin, edges);
-        port.set_external(pin, Drive::kLow, 0);
+        drive(pin, Drive::kLow);
     }
     void pulse(int pin) {
-        port.set_external(pin, Drive::kHigh, 0);
-        port.set_external(pin, Drive::kLow, 0);
+        drive(pin, Drive::kHigh);
+        drive(pin, Drive::kLow);
     }
     // The interrupt line's level: a cleared pending bit comes back while it is high.
     bool line_high() {
@@ -69,6 +89,8 @@ protected:
 
     Nvic nvic;
     GpioPort port{nvic};
+    // Register accesses come once the port is powered up.
+    Cycles now = vboard::GprcmBlock::kPowerUpDelay;
 };
 
 TEST_F(GpioModel, ResetLeavesEveryRegisterAndPinCellZero) {
@@ -184,14 +206,14 @@ TEST_P(GpioLevel, LevelAndInputFollowTheCellAndDrivers) {
         pincm(pin, c.cell);
         wr(c.output_enabled ? DOESET31_0 : DOECLR31_0, bit);
         wr(c.latch ? DOUTSET31_0 : DOUTCLR31_0, bit);
-        port.set_external(pin, c.board, 0);
-        port.set_stuck(pin, c.stuck, 0);
+        drive(pin, c.board);
+        stick(pin, c.stuck);
         EXPECT_EQ(port.level(pin), c.level);
         EXPECT_EQ((rd(DIN31_0) & bit) != 0, c.din);
         EXPECT_EQ(port.levels() & ~bit, 0u);  // no other pin moves
         pincm(pin, 0);
-        port.set_external(pin, Drive::kNone, 0);
-        port.set_stuck(pin, Drive::kNone, 0);
+        drive(pin, Drive::kNone);
+        stick(pin, Drive::kNone);
         wr(DOECLR31_0, bit);
     }
 }
@@ -255,10 +277,10 @@ TEST_P(GpioEdge, LatchesOnlyTheSelectedEdges) {
         const uint32_t bit = 1u << pin;
         input_pin(pin, c.edges);
         wr(ICLR, ~0u);
-        port.set_external(pin, Drive::kHigh, 0);
+        drive(pin, Drive::kHigh);
         EXPECT_EQ(rd(RIS), c.rise_latches ? bit : 0u);
         wr(ICLR, ~0u);
-        port.set_external(pin, Drive::kLow, 0);
+        drive(pin, Drive::kLow);
         EXPECT_EQ(rd(RIS), c.fall_latches ? bit : 0u);
         polarity(pin, 0);
     }
@@ -270,7 +292,7 @@ INSTANTIATE_TEST_SUITE_P(Polarity, GpioEdge, ::testing::ValuesIn(kEdges),
 TEST_F(GpioModel, AnEdgeOnAPinWithoutItsInputBufferIsNotSeen) {
     pincm(4, 0);
     polarity(4, POLARITY_RISE);
-    port.set_external(4, Drive::kHigh, 0);
+    drive(4, Drive::kHigh);
     EXPECT_EQ(rd(RIS), 0u);
 }
 
@@ -345,6 +367,92 @@ TEST_F(GpioModel, AnOutputObserverHearsEveryStoreAddressingItsPinsAndNoOther) {
     const std::vector<std::pair<int, uint32_t>> expected{
         {8, 1u << 8}, {8, 1u << 8}, {3, (1u << 3) | 1u}, {8, ~0u}, {3, ~0u}};
     EXPECT_EQ(heard, expected);
+}
+
+// The input synchroniser, through the MCU's scheduler: DIN and an edge's
+// interrupt status change kSyncCycles after a pin the board moves, at once
+// for one the port's own output moves (read back through its input), and a
+// pulse the synchroniser never samples (ended at the instant it began)
+// leaves nothing.
+class SilentInput final : public vboard::AnalogInput {
+public:
+    uint16_t convert(uint32_t, uint64_t) override { return 0; }
+    bool steady() const override { return true; }
+};
+
+void power_up(vboard::Mcu &mcu) {
+    mcu.write32(GPIOA_BASE + gprcm::PWREN, gprcm::PWREN_KEY | gprcm::PWREN_ENABLE);
+    mcu.advance_to(vboard::GprcmBlock::kPowerUpDelay);
+}
+
+struct SyncCase {
+    const char *name;
+    bool by_own_output;  // PA5 driven by the port itself, read back
+    Cycles delay;
+};
+
+class GpioSynchroniser : public ::testing::TestWithParam<SyncCase> {
+protected:
+    GpioSynchroniser() {
+        power_up(mcu);
+        mcu.write32(IOMUX_BASE + iomux::pincm_offset(5), kGpio | kInput);
+        mcu.write32(GPIOA_BASE + POLARITY15_0, POLARITY_RISE << 10);
+        mcu.advance_to(100);
+    }
+    void raise_pin() {
+        if (GetParam().by_own_output) {
+            mcu.write32(GPIOA_BASE + DOESET31_0, 1u << 5);
+            mcu.write32(GPIOA_BASE + DOUTSET31_0, 1u << 5);
+        } else {
+            mcu.gpio().set_external(5, Drive::kHigh, mcu.now());
+        }
+    }
+    vboard::MainFlash flash;
+    SilentInput input;
+    vboard::Mcu mcu{flash, input};
+};
+
+TEST_P(GpioSynchroniser, DinAndTheEdgeFollowThePinAfterTheirDelay) {
+    const Cycles delay = GetParam().delay;
+    raise_pin();
+    const Cycles at = mcu.now();
+    EXPECT_TRUE(mcu.gpio().level(5)) << "the pin itself moves at once";
+    if (delay != 0) {
+        EXPECT_EQ(mcu.next_event_bound(), at + delay) << "the scheduler is told";
+        mcu.advance_to(at + delay - 1);
+        EXPECT_EQ(mcu.read32(GPIOA_BASE + DIN31_0) & (1u << 5), 0u);
+        EXPECT_EQ(mcu.read32(GPIOA_BASE + RIS), 0u);
+        mcu.advance_to(at + delay);
+    }
+    EXPECT_EQ(mcu.read32(GPIOA_BASE + DIN31_0) & (1u << 5), 1u << 5);
+    EXPECT_EQ(mcu.read32(GPIOA_BASE + RIS), 1u << 5);
+}
+
+INSTANTIATE_TEST_SUITE_P(Sources, GpioSynchroniser,
+                         ::testing::Values(SyncCase{"board", false, GpioPort::kSyncCycles},
+                                           SyncCase{"own_output", true, 0}),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+TEST(GpioSynchroniserPulses, OneCyclePassesAndNoneOfNoWidthDoes) {
+    vboard::MainFlash flash;
+    SilentInput input;
+    vboard::Mcu mcu{flash, input};
+    power_up(mcu);
+    mcu.write32(IOMUX_BASE + iomux::pincm_offset(5), kInput);
+    mcu.write32(GPIOA_BASE + POLARITY15_0, POLARITY_RISE << 10);
+    mcu.advance_to(100);
+    mcu.gpio().set_external(5, Drive::kHigh, 100);
+    mcu.gpio().set_external(5, Drive::kLow, 100);
+    mcu.advance_to(200);
+    EXPECT_EQ(mcu.read32(GPIOA_BASE + RIS), 0u) << "a pulse of no width is never sampled";
+    mcu.gpio().set_external(5, Drive::kHigh, 200);
+    mcu.advance_to(201);
+    mcu.gpio().set_external(5, Drive::kLow, 201);
+    mcu.advance_to(200 + GpioPort::kSyncCycles);
+    EXPECT_EQ(mcu.read32(GPIOA_BASE + DIN31_0) & (1u << 5), 1u << 5) << "a one-cycle pulse, delayed";
+    mcu.advance_to(201 + GpioPort::kSyncCycles);
+    EXPECT_EQ(mcu.read32(GPIOA_BASE + DIN31_0) & (1u << 5), 0u);
+    EXPECT_EQ(mcu.read32(GPIOA_BASE + RIS), 1u << 5);
 }
 
 }  // namespace

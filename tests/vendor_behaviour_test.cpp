@@ -518,7 +518,11 @@ protected:
         write(mspm0::GPIOA_BASE + mspm0::gpio::IMASK, (1u << 3) | (1u << 22));
         write(mspm0::scs::NVIC_ISER, 1u << 1);
     }
-    void edge(int pin) { mcu.gpio().set_external(pin, Drive::kHigh, mcu.now()); }
+    // A rising edge, and the time for it to pass the port's input synchroniser.
+    void edge(int pin) {
+        mcu.gpio().set_external(pin, Drive::kHigh, mcu.now());
+        mcu.advance_to(mcu.now() + GpioPort::kSyncCycles);
+    }
     // The NVIC takes interrupt 1 and the handler makes `port_reads`; true
     // when the interrupt is pending again on return.
     bool handler_leaves_pending(const std::vector<bool> &port_reads) {

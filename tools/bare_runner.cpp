@@ -21,6 +21,7 @@ using namespace bare;
 // The program runs in slices of simulated time; between them the runner
 // looks for a stop at a breakpoint or a halt.
 constexpr Cycles kSlice = ms(10);
+constexpr Cycles kBreakpointSlice = vboard::us(100);
 // Pin changes listed on the timeline per pin; the VCD keeps them all.
 constexpr int kListedChanges = 50;
 
@@ -144,9 +145,12 @@ private:
         }
     }
 
+    // Waiting for a breakpoint looks in finer slices: the steps after it
+    // start within kBreakpointSlice of the stop.
     void run_to(Cycles end, bool until_breakpoint = false) {
+        const Cycles slice = until_breakpoint ? kBreakpointSlice : kSlice;
         while (!stopped() && board_.now() < end && !(until_breakpoint && board_.breakpoint())) {
-            board_.run_until(std::min(end, board_.now() + kSlice));
+            board_.run_until(std::min(end, board_.now() + slice));
             look();
         }
     }

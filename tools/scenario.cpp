@@ -95,6 +95,9 @@ int state_value(const Parser &p, const Node &node) {
 }
 
 std::vector<Step> steps(const Parser &p, const Node &node, std::string_view what);
+Totals add_up_step(const Step &step);
+uint64_t saturating_add(uint64_t a, uint64_t b);
+void check_sum(const std::string &file, SourcePos pos, const Totals &sum, const Limits &limits);
 
 // --- One parser per step action.
 StepAction wait_step(const Parser &p, const Node &v) { return WaitStep{duration(p, v, "wait")}; }
@@ -354,7 +357,18 @@ Scenario parse_scenario(const std::string &text, const std::string &file, const 
         if (auto n = f.get("version")) integer(p, *n, "version", 1, 1);
         if (auto n = f.get("description")) scalar(p, *n, "description");
         if (auto n = f.get("board")) scenario.board = board(p, *n);
-        scenario.steps = steps(p, f.require("steps", "the scenario"), "steps");
+        // The totals are added up step by step as the steps are read: the
+        // step that takes the scenario past a limit is named, and nothing
+        // after it is read.
+        const Node list = f.require("steps", "the scenario");
+        if (!list.IsSequence() || list.size() == 0) p.fail(list, "steps must be a non-empty list");
+        Totals sum;
+        for (const Node &item : list) {
+            scenario.steps.push_back(step(p, item));
+            const Totals more = add_up_step(scenario.steps.back());
+            sum = {saturating_add(sum.steps, more.steps), saturating_add(sum.time, more.time)};
+            check_sum(file, scenario.steps.back().pos, sum, limits);
+        }
         return scenario;
     } catch (const YAML::Exception &e) {
         p.fail(e.mark, e.msg);
@@ -410,17 +424,35 @@ struct StepCost {
 Totals add_up(const std::vector<Step> &steps) {
     Totals sum;
     for (const Step &step : steps) {
-        sum.steps = saturating_add(sum.steps, 1);
-        if (const auto *repeat = std::get_if<RepeatStep>(&step.action)) {
-            const Totals inner = add_up(repeat->steps);
-            const auto times = static_cast<uint64_t>(repeat->times);
-            sum.steps = saturating_add(sum.steps, saturating_mul(inner.steps, times));
-            sum.time = saturating_add(sum.time, saturating_mul(inner.time, times));
-        } else {
-            sum.time = saturating_add(sum.time, std::visit(StepCost{}, step.action));
-        }
+        const Totals more = add_up_step(step);
+        sum = {saturating_add(sum.steps, more.steps), saturating_add(sum.time, more.time)};
     }
     return sum;
+}
+
+Totals add_up_step(const Step &step) {
+    if (const auto *repeat = std::get_if<RepeatStep>(&step.action)) {
+        const Totals inner = add_up(repeat->steps);
+        const auto times = static_cast<uint64_t>(repeat->times);
+        return {saturating_add(1, saturating_mul(inner.steps, times)), saturating_mul(inner.time, times)};
+    }
+    return {1, std::visit(StepCost{}, step.action)};
+}
+
+void check_sum(const std::string &file, SourcePos pos, const Totals &sum, const Limits &limits) {
+    if (sum.steps > limits.steps) {
+        throw ScenarioError(file, pos,
+                            fmt::format("the scenario runs {} steps with its repeats, more than {} (--max-steps raises "
+                                        "the limit)",
+                                        sum.steps, limits.steps));
+    }
+    if (sum.time > limits.time) {
+        throw ScenarioError(
+            file, pos,
+            fmt::format("the scenario runs up to {} s of simulated time with its repeats, more than {} s (--max-time "
+                        "raises the limit)",
+                        seconds_text(sum.time), seconds_text(limits.time)));
+    }
 }
 
 }  // namespace
@@ -428,20 +460,7 @@ Totals add_up(const std::vector<Step> &steps) {
 Totals totals(const Scenario &scenario) { return add_up(scenario.steps); }
 
 void check_totals(const Scenario &scenario, const Limits &limits) {
-    const Totals sum = totals(scenario);
-    if (sum.steps > limits.steps) {
-        throw ScenarioError(scenario.file, SourcePos{0, 0},
-                            fmt::format("the scenario runs {} steps with its repeats, more than {} (--max-steps raises "
-                                        "the limit)",
-                                        sum.steps, limits.steps));
-    }
-    if (sum.time > limits.time) {
-        throw ScenarioError(
-            scenario.file, SourcePos{0, 0},
-            fmt::format("the scenario runs up to {} s of simulated time with its repeats, more than {} s (--max-time "
-                        "raises the limit)",
-                        seconds_text(sum.time), seconds_text(limits.time)));
-    }
+    check_sum(scenario.file, SourcePos{0, 0}, totals(scenario), limits);
 }
 
 }  // namespace boardsim

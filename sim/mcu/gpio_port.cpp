@@ -1,5 +1,7 @@
 #include "mcu/gpio_port.h"
 
+#include <algorithm>
+
 #include "mcu/cpuss.h"
 #include "mcu/unimplemented.h"
 #include "regs/gpio.h"
@@ -18,6 +20,10 @@ void GpioPort::reset(Cycles now) {
     reset_registers();
     pincm_.fill(0);
     decode_pincm();
+    // The pins as they settle at power-up, no edge and nothing on its way.
+    synchroniser_.clear();
+    levels_ = compute_levels();
+    din_ = input_levels(levels_);
     update(now);
 }
 
@@ -81,15 +87,79 @@ uint32_t GpioPort::compute_levels() const {
 
 uint32_t GpioPort::input_levels(uint32_t levels) const { return (levels ^ inverted_) & input_enabled_; }
 
-// Recomputes the pins after any change, latches edges and drives the IRQ line.
-void GpioPort::update(Cycles now) {
+// Recomputes the pins and the interrupt line after any change and passes the
+// pins' input value on; the listener hears the pins at once.
+void GpioPort::update(Cycles now, Cause cause) {
     const uint32_t old_levels = levels_;
-    const uint32_t old_ris = blocks_.irq.ris();
     levels_ = compute_levels();
-    const uint32_t new_din = input_levels(levels_);
-    const uint32_t rose = new_din & ~din_;
-    const uint32_t fell = din_ & ~new_din;
-    din_ = new_din;
+    sample(input_levels(levels_), now, cause);
+    update_interrupt_line();  // a mask, set or clear of the interrupt status
+    if (levels_ != old_levels) {
+        ++changes_;
+        if (listener_) {
+            listener_(now, old_levels, levels_);
+        }
+    }
+}
+
+// A change from outside (the board, a fault) enters the input synchroniser
+// at `now` and reaches DIN and the edge detector kSyncCycles later; changes
+// at one instant are one sample, so a pulse that ends at the instant it
+// began is never seen. A change the port's own registers make (a pin
+// control cell, an output read back) reaches DIN at once: the front ends
+// give every access of an instruction block one instant, and a delay there
+// would put the change after the block's later stores (a set-up's clear of
+// the interrupt status), which on the chip come cycles after it.
+void GpioPort::sample(uint32_t input, Cycles now, Cause cause) {
+    uint32_t expected = din_;  // DIN once every sample on its way has arrived
+    for (size_t i = 0; i < synchroniser_.size(); ++i) {
+        const Sample &s = synchroniser_.at(i);
+        expected = (expected & ~s.mask) | (s.input & s.mask);
+    }
+    const uint32_t changed = input ^ expected;
+    if (changed == 0) {
+        return;
+    }
+    if (cause == Cause::kRegister) {
+        for (size_t i = 0; i < synchroniser_.size(); ++i) {
+            Sample &s = synchroniser_.at(i);
+            s.input = (s.input & ~changed) | (input & changed);  // no sample takes the pin back
+        }
+        latch_edges((din_ & ~changed) | (input & changed));
+        return;
+    }
+    const Cycles at = now + kSyncCycles;
+    if (!synchroniser_.empty() && synchroniser_.back().at == at) {
+        Sample &last = synchroniser_.back();
+        last.mask |= changed;
+        last.input = (last.input & ~changed) | (input & changed);
+    } else {
+        if (synchroniser_.full()) {
+            on_event(now);  // unreachable while the scheduler runs each sample on time
+        }
+        synchroniser_.push_back({at, changed, input & changed});
+    }
+    lower_bound();
+}
+
+void GpioPort::lower_bound() {
+    if (earliest_ != nullptr) {
+        *earliest_ = std::min(*earliest_, next_event());
+    }
+}
+
+void GpioPort::on_event(Cycles) {
+    const Sample s = synchroniser_.front();
+    synchroniser_.pop_front();
+    latch_edges((din_ & ~s.mask) | (s.input & s.mask));
+}
+
+// DIN takes the synchronised value; the edges it makes latch as POLARITY selects.
+void GpioPort::latch_edges(uint32_t input) {
+    const uint32_t rose = input & ~din_;
+    const uint32_t fell = din_ & ~input;
+    din_ = input;
+    const uint32_t old_ris = blocks_.irq.ris();
     for (uint32_t changed = rose | fell; changed != 0; changed &= changed - 1) {
         const int pin = __builtin_ctz(changed);
         const uint32_t pol = polarity(pin);
@@ -100,11 +170,8 @@ void GpioPort::update(Cycles now) {
         }
     }
     update_interrupt_line();
-    if (levels_ != old_levels || blocks_.irq.ris() != old_ris || rose != 0 || fell != 0) {
+    if (blocks_.irq.ris() != old_ris || rose != 0 || fell != 0) {
         ++changes_;
-    }
-    if (levels_ != old_levels && listener_) {
-        listener_(now, old_levels, levels_);
     }
 }
 
@@ -227,7 +294,7 @@ void GpioPort::set_external(int pin, Drive drive, Cycles now) {
     const uint32_t bit = 1u << pin;
     external_any_ = drive == Drive::kNone ? external_any_ & ~bit : external_any_ | bit;
     external_high_ = drive == Drive::kHigh ? external_high_ | bit : external_high_ & ~bit;
-    update(now);
+    update(now, Cause::kOutside);
 }
 
 void GpioPort::set_stuck(int pin, Drive level, Cycles now) {
@@ -235,7 +302,7 @@ void GpioPort::set_stuck(int pin, Drive level, Cycles now) {
     const uint32_t bit = 1u << pin;
     stuck_any_ = level == Drive::kNone ? stuck_any_ & ~bit : stuck_any_ | bit;
     stuck_high_ = level == Drive::kHigh ? stuck_high_ | bit : stuck_high_ & ~bit;
-    update(now);
+    update(now, Cause::kOutside);
 }
 
 }  // namespace vboard

@@ -9,6 +9,7 @@
 #include <functional>
 #include <vector>
 
+#include "mcu/event_source.h"
 #include "mcu/nvic.h"
 #include "mcu/peripheral_blocks.h"
 #include "mcu/sim_time.h"
@@ -22,8 +23,16 @@ class Cpuss;
 // What the board does to a pin from outside.
 enum class Drive : uint8_t { kNone, kLow, kHigh };
 
-class GpioPort {
+class GpioPort final : public EventSource {
 public:
+    // The input synchroniser: pins are sampled at ULPCLK (the CPU clock here)
+    // through two flip-flops before DIN and the edge detector see them. The
+    // vendor leaves one cycle of uncertainty (where in a ULPCLK period the pin
+    // changes); the model takes the later reading, so DIN and an edge's
+    // interrupt status change 3 cycles after a pin the board moves (what the
+    // port's own registers do reaches DIN at once: sample() says why).
+    static constexpr Cycles kSyncCycles = 3;
+
     static constexpr int kIrq = 1;  // interrupt group 1
     using LevelListener = std::function<void(Cycles now, uint32_t old_levels, uint32_t new_levels)>;
 
@@ -59,6 +68,12 @@ public:
         return (stuck_any_ & bit) == 0 ? Drive::kNone : ((stuck_high_ & bit) != 0 ? Drive::kHigh : Drive::kLow);
     }
 
+    Cycles next_event() const override { return synchroniser_.empty() ? kNever : synchroniser_.front().at; }
+    void on_event(Cycles now) override;
+    // The scheduler's bound, lowered whenever a pin's new value enters the
+    // synchroniser (a board drive, a port store, a pin-control change).
+    void lower_on_schedule(Cycles *earliest) { earliest_ = earliest; }
+
     uint32_t levels() const { return levels_; }
     bool level(int pin) const { return (levels_ >> pin) & 1u; }
     uint32_t output_latch() const { return dout_; }
@@ -93,7 +108,12 @@ private:
     uint32_t input_levels(uint32_t levels) const;
     void decode_pincm();
     static void check_pincm(uint32_t address, uint32_t value);
-    void update(Cycles now);
+    // What moved a pin: the board or a fault from outside, or the port's own registers.
+    enum class Cause : uint8_t { kOutside, kRegister };
+    void update(Cycles now, Cause cause = Cause::kRegister);
+    void sample(uint32_t input, Cycles now, Cause cause);
+    void latch_edges(uint32_t input);
+    void lower_bound();
     void update_interrupt_line();
     void reset_registers();
 
@@ -112,7 +132,41 @@ private:
     uint32_t polarity31_16_ = 0;
     PeripheralBlocks blocks_{mspm0::GPIOA_BASE, ~0u};  // one interrupt source per pin
     uint32_t levels_ = 0;
-    uint32_t din_ = 0;
+    uint32_t din_ = 0;  // the synchroniser's output
+    // The input values on their way through the synchroniser, oldest first:
+    // one a cycle at most, so never more than kSyncCycles of them.
+    struct Sample {
+        Cycles at;      // when it reaches DIN
+        uint32_t mask;  // the pins it changes
+        uint32_t input;
+    };
+    class SampleQueue {
+    public:
+        bool empty() const { return count_ == 0; }
+        size_t size() const { return count_; }
+        Sample &at(size_t i) { return ring_[(head_ + i) % kSize]; }
+        const Sample &front() const { return ring_[head_]; }
+        Sample &back() { return ring_[(head_ + count_ - 1) % kSize]; }
+        void push_back(const Sample &s) {
+            ring_[(head_ + count_) % kSize] = s;
+            ++count_;
+        }
+        void pop_front() {
+            head_ = (head_ + 1) % kSize;
+            --count_;
+        }
+        void pop_back() { --count_; }
+        void clear() { head_ = count_ = 0; }
+        bool full() const { return count_ == kSize; }
+
+    private:
+        static constexpr size_t kSize = 4;
+        std::array<Sample, kSize> ring_{};
+        size_t head_ = 0;
+        size_t count_ = 0;
+    };
+    SampleQueue synchroniser_;
+    Cycles *earliest_ = nullptr;
     std::array<uint32_t, 32> pincm_{};
     std::array<Drive, 32> external_{};
     // Bit masks over the 32 pins, kept in step with the arrays above.

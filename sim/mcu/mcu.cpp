@@ -74,14 +74,15 @@ struct ModelTable {
     static constexpr auto rows() {
         using namespace mspm0;
         return std::make_tuple(
-            // Timeless, and first: the firmware reads the port most.
+            // First: the firmware reads the port most. Its events are its
+            // input synchroniser's, which lowers the scheduler's bound itself.
             row(
                 "GPIOA",
                 Windows{Window{GPIOA_BASE, 0x2000u},
                         Window{IOMUX_BASE + iomux::PINCM_OFFSET,
                                iomux::pincm_offset(iomux::PIN_COUNT) - iomux::PINCM_OFFSET}},
                 [](Mcu &m, uint32_t a) { return m.gpio_.read(a, m.now_); },
-                [](Mcu &m, uint32_t a, uint32_t v) { m.gpio_.write(a, v, m.now_); }, NoEvents{},
+                [](Mcu &m, uint32_t a, uint32_t v) { m.gpio_.write(a, v, m.now_); }, &Mcu::gpio_,
                 [](Mcu &m) { m.gpio_.reset(m.now_); }),
             row(
                 "SysTick", Windows{Window{scs::SYST_CSR, scs::SYST_CVR + 4u - scs::SYST_CSR}},
@@ -204,6 +205,7 @@ void Mcu::after_access(const R &r) {
 
 Mcu::Mcu(MainFlash &flash, AnalogInput &analog) : analog_(analog), flash_(flash) {
     gpio_.set_group(&cpuss_);
+    gpio_.lower_on_schedule(&next_due_);
     stimuli_.lower_on_schedule(&next_due_);
     reset();
 }

@@ -78,7 +78,8 @@ public:
 
     uint32_t read32(uint32_t address);
     void write32(uint32_t address, uint32_t value) {
-        // A port access changes no source's next event: the bound stays.
+        // A port store that moves a pin's input lowers the bound itself (the
+        // synchroniser's event, GpioPort::lower_on_schedule).
         if (!port_watched_ && gpio_.owns_port(address)) {
             gpio_.write(address, value, now_);
             return;  // the firmware's most frequent store: kept inline
@@ -120,8 +121,8 @@ public:
     // events and stimuli run so far: equal counts mean none ran in between.
     uint64_t events_run() const { return events_run_; }
     // True for an address whose accesses the fast-forward of repeating passes
-    // can account for: the model keeps no time of its own behind it and counts
-    // its changes (the GPIO port and its pin control).
+    // can account for: the model counts its changes and its only timed events
+    // (the input synchroniser's) bound every skip (the GPIO port and its pin control).
     bool repeatable(uint32_t address) const { return gpio_.owns_port(address) || gpio_.owns_iomux(address); }
     // True when the conversions still to come leave memory as it is: the ADC
     // moves nothing by DMA, or moves a steady code into a block already full of it.

@@ -8,8 +8,10 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <ostream>
 #include <sstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "board/board.h"
@@ -27,6 +29,11 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// The two front ends: the host build of the firmware and the image on the
+// instruction emulator, which also counts instructions and handler cycles.
+enum class FrontEnd { kHost, kImage };
+void PrintTo(FrontEnd front_end, std::ostream *os) { *os << (front_end == FrontEnd::kHost ? "host" : "image"); }
+
 struct Traces {
     std::string timeline;
     std::string pins;
@@ -36,42 +43,31 @@ struct Traces {
     std::vector<uint64_t> handler_cycles;  // per exception taken: count, total, longest, longest own
 };
 
-Traces run(const fs::path &file, bool fast_forward) {
+Traces run(const fs::path &file, FrontEnd front_end, bool fast_forward) {
     const boardsim::Scenario scenario = boardsim::load_scenario(file.string());
     std::ostringstream timeline_out;
     std::ostringstream vcd;
     boardsim::Timeline timeline(timeline_out, boardsim::Timeline::Format::kJson, false);
     boardsim::RunOptions options;
     options.vcd = &vcd;
-    uint64_t skipped = 0;
-    options.on_board = [&](vboard::Board &board) {
-        vboard::HostCpu &cpu = *board.host_cpu();
-        cpu.set_fast_forward(fast_forward);
-        // The board is gone when the run returns: count at every pin change.
-        board.on_pin_change([&cpu, &skipped](vboard::Cycles, uint32_t, uint32_t) { skipped = cpu.passes_skipped(); });
-    };
-    boardsim::run_scenario(scenario, timeline, options);
-    return Traces{timeline_out.str(), vcd.str(), skipped, 0, {}};
-}
-
-Traces run_image(const fs::path &file, bool fast_forward) {
-    const boardsim::Scenario scenario = boardsim::load_scenario(file.string());
-    std::ostringstream timeline_out;
-    std::ostringstream vcd;
-    boardsim::Timeline timeline(timeline_out, boardsim::Timeline::Format::kJson, false);
-    boardsim::RunOptions options;
-    options.vcd = &vcd;
-    options.image = vboard::EmulatedCpu::default_image_path();
+    if (front_end == FrontEnd::kImage) {
+        options.image = vboard::EmulatedCpu::default_image_path();
+    }
     Traces traces;
     options.on_board = [&](vboard::Board &board) {
-        vboard::EmulatedCpu *cpu = board.emulator();
-        ASSERT_NE(cpu, nullptr);
-        cpu->set_fast_forward(fast_forward);
-        board.on_pin_change([cpu, &traces](vboard::Cycles, uint32_t, uint32_t) {
-            traces.skipped = cpu->passes_skipped();
-            traces.instructions = cpu->instructions();
+        vboard::Cpu &cpu = board.cpu();
+        vboard::EmulatedCpu *emulator = board.emulator();
+        ASSERT_EQ(emulator != nullptr, front_end == FrontEnd::kImage);
+        cpu.set_fast_forward(fast_forward);
+        // The board is gone when the run returns: count at every pin change.
+        board.on_pin_change([&cpu, emulator, &traces](vboard::Cycles, uint32_t, uint32_t) {
+            traces.skipped = cpu.passes_skipped();
+            if (emulator == nullptr) {
+                return;
+            }
+            traces.instructions = emulator->instructions();
             traces.handler_cycles.clear();
-            for (const auto &[number, stats] : cpu->exception_stats()) {
+            for (const auto &[number, stats] : emulator->exception_stats()) {
                 traces.handler_cycles.insert(
                     traces.handler_cycles.end(),
                     {static_cast<uint64_t>(number), stats.count, stats.total, stats.longest, stats.longest_own});
@@ -104,29 +100,6 @@ std::vector<fs::path> scenarios() {
     return files;
 }
 
-class FastForward : public ::testing::TestWithParam<fs::path> {};
-
-TEST_P(FastForward, LeavesTimelineAndPinTraceUnchanged) {
-    if (!vboard::HostCpu::fast_forward_available()) {
-        GTEST_SKIP() << "this build runs every pass";
-    }
-    const Traces skipping = run(GetParam(), true);
-    const Traces stepping = run(GetParam(), false);
-    EXPECT_EQ(stepping.skipped, 0u);
-    EXPECT_FALSE(stepping.pins.empty());
-    EXPECT_EQ(skipping.timeline, stepping.timeline);
-    EXPECT_EQ(skipping.pins, stepping.pins);
-    // Every calibration wait is a pass polling for the key: it must be skipped.
-    const std::string name = GetParam().stem().string();
-    if (name == "calibration" || name == "calibration_cycles" || name == "error_input_at_capture") {
-        EXPECT_GT(skipping.skipped, 1000u);
-    }
-}
-
-INSTANTIATE_TEST_SUITE_P(Scenarios, FastForward, ::testing::ValuesIn(scenarios()), [](const auto &info) {
-    return info.param.parent_path().filename().string() + "_" + info.param.stem().string();
-});
-
 // The image steps about ten times slower than the host build: the shipped
 // examples only (the long ones left out as above).
 std::vector<fs::path> image_scenarios() {
@@ -138,6 +111,63 @@ std::vector<fs::path> image_scenarios() {
     }
     return files;
 }
+
+// The scenarios that wait in the calibration states, polling the key in a
+// pass that repeats: each front end must really skip there.
+struct MustSkip {
+    FrontEnd front_end;
+    const char *scenario;
+};
+const MustSkip kMustSkip[] = {
+    {FrontEnd::kHost, "calibration"},
+    {FrontEnd::kHost, "calibration_cycles"},
+    {FrontEnd::kHost, "error_input_at_capture"},
+    {FrontEnd::kImage, "calibration"},
+    {FrontEnd::kImage, "error_input_at_capture"},
+    {FrontEnd::kImage, "demo"},
+};
+
+bool must_skip(FrontEnd front_end, const std::string &scenario) {
+    return std::any_of(std::begin(kMustSkip), std::end(kMustSkip),
+                       [&](const MustSkip &m) { return m.front_end == front_end && scenario == m.scenario; });
+}
+
+class FastForward : public ::testing::TestWithParam<std::tuple<FrontEnd, fs::path>> {};
+
+TEST_P(FastForward, LeavesTimelinePinTraceAndTheImagesCountsUnchanged) {
+    const auto &[front_end, file] = GetParam();
+    if (front_end == FrontEnd::kHost && !vboard::HostCpu::fast_forward_available()) {
+        GTEST_SKIP() << "this build runs every pass";
+    }
+    if (front_end == FrontEnd::kImage && !fs::exists(vboard::EmulatedCpu::default_image_path())) {
+        GTEST_SKIP() << "no image; build it first: cmake --preset target && cmake --build --preset target";
+    }
+    const Traces skipping = run(file, front_end, true);
+    const Traces stepping = run(file, front_end, false);
+    EXPECT_EQ(stepping.skipped, 0u);
+    EXPECT_FALSE(stepping.pins.empty());
+    EXPECT_EQ(skipping.timeline, stepping.timeline);
+    EXPECT_EQ(skipping.pins, stepping.pins);
+    EXPECT_EQ(skipping.instructions, stepping.instructions);
+    EXPECT_EQ(stepping.handler_cycles.empty(), front_end == FrontEnd::kHost);
+    EXPECT_EQ(skipping.handler_cycles, stepping.handler_cycles);
+    if (must_skip(front_end, file.stem().string())) {
+        EXPECT_GT(skipping.skipped, 1000u);
+    }
+}
+
+std::string scenario_name(const ::testing::TestParamInfo<std::tuple<FrontEnd, fs::path>> &info) {
+    const fs::path &file = std::get<1>(info.param);
+    return file.parent_path().filename().string() + "_" + file.stem().string();
+}
+
+INSTANTIATE_TEST_SUITE_P(Host, FastForward,
+                         ::testing::Combine(::testing::Values(FrontEnd::kHost), ::testing::ValuesIn(scenarios())),
+                         scenario_name);
+INSTANTIATE_TEST_SUITE_P(Image, FastForward,
+                         ::testing::Combine(::testing::Values(FrontEnd::kImage),
+                                            ::testing::ValuesIn(image_scenarios())),
+                         scenario_name);
 
 // The cost of proving a repetition again after each interrupt: the pass is
 // taken up at the first call after the handler (with the stack as the
@@ -168,30 +198,6 @@ TEST_F(FastForwardCost, AnInterruptCostsLessThanTwoPassesWhileTheKeyIsPolled) {
         << "calls run per interrupt: " << static_cast<double>(cpu.calls_run() - calls) / static_cast<double>(taken)
         << ", calls per pass: " << cpu.pass_calls();
 }
-
-class ImageFastForward : public ::testing::TestWithParam<fs::path> {};
-
-TEST_P(ImageFastForward, LeavesTracesCountsAndHandlerCyclesUnchanged) {
-    if (!fs::exists(vboard::EmulatedCpu::default_image_path())) {
-        GTEST_SKIP() << "no image; build it first: cmake --preset target && cmake --build --preset target";
-    }
-    const Traces skipping = run_image(GetParam(), true);
-    const Traces stepping = run_image(GetParam(), false);
-    EXPECT_EQ(stepping.skipped, 0u);
-    EXPECT_FALSE(stepping.pins.empty());
-    EXPECT_EQ(skipping.timeline, stepping.timeline);
-    EXPECT_EQ(skipping.pins, stepping.pins);
-    EXPECT_EQ(skipping.instructions, stepping.instructions);
-    EXPECT_FALSE(stepping.handler_cycles.empty());
-    EXPECT_EQ(skipping.handler_cycles, stepping.handler_cycles);
-    const std::string name = GetParam().stem().string();
-    if (name == "calibration" || name == "error_input_at_capture" || name == "demo") {
-        EXPECT_GT(skipping.skipped, 1000u);
-    }
-}
-
-INSTANTIATE_TEST_SUITE_P(Examples, ImageFastForward, ::testing::ValuesIn(image_scenarios()),
-                         [](const auto &info) { return info.param.stem().string(); });
 
 // --- A firmware whose passes only its state tells apart
 // (tests/poll_firmware/counting_poll.cpp): it polls PA1 with the same read in

@@ -106,8 +106,6 @@ TEST_F(DmaModel, ResetLeavesTheChannelDisabledWithEveryRegisterZero) {
         EXPECT_EQ(rd(offset), 0u) << std::hex << offset;
     }
     EXPECT_FALSE(dma.enabled());
-    EXPECT_TRUE(dma.owns(DMA_BASE + DMACTL0));
-    EXPECT_FALSE(dma.owns(DMA_BASE + 0x2000u));
 }
 
 TEST_F(DmaModel, SizeIsSixteenBitsAndTheRequestBitIsNotKept) {

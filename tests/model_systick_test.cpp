@@ -43,9 +43,6 @@ TEST_F(SysTickModel, ResetLeavesTheCounterStoppedAndEveryRegisterZero) {
     EXPECT_EQ(tick.read(SYST_RVR, 0), 0u);
     EXPECT_EQ(tick.read(SYST_CVR, 0), 0u);
     EXPECT_EQ(tick.next_event(), kNever);
-    EXPECT_TRUE(tick.owns(SYST_CSR));
-    EXPECT_TRUE(tick.owns(SYST_CVR));
-    EXPECT_FALSE(tick.owns(NVIC_ISER));
 }
 
 TEST_F(SysTickModel, ReloadIsTwentyFourBitsWide) {

@@ -105,8 +105,6 @@ TEST_F(TimerGModel, ResetLeavesTheTimerStoppedWithEveryRegisterZero) {
     }
     EXPECT_FALSE(timer.running());
     EXPECT_EQ(next_event(), kNever);
-    EXPECT_TRUE(timer.owns(TIMG0_BASE + LOAD));
-    EXPECT_FALSE(timer.owns(TIMG0_BASE + 0x2000u));
 }
 
 // Each mode's events, one advance per bus clock, enabled at cycle 0: the

@@ -65,6 +65,7 @@ TEST_P(FlashFaultDuringSave, EndsLockedWhenTheRecordCannotBeSavedAndNeverReports
     watch.on_pass([&](Cycles) { reported_saved = reported_saved || firmware::state(board).value == KEY_WHITE_DONE; });
 
     calibrate(board, kFirst, kSecond);
+    EXPECT_GT(watch.passes_skipped(), 0u) << "the calibration runs as in boardsim, repeating passes skipped";
     const uint64_t passes = watch.passes();
     board.run_for(ms(500) + save_stretch(board));  // the retry's write
 

@@ -258,6 +258,7 @@ TEST(PowerCut, AtSeededRandomInstantsOfACalibrationNeverLosesASavedRecord) {
     std::mt19937_64 random(8);
     const size_t count = scaled(1000, 100);
     Tally tally;
+    uint64_t skipped = 0;
     for (size_t i = 0; i < count; ++i) {
         // Half the instants anywhere in the calibration, half inside the write.
         const bool in_write = i % 2 == 1;
@@ -269,12 +270,14 @@ TEST(PowerCut, AtSeededRandomInstantsOfACalibrationNeverLosesASavedRecord) {
         trial.cut_at(at);
         const Found found = trial.power_up_and_check();
         tally.count(found, trial.reported_saved());
+        skipped += trial.watch().passes_skipped();
         if (::testing::Test::HasFailure()) {
             break;
         }
     }
     tally.print("random instants", count);
     EXPECT_GT(tally.old_record + tally.new_record, 0);
+    EXPECT_GT(skipped, 0u) << "the calibrations run as in boardsim, repeating passes skipped";
 }
 
 }  // namespace

@@ -209,6 +209,7 @@ TEST(Soak, SeededRandomUseKeepsEveryInvariantAtEveryPass) {
     soak.run(duration);
 
     EXPECT_EQ(soak.violations(), 0u) << soak.first_violation();
+    EXPECT_GT(soak.watch().passes_skipped(), 0u) << "the day runs as in boardsim, repeating passes skipped";
     const Counts &c = soak.counts();
     std::printf(
         "soak: %.2f h simulated, %llu loop passes, worst gap %.1f ms; %llu presses, %llu saves, %llu ERR_IN "

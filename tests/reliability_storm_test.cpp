@@ -100,6 +100,10 @@ protected:
     }
 
     // Runs `duration` in 10 ms slices, checking the invariants after each.
+    // The storms run as boardsim runs them, the skip of repeating passes on
+    // (the idle loop sleeps in every pass: there is none to skip).
+    void TearDown() override { EXPECT_FALSE(board.mcu().has_access_listener()); }
+
     // Runs `duration` in 10 ms slices, checking the invariants after each.
     void run_checked(Cycles duration) {
         const Cycles end = board.now() + duration;

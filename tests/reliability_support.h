@@ -57,15 +57,26 @@ inline constexpr Cycles kBootTime = ms(400);
 // Counts main-loop passes from the bus: every pass ends its LED update by
 // writing LED_7's pin (PA6) alone to the port's set or clear register, an
 // access nothing else in the loop makes.
+//
+// The watch leaves the skip of repeating passes on, as boardsim runs: it
+// sees the passes that run, not the repetitions skipped, so it counts fewer
+// passes and longer gaps than there were, never more passes or shorter gaps.
+// A suite's lower bounds on passes and upper bounds on gaps that hold for
+// what it sees hold for every pass. A subscriber that needs every access
+// (a fault at an exact access) subscribes as such: the skip is off while it
+// is there.
 class LoopWatch {
 public:
     explicit LoopWatch(Board &board) : board_(board) {
-        key_ = board.mcu().subscribe(0, ~0u, [this](const Mcu::Access &access) {
-            ++accesses_;
-            if (access.is_write && access.value == kLed7 && (access.address == kSet || access.address == kClear)) {
-                pass(access.now);
-            }
-        });
+        key_ = board.mcu().subscribe(
+            0, ~0u,
+            [this](const Mcu::Access &access) {
+                ++accesses_;
+                if (access.is_write && access.value == kLed7 && (access.address == kSet || access.address == kClear)) {
+                    pass(access.now);
+                }
+            },
+            Mcu::Watch::kSkippablePasses);
     }
     ~LoopWatch() { board_.mcu().unsubscribe(key_); }
     LoopWatch(const LoopWatch &) = delete;
@@ -77,6 +88,8 @@ public:
     void restart() { last_pass_ = kNever; }
     uint64_t passes() const { return passes_; }
     uint64_t accesses() const { return accesses_; }
+    // Repetitions of a firmware pass the front end skipped instead of running.
+    uint64_t passes_skipped() const { return board_.cpu().passes_skipped(); }
     Cycles worst_gap() const { return worst_gap_; }
     void forget_worst_gap() { worst_gap_ = 0; }
     // Time since the last pass (0 before the first pass after power-up).

@@ -331,8 +331,8 @@ void BoardObserver::add_refusal_reason(Event &event) {
         event.fields.push_back({"reason", "err_in"});
         return;
     }
-    const auto second = board_.fw_value<Channels>("Anolog");
-    const auto first = board_.fw_value<Channels>("black");
+    const Channels second = vboard::firmware::analog(board_);
+    const Channels first = vboard::firmware::black(board_);
     std::vector<int64_t> flat;
     std::vector<int64_t> contrast;
     for (size_t k = 0; k < second.size(); ++k) {

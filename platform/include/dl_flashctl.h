@@ -4,6 +4,8 @@
 #include <cstdint>
 
 #include "device.h"
+#include "dl_factoryregion.h"
+#include "dl_sysctl.h"
 #include "hw_access.h"
 #include "regs/flashctl.h"
 #include "regs/memory_map.h"
@@ -78,46 +80,28 @@ inline uint32_t DL_FlashCTL_getFlashSectorNumber(const FLASHCTL_Regs *flashctl, 
     return addr / mspm0::FLASH_SECTOR_SIZE;
 }
 
-namespace dl_detail {
-// The protection register and bit of a main-flash sector of this single-bank
-// part: CMDWEPROTA bit n for sectors 0..31, then CMDWEPROTB a bit per 8
-// sectors from sector 32 on (CMDWEPROTC, from sector 256, has no bits here).
-struct SectorProtection {
-    uint32_t offset;
-    uint32_t mask;
-};
-inline SectorProtection main_sector_protection(const FLASHCTL_Regs *flashctl, uint32_t addr) {
-    using namespace mspm0::flashctl;
+// The sector within its bank. DriverLib asks the factory constants for the
+// bank count and the main flash size first (two reads, each with the
+// instruction cache off), whatever the part: on one bank it is the sector.
+inline uint32_t DL_FlashCTL_getFlashSectorNumberInBank(const FLASHCTL_Regs *flashctl, uint32_t addr) {
+    const uint8_t banks = DL_FactoryRegion_getNumBanks();
+    const uint32_t main_size = DL_FactoryRegion_getMAINFlashSize();
     const uint32_t sector = DL_FlashCTL_getFlashSectorNumber(flashctl, addr);
-    return sector < 32u ? SectorProtection{CMDWEPROTA, 1u << sector}
-                        : SectorProtection{CMDWEPROTB, 1u << ((sector - 32u) / 8u)};
+    return banks > 1u ? sector % (main_size / banks) : sector;
 }
-inline uint32_t nonmain_sector_mask(const FLASHCTL_Regs *flashctl, uint32_t addr) {
-    return 1u << (DL_FlashCTL_getFlashSectorNumber(flashctl, addr) % 32u);
-}
-}  // namespace dl_detail
 
 // Lifts the write/erase protection of the sector holding `addr` for the next
-// command. The controller protects everything again at its end.
-inline void DL_FlashCTL_unprotectSector(const FLASHCTL_Regs *flashctl, uint32_t addr,
-                                        DL_FLASHCTL_REGION_SELECT regionSelect) {
-    if (regionSelect == DL_FLASHCTL_REGION_SELECT_MAIN) {
-        const dl_detail::SectorProtection p = dl_detail::main_sector_protection(flashctl, addr);
-        hw_clear_bits32(flashctl->base + p.offset, p.mask);
-    } else if (regionSelect == DL_FLASHCTL_REGION_SELECT_NONMAIN) {
-        hw_clear_bits32(flashctl->base + mspm0::flashctl::CMDWEPROTNM, dl_detail::nonmain_sector_mask(flashctl, addr));
-    }
-}
-
-inline void DL_FlashCTL_protectSector(const FLASHCTL_Regs *flashctl, uint32_t addr,
-                                      DL_FLASHCTL_REGION_SELECT regionSelect) {
-    if (regionSelect == DL_FLASHCTL_REGION_SELECT_MAIN) {
-        const dl_detail::SectorProtection p = dl_detail::main_sector_protection(flashctl, addr);
-        hw_set_bits32(flashctl->base + p.offset, p.mask);
-    } else if (regionSelect == DL_FLASHCTL_REGION_SELECT_NONMAIN) {
-        hw_set_bits32(flashctl->base + mspm0::flashctl::CMDWEPROTNM, dl_detail::nonmain_sector_mask(flashctl, addr));
-    }
-}
+// command; the controller protects everything again at its end. Before it
+// picks the register, DriverLib reads the factory constants four times (the
+// sector in its bank, then the bank count and main flash size), and once more
+// for a main sector past 31 (single bank or not): every read turns the
+// instruction cache off and back on. The bit itself is a read-modify-write of
+// the register.
+void DL_FlashCTL_unprotectSector(const FLASHCTL_Regs *flashctl, uint32_t addr, DL_FLASHCTL_REGION_SELECT regionSelect);
+// The same reads, then the bit set again. Past sector 31 the choice between
+// CMDWEPROTB and CMDWEPROTC goes by the sector over the whole map here, by
+// the sector in its bank in the unprotect (the same on a single bank).
+void DL_FlashCTL_protectSector(const FLASHCTL_Regs *flashctl, uint32_t addr, DL_FLASHCTL_REGION_SELECT regionSelect);
 
 inline void DL_FlashCTL_protectMainMemory(const FLASHCTL_Regs *flashctl) {
     using namespace mspm0::flashctl;
@@ -301,11 +285,10 @@ inline DL_FLASHCTL_COMMAND_STATUS DL_FlashCTL_blankVerifyFromRAM(const FLASHCTL_
 }
 
 // Blocks until the controller reports the last command done; true when it passed.
+// DriverLib reads STATCMD once more for CMDPASS after it has seen CMDDONE.
 inline bool DL_FlashCTL_waitForCmdDone(const FLASHCTL_Regs *flashctl) {
     using namespace mspm0::flashctl;
-    uint32_t status = 0u;
-    do {
-        status = hw_read32(flashctl->base + STATCMD);
-    } while ((status & STATCMD_CMDDONE) == 0u);
-    return (status & STATCMD_CMDPASS) != 0u;
+    while ((hw_read32(flashctl->base + STATCMD) & STATCMD_CMDDONE) == 0u) {
+    }
+    return (hw_read32(flashctl->base + STATCMD) & STATCMD_CMDPASS) != 0u;
 }

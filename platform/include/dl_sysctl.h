@@ -32,3 +32,7 @@ inline void DL_SYSCTL_enableMFPCLK(void) {
     using namespace mspm0::sysctl;
     hw_set_bits32(mspm0::SYSCTL_BASE + GENCLKEN, GENCLKEN_MFPCLKEN);
 }
+
+// Whether the image runs from the upper of two swapped flash banks. This part
+// has one bank: never, and DriverLib reads no register for it.
+inline bool DL_SYSCTL_isExecuteFromUpperFlashBank(void) { return false; }

@@ -21,8 +21,6 @@ void Cpuss::set_group_line(GroupLine reading) {
     update_line();
 }
 
-bool Cpuss::owns(uint32_t address) const { return address >= CPUSS_BASE && address < CPUSS_BASE + 0x2000u; }
-
 void Cpuss::port_a_pending(uint32_t mis) {
     if ((mis & ~port_mis_) != 0) {
         latch_ = true;  // a source newly pending

@@ -31,7 +31,6 @@ public:
     void set_group_line(GroupLine reading);
     GroupLine group_line() const { return reading_; }
 
-    bool owns(uint32_t address) const;
     uint32_t read(uint32_t address);
     void write(uint32_t address, uint32_t value);
 

@@ -46,8 +46,6 @@ void Dma::reset() {
     update_line();
 }
 
-bool Dma::owns(uint32_t address) const { return address >= DMA_BASE && address < DMA_BASE + 0x2000u; }
-
 bool Dma::enabled(unsigned channel) const { return (channels_[channel].ctl & DMACTL_DMAEN) != 0; }
 
 void Dma::update_line() { nvic_.set_line(kIrq, irq_.mis() != 0); }

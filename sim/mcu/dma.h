@@ -38,7 +38,6 @@ public:
     Dma(Bus &bus, Nvic &nvic) : bus_(bus), nvic_(nvic) {}
     void reset();
 
-    bool owns(uint32_t address) const;
     uint32_t read(uint32_t address);
     void write(uint32_t address, uint32_t value);
 

@@ -12,8 +12,6 @@ void SysTick::reset() {
     next_wrap_ = kNever;
 }
 
-bool SysTick::owns(uint32_t address) const { return address >= SYST_CSR && address <= SYST_CVR; }
-
 uint32_t SysTick::read(uint32_t address, Cycles now) {
     if (address == SYST_CSR) {
         const uint32_t value = csr_;

@@ -13,7 +13,6 @@ public:
     explicit SysTick(Nvic &nvic) : nvic_(nvic) {}
     void reset();
 
-    bool owns(uint32_t address) const;
     uint32_t read(uint32_t address, Cycles now);
     void write(uint32_t address, uint32_t value, Cycles now);
 

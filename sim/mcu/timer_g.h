@@ -55,7 +55,6 @@ public:
 
     const TimerGInstance &instance() const { return instance_; }
     int irq() const { return instance_.irq; }
-    bool owns(uint32_t address) const { return address - instance_.base < kWindow; }
     uint32_t read(uint32_t address, Cycles now);
     void write(uint32_t address, uint32_t value, Cycles now);
     // SYSCTL changed what runs MFCLK.

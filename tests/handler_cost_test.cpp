@@ -1,7 +1,7 @@
 // The host build charges the clock handler what the image spends on it
 // (sim/cpu/handler_cost_table.def): the table must hold the image's figure,
-// and with it both front ends give the whole processor to a non-stop clock
-// from the same rate.
+// and with it both front ends give the whole processor to a non-stop clock,
+// and stop showing new patterns on the LEDs, from the same rate.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -11,6 +11,7 @@
 
 #include "board/board.h"
 #include "cpu/host_cpu.h"
+#include "reliability_support.h"
 
 namespace {
 
@@ -56,6 +57,29 @@ TEST(HandlerCosts, TheTableHoldsWhatTheImageSpendsOnEachHandler) {
     }
 }
 
+// Drives CLK_IN as a clock running non-stop at `hz` from now until stopped.
+class NonStopClock {
+public:
+    NonStopClock(Board &board, uint32_t hz) : board_(board), period_(kCpuHz / hz) { edge(board.now(), true); }
+    ~NonStopClock() { stop(); }
+    NonStopClock(const NonStopClock &) = delete;
+    NonStopClock &operator=(const NonStopClock &) = delete;
+    void stop() { *running_ = false; }
+
+private:
+    void edge(Cycles at, bool high) {
+        board_.schedule(at, [this, high, running = running_](Cycles now) {
+            if (!*running) return;
+            board_.mcu().gpio().set_external(pins::CLK_IN, high ? Drive::kHigh : Drive::kLow, now);
+            edge(now + (high ? period_ / 2 : period_ - period_ / 2), !high);
+        });
+    }
+
+    Board &board_;
+    Cycles period_;
+    std::shared_ptr<bool> running_ = std::make_shared<bool>(true);
+};
+
 // The share of 50 ms of a clock running non-stop at `hz` that the handlers
 // take, the handlers preempting them counted once.
 double handler_share(bool image, uint32_t hz) {
@@ -69,20 +93,11 @@ double handler_share(bool image, uint32_t hz) {
         for (const auto &[exception, stats] : core.exception_stats()) own += stats.total_own;
         return own;
     };
-    const Cycles period = kCpuHz / hz;
-    auto running = std::make_shared<bool>(true);
-    std::function<void(Cycles, bool)> edge = [&](Cycles at, bool high) {
-        board.schedule(at, [&, high, running](Cycles now) {
-            if (!*running) return;
-            board.mcu().gpio().set_external(pins::CLK_IN, high ? Drive::kHigh : Drive::kLow, now);
-            edge(now + (high ? period / 2 : period - period / 2), !high);
-        });
-    };
     const Cycles start = board.now();
     const Cycles before = handler_time();
-    edge(start, true);
+    NonStopClock clock(board, hz);
     board.run_for(ms(50));
-    *running = false;
+    clock.stop();
     // A handler serving edges in one loop returns only once they stop: the
     // window ends when the last invocation in it has returned.
     for (int i = 0; i < 1000 && board.mcu().nvic().in_handler(); ++i) board.run_for(us(1));
@@ -107,6 +122,53 @@ TEST(HandlerCosts, BothFrontEndsGiveANonStopClockTheWholeProcessorFromTheSameRat
     const uint32_t image = rate_taking_the_processor(true);
     std::printf("the handlers take 99 %% of the processor from %u kHz (host build) and %u kHz (image)\n", host / 1000,
                 image / 1000);
+    EXPECT_LE(host * 10, image * 11);
+    EXPECT_LE(image * 10, host * 11);
+}
+
+// Whether, 20 ms into a clock running non-stop at `hz`, a new sensor pattern
+// reaches the channel LEDs within 500 ms: what a user sees of a storm. The
+// main loop lives on what the handlers leave it, so this rate also depends
+// on what a loop pass costs, which the host build does not take from the
+// image; the test says whether the two still agree.
+bool leds_follow_under_clock(bool image, uint32_t hz) {
+    Board board(front_end(image));
+    board.record_pins(false);
+    reliability::store_record(board, {reliability::uniform(3000), reliability::uniform(1000)});
+    const auto codes = [](uint8_t pattern) {
+        Channels c;
+        for (size_t k = 0; k < 8; ++k) c[k] = ((pattern >> k) & 1u) != 0u ? 3500 : 500;
+        return c;
+    };
+    board.set_sensor(codes(0xA5));
+    board.power_on();
+    board.run_for(ms(400));
+    const NonStopClock clock(board, hz);
+    board.run_for(ms(20));
+    board.set_sensor(codes(0x5A));
+    board.run_for(ms(500));
+    return board.channel_leds() == 0x5A;
+}
+
+// The lowest clock rate, to 5 kHz, from which the LEDs freeze. Near it the
+// host build lets a pattern through at some rates and not at others (the
+// edges' phase against the loop's few calls): the bisection settles on one.
+uint32_t rate_freezing_the_leds(bool image) {
+    uint32_t below = 50'000;
+    uint32_t from = 4'000'000;
+    while (from - below > 5'000) {
+        const uint32_t mid = (below + from) / 2;
+        (leds_follow_under_clock(image, mid) ? below : from) = mid;
+    }
+    return from;
+}
+
+TEST(HandlerCosts, BothFrontEndsFreezeTheLedsFromTheSameClockRate) {
+    if (!image_built()) GTEST_SKIP() << "no target image at " << EmulatedCpu::default_image_path();
+    const uint32_t host = rate_freezing_the_leds(false);
+    const uint32_t image = rate_freezing_the_leds(true);
+    std::printf("the LEDs stop following a new pattern within 500 ms from %u kHz (host build) and %u kHz (image)\n",
+                host / 1000, image / 1000);
     EXPECT_LE(host * 10, image * 11);
     EXPECT_LE(image * 10, host * 11);
 }

@@ -109,8 +109,7 @@ uint32_t TimerCounter::events_at_start(const CounterSetup &setup, const CounterS
     return events_on_arrival(setup, state.value, setup.mode == CountMode::kUp || state.up, true);
 }
 
-uint32_t TimerCounter::run_to_event(const CounterSetup &setup, CounterState &state) {
-    const uint64_t n = advances_to_event(setup, state);
+uint32_t TimerCounter::run_advances(const CounterSetup &setup, CounterState &state, uint64_t n) {
     if (n == 0) {
         return 0;
     }

@@ -58,7 +58,11 @@ public:
     // The value after `n` advances, `n` below advances_to_event().
     static uint32_t value_after(const CounterSetup &setup, const CounterState &state, uint64_t n);
     // Moves `state` by advances_to_event() advances; returns the events raised.
-    static uint32_t run_to_event(const CounterSetup &setup, CounterState &state);
+    static uint32_t run_to_event(const CounterSetup &setup, CounterState &state) {
+        return run_advances(setup, state, advances_to_event(setup, state));
+    }
+    // The same for a caller that knows the count: `n` is advances_to_event().
+    static uint32_t run_advances(const CounterSetup &setup, CounterState &state, uint64_t n);
     // The events of a counter enabled at `state`.
     static uint32_t events_at_start(const CounterSetup &setup, const CounterState &state);
 

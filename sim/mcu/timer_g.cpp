@@ -61,10 +61,20 @@ void TimerG::reset_registers() {
     update_line();
 }
 
-uint64_t TimerG::advances_by(Cycles now) const { return now <= origin_ ? 0u : (now - origin_) * rate_.den / rate_.num; }
+// Both without a division for a whole number of CPU cycles an advance (the
+// bus clock): the common case, at every event and every count read.
+uint64_t TimerG::advances_by(Cycles now) const {
+    if (now <= origin_) {
+        return 0u;
+    }
+    return rate_.num == 1u && rate_.den == 1u ? now - origin_ : (now - origin_) * rate_.den / rate_.num;
+}
 
 // The first cycle at or after the exact instant of `advance`.
-Cycles TimerG::time_of(uint64_t advance) const { return origin_ + (advance * rate_.num + rate_.den - 1u) / rate_.den; }
+Cycles TimerG::time_of(uint64_t advance) const {
+    return rate_.den == 1u ? origin_ + advance * rate_.num
+                           : origin_ + (advance * rate_.num + rate_.den - 1u) / rate_.den;
+}
 
 bool TimerG::clock_runs() const {
     if ((cclkctl_ & CCLKCTL_CLKEN) == 0) {
@@ -152,7 +162,8 @@ void TimerG::on_event(Cycles now) {
         reschedule();
         return;
     }
-    const uint32_t events = TimerCounter::run_to_event(setup_, state_);
+    // The event's advance was worked out when it was scheduled, nothing moved since.
+    const uint32_t events = TimerCounter::run_advances(setup_, state_, event_advance_ - state_advance_);
     state_advance_ = event_advance_;
     if (state_.stopped) {
         ctrctl_ &= ~CTRCTL_EN;  // a one-shot count ends at its zero event

@@ -12,6 +12,7 @@
 #include "mcu/mcu.h"
 #include "mcu/timer_g.h"
 #include "mcu/unimplemented.h"
+#include "regs/iomux.h"
 #include "regs/memory_map.h"
 #include "regs/scs.h"
 #include "regs/timer.h"
@@ -453,10 +454,12 @@ const RefusalCase kRefusals[] = {
     {"capture_on_a_ccp_edge", CCCTL_0, CCCTL_COC_CAPTURE | 1u},
     {"advance_on_a_ccp_edge", CCCTL_0, 1u << 4},
     {"shadowed_compare_update", CCCTL_1, 1u << 18},
-    {"ccp_output_control", OCTL_0, 1u},
-    {"ccp_action", CCACT_1, 1u},
+    {"ccp_output_of_the_load_event", OCTL_0, 1u},
+    {"ccp_software_force", CCACT_1, 1u << 28},
+    {"ccp_fault_entry_action", CCACT_0, 1u << 22},
+    {"ccp_forced_low", ODIS, 1u},
     {"ccp_input_filter", IFCTL_0, 1u << 12},
-    {"ccp_as_output", CCPD, 1u},
+    {"ccp_of_a_third_unit", CCPD, 1u << 2},
     {"subscribed_trigger", FSUB_0, 1u},
     {"channel_past_fifteen", FPUB_0, 16u},
     {"overflow_interrupt", IMASK, 1u << 25},
@@ -536,5 +539,146 @@ TEST_P(TimerGInstances, CountsAtItsBaseAndRaisesItsOwnLine) {
 INSTANTIATE_TEST_SUITE_P(Part, TimerGInstances,
                          ::testing::Values(vboard::kTimg0, vboard::kTimg1, vboard::kTimg2, vboard::kTimg4),
                          [](const auto &info) { return std::string(info.param.name); });
+
+// A unit's CCP as an output on a pin the IOMUX gives it (PA5 carries TIMG0's
+// CCP0 at function 2): the signal generator's actions on the counter's
+// events make the waveform, measured on the pin from its level changes.
+class TimerGPwm : public ::testing::Test {
+protected:
+    static constexpr int kPin = 5;
+    static constexpr uint32_t kCcp0Function = 2;
+
+    void SetUp() override {
+        vboard::testing::power_up_peripherals(mcu);
+        t0 = mcu.now();
+        mcu.gpio().set_listener([this](Cycles now, uint32_t old_levels, uint32_t new_levels) {
+            if (((old_levels ^ new_levels) >> kPin) & 1u) {
+                edges.emplace_back(now - t0, ((new_levels >> kPin) & 1u) != 0);
+            }
+        });
+        pincm(mspm0::iomux::PINCM_PC | kCcp0Function);
+    }
+    void pincm(uint32_t value) { mcu.write32(mspm0::IOMUX_BASE + mspm0::iomux::pincm_offset(kPin), value); }
+    void wr(uint32_t offset, uint32_t value) { mcu.write32(TIMG0_BASE + offset, value); }
+    // The first rising edge at or after `from`, then the next falling and rising edges.
+    struct Cycle {
+        Cycles high = 0;
+        Cycles period = 0;
+    };
+    Cycle cycle_from(Cycles from) const {
+        size_t i = 0;
+        while (i < edges.size() && (edges[i].first < from || !edges[i].second)) {
+            ++i;
+        }
+        if (i + 2 >= edges.size()) {
+            return {};
+        }
+        return {edges[i + 1].first - edges[i].first, edges[i + 2].first - edges[i].first};
+    }
+
+    vboard::MainFlash flash;
+    SilentInput input;
+    vboard::Mcu mcu{flash, input};
+    Cycles t0 = 0;
+    std::vector<std::pair<Cycles, bool>> edges;
+};
+
+struct PwmCase {
+    const char *name;
+    uint32_t mode;  // CTRCTL's count mode and start value
+    uint32_t ccact;
+    uint32_t octl;
+    uint32_t load;
+    uint32_t cc;
+    Cycles high;
+    Cycles period;
+};
+
+constexpr uint32_t action(uint32_t value, uint32_t shift) { return value << shift; }
+constexpr uint32_t kEdgeDown = action(CCACT_CCP_HIGH, CCACT_LACT_SHIFT) | action(CCACT_CCP_LOW, CCACT_CDACT_SHIFT);
+constexpr uint32_t kEdgeUp = action(CCACT_CCP_HIGH, CCACT_ZACT_SHIFT) | action(CCACT_CCP_LOW, CCACT_CUACT_SHIFT);
+constexpr uint32_t kCenter = action(CCACT_CCP_HIGH, CCACT_CUACT_SHIFT) | action(CCACT_CCP_LOW, CCACT_CDACT_SHIFT);
+
+// One counter clock per bus cycle: edge-aligned counting down is high from
+// the reload at LOAD until the count reaches CC (LOAD - CC of LOAD + 1);
+// counting up, high from zero until CC; center-aligned, high from CC up to
+// LOAD and back (2 * (LOAD - CC) of 2 * LOAD).
+const PwmCase kPwms[] = {
+    {"edge_aligned_down", CTRCTL_CM_DOWN | CTRCTL_CVAE_LDVAL, kEdgeDown, 0, 999, 750, 249, 1000},
+    {"edge_aligned_up", CTRCTL_CM_UP | CTRCTL_CVAE_ZERO, kEdgeUp, 0, 999, 300, 300, 1000},
+    {"center_aligned", CTRCTL_CM_UP_DOWN | CTRCTL_CVAE_ZERO, kCenter, 0, 500, 100, 800, 1000},
+    {"inverted_output", CTRCTL_CM_DOWN | CTRCTL_CVAE_LDVAL, kEdgeDown, OCTL_CCPOINV, 999, 750, 751, 1000},
+    {"toggle_on_zero", CTRCTL_CM_DOWN | CTRCTL_CVAE_LDVAL, action(CCACT_CCP_TOGGLE, CCACT_ZACT_SHIFT), 0, 99, 0, 100,
+     200},
+    // CC at LOAD: the compare event's clear at the reload outranks the load
+    // event's set, so only the zero event's toggle sets the pin, for one cycle.
+    {"compare_outranks_load", CTRCTL_CM_DOWN | CTRCTL_CVAE_LDVAL,
+     kEdgeDown | action(CCACT_CCP_TOGGLE, CCACT_ZACT_SHIFT), 0, 99, 99, 1, 100},
+};
+
+class TimerGPwmShape : public TimerGPwm, public ::testing::WithParamInterface<PwmCase> {};
+
+TEST_P(TimerGPwmShape, DrivesThePinWithItsPeriodAndDuty) {
+    const PwmCase &c = GetParam();
+    wr(CLKSEL, CLKSEL_BUSCLK_SEL);
+    wr(CCLKCTL, CCLKCTL_CLKEN);
+    wr(LOAD, c.load);
+    wr(CC_0, c.cc);
+    wr(CCACT_0, c.ccact);
+    wr(OCTL_0, c.octl);
+    wr(CCPD, CCPD_C0CCP0);
+    wr(CTRCTL, CTRCTL_EN | kPeriodic | c.mode);
+    mcu.advance_to(t0 + 5000);
+    const Cycle measured = cycle_from(c.period);
+    EXPECT_EQ(measured.high, c.high);
+    EXPECT_EQ(measured.period, c.period);
+}
+
+INSTANTIATE_TEST_SUITE_P(Waveforms, TimerGPwmShape, ::testing::ValuesIn(kPwms),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+// While the counter is disabled the pin holds CCPIV (through CCPOINV); a
+// one-shot count returns it there at its end; an input CCP drives nothing.
+TEST_F(TimerGPwm, HoldsTheInitialValueWhileTheCounterIsDisabled) {
+    mcu.gpio().set_external(kPin, vboard::Drive::kLow, mcu.now());
+    wr(CLKSEL, CLKSEL_BUSCLK_SEL);
+    wr(CCLKCTL, CCLKCTL_CLKEN);
+    wr(LOAD, 99);
+    wr(CC_0, 50);
+    wr(CCACT_0, kEdgeDown);
+    wr(OCTL_0, OCTL_CCPIV);
+    EXPECT_FALSE(mcu.gpio().level(kPin));  // an input: the board's low
+    wr(CCPD, CCPD_C0CCP0);
+    EXPECT_TRUE(mcu.gpio().level(kPin));
+    wr(OCTL_0, OCTL_CCPIV | OCTL_CCPOINV);
+    EXPECT_FALSE(mcu.gpio().level(kPin));
+    wr(OCTL_0, OCTL_CCPIV);
+    wr(CTRCTL, CTRCTL_EN | CTRCTL_CM_DOWN | CTRCTL_CVAE_LDVAL);  // one shot
+    mcu.advance_to(t0 + 60);
+    EXPECT_FALSE(mcu.gpio().level(kPin));  // past CC, counting down
+    mcu.advance_to(t0 + 200);
+    EXPECT_TRUE(mcu.gpio().level(kPin));  // stopped at zero: CCPIV again
+}
+
+// The pin carries the CCP only while its cell selects the CCP's function:
+// as GPIO it is the port's again, and a function the pin does not have for
+// any timer is refused by name.
+TEST_F(TimerGPwm, OnlyThePinsCcpFunctionConnectsIt) {
+    wr(OCTL_0, OCTL_CCPIV);
+    wr(CCPD, CCPD_C0CCP0);
+    EXPECT_TRUE(mcu.gpio().level(kPin));
+    pincm(mspm0::iomux::PINCM_PC | mspm0::iomux::PINCM_PF_GPIO);
+    EXPECT_FALSE(mcu.gpio().level(kPin));
+    std::vector<vboard::UnimplementedAccess> seen;
+    const vboard::UnimplementedHandler previous =
+        vboard::set_unimplemented_handler([&seen](const vboard::UnimplementedAccess &a) { seen.push_back(a); });
+    pincm(mspm0::iomux::PINCM_PC | 3u);  // PA5's function 3 is no timer's
+    pincm(mspm0::iomux::PINCM_PC | kCcp0Function);
+    vboard::set_unimplemented_handler(previous);
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_EQ(seen[0].address, mspm0::IOMUX_BASE + mspm0::iomux::pincm_offset(kPin));
+    EXPECT_EQ(seen[0].value, mspm0::iomux::PINCM_PC | 3u);
+    EXPECT_TRUE(mcu.gpio().level(kPin));
+}
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "mcu/ccp_pins.h"
 #include "mcu/cpuss.h"
 #include "mcu/unimplemented.h"
 #include "regs/gpio.h"
@@ -34,30 +35,70 @@ void GpioPort::reset_registers() {
 }
 
 void GpioPort::decode_pincm() {
-    connected_ = pull_up_ = input_enabled_ = inverted_ = open_drain_ = 0;
+    connected_ = pull_up_ = input_enabled_ = inverted_ = open_drain_ = ccp_pins_ = 0;
     for (int pin = 0; pin < 32; ++pin) {
         const uint32_t cm = pincm_[static_cast<size_t>(pin)];
         const uint32_t bit = 1u << pin;
-        if ((cm & iomux::PINCM_PC) != 0 && (cm & iomux::PINCM_PF_MASK) == iomux::PINCM_PF_GPIO) {
-            connected_ |= bit;
-        }
+        const uint32_t pf = cm & iomux::PINCM_PF_MASK;
+        const bool pc = (cm & iomux::PINCM_PC) != 0;
+        connected_ |= pc && pf == iomux::PINCM_PF_GPIO ? bit : 0u;
+        const int channel = pc ? ccp_channel(pin, pf) : -1;
+        pin_ccp_[static_cast<size_t>(pin)] = static_cast<int8_t>(channel);
+        ccp_pins_ |= channel >= 0 ? bit : 0u;
         pull_up_ |= (cm & iomux::PINCM_PIPU) != 0 ? bit : 0u;
         input_enabled_ |= (cm & iomux::PINCM_INENA) != 0 ? bit : 0u;
         inverted_ |= (cm & iomux::PINCM_INV) != 0 ? bit : 0u;
         open_drain_ |= (cm & iomux::PINCM_HIZ1) != 0 ? bit : 0u;
     }
+    decode_ccp();
 }
 
-// A pin-control value asks for something the port does not model: another
-// pin function (a peripheral's), both pull resistors, or a bit with no field.
+// The pins the timers drive, from the channels' state and the pins' functions.
+void GpioPort::decode_ccp() {
+    ccp_driven_ = ccp_high_ = 0;
+    for (uint32_t pins = ccp_pins_; pins != 0; pins &= pins - 1) {
+        const int pin = __builtin_ctz(pins);
+        const int channel = pin_ccp_[static_cast<size_t>(pin)];
+        ccp_driven_ |= ((ccp_drives_ >> channel) & 1u) << pin;
+        ccp_high_ |= ((ccp_drives_ & ccp_levels_) >> channel & 1u) << pin;
+    }
+}
+
+void GpioPort::set_ccp_output(int channel, bool drives, bool level, Cycles now) {
+    const uint8_t bit = static_cast<uint8_t>(1u << channel);
+    const uint8_t drives_mask = drives ? (ccp_drives_ | bit) : (ccp_drives_ & ~bit);
+    const uint8_t levels = level ? (ccp_levels_ | bit) : (ccp_levels_ & ~bit);
+    if (drives_mask == ccp_drives_ && levels == ccp_levels_) {
+        return;
+    }
+    ccp_drives_ = drives_mask;
+    ccp_levels_ = levels;
+    decode_ccp();
+    ++changes_;
+    update(now);
+}
+
+// Each CCP pin's synchronised edge goes to the timer whose channel it carries.
+void GpioPort::pass_ccp_inputs(uint32_t rose, uint32_t fell, Cycles now) {
+    for (uint32_t pins = (rose | fell) & ccp_pins_; pins != 0; pins &= pins - 1) {
+        const int pin = __builtin_ctz(pins);
+        ccp_input_(pin_ccp_[static_cast<size_t>(pin)], ((rose >> pin) & 1u) != 0, now);
+    }
+}
+
+// A pin-control value asks for something the port does not model: a pin
+// function other than GPIO or one of the pin's timer CCPs, both pull
+// resistors, or a bit with no field.
 // Drive strength, hysteresis and the wake-up fields are kept: they change no
 // level (the deep-sleep modes they wake from are refused by the CPU model).
 void GpioPort::check_pincm(uint32_t address, uint32_t value) {
     constexpr uint32_t kFields = iomux::PINCM_PF_MASK | iomux::PINCM_PC | iomux::PINCM_PIPD | iomux::PINCM_PIPU |
                                  iomux::PINCM_INENA | iomux::PINCM_HYSTEN | iomux::PINCM_DRV | iomux::PINCM_HIZ1 |
                                  iomux::PINCM_INV | iomux::PINCM_WUEN | iomux::PINCM_WCOMP;
+    const uint32_t pf = value & iomux::PINCM_PF_MASK;
+    const int pin = static_cast<int>((address - IOMUX_BASE - iomux::PINCM_OFFSET) / 4u);
     const bool other_function =
-        (value & iomux::PINCM_PC) != 0 && (value & iomux::PINCM_PF_MASK) != iomux::PINCM_PF_GPIO;
+        (value & iomux::PINCM_PC) != 0 && pf != iomux::PINCM_PF_GPIO && ccp_channel(pin, pf) < 0;
     const bool both_pulls = (value & iomux::PINCM_PIPU) != 0 && (value & iomux::PINCM_PIPD) != 0;
     if ((value & ~kFields) != 0 || other_function || both_pulls) {
         report_unimplemented(address, true, value);
@@ -69,7 +110,9 @@ bool GpioPort::owns_iomux(uint32_t address) const {
 }
 
 // The pins' output values after inversion; an open-drain pin drives only its lows.
-uint32_t GpioPort::driven_pins() const { return connected_ & doe_ & ~(open_drain_ & (dout_ ^ inverted_)); }
+uint32_t GpioPort::driven_pins() const {
+    return ((connected_ & doe_) | ccp_driven_) & ~(open_drain_ & (output_values() ^ inverted_));
+}
 
 uint32_t GpioPort::polarity(int pin) const {
     const uint32_t reg = pin < 16 ? polarity15_0_ : polarity31_16_;
@@ -81,7 +124,7 @@ uint32_t GpioPort::polarity(int pin) const {
 uint32_t GpioPort::compute_levels() const {
     const uint32_t driven = driven_pins();
     const uint32_t undriven_level = external_high_ | (~external_any_ & pull_up_);
-    const uint32_t level = (driven & (dout_ ^ inverted_)) | (~driven & undriven_level);
+    const uint32_t level = (driven & (output_values() ^ inverted_)) | (~driven & undriven_level);
     return (stuck_any_ & stuck_high_) | (~stuck_any_ & level);
 }
 
@@ -125,7 +168,7 @@ void GpioPort::sample(uint32_t input, Cycles now, Cause cause) {
             Sample &s = synchroniser_.at(i);
             s.input = (s.input & ~changed) | (input & changed);  // no sample takes the pin back
         }
-        latch_edges((din_ & ~changed) | (input & changed));
+        latch_edges((din_ & ~changed) | (input & changed), now);
         return;
     }
     const Cycles at = now + kSyncCycles;
@@ -148,17 +191,20 @@ void GpioPort::lower_bound() {
     }
 }
 
-void GpioPort::on_event(Cycles) {
+void GpioPort::on_event(Cycles now) {
     const Sample s = synchroniser_.front();
     synchroniser_.pop_front();
-    latch_edges((din_ & ~s.mask) | (s.input & s.mask));
+    latch_edges((din_ & ~s.mask) | (s.input & s.mask), now);
 }
 
 // DIN takes the synchronised value; the edges it makes latch as POLARITY selects.
-void GpioPort::latch_edges(uint32_t input) {
+void GpioPort::latch_edges(uint32_t input, Cycles now) {
     const uint32_t rose = input & ~din_;
     const uint32_t fell = din_ & ~input;
     din_ = input;
+    if (((rose | fell) & ccp_pins_) != 0 && ccp_input_) {
+        pass_ccp_inputs(rose, fell, now);
+    }
     const uint32_t old_ris = blocks_.irq.ris();
     for (uint32_t changed = rose | fell; changed != 0; changed &= changed - 1) {
         const int pin = __builtin_ctz(changed);

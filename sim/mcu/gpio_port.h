@@ -2,7 +2,9 @@
 // (DOUT and its set, clear and toggle registers), the pins' electrical levels
 // (own drive, open drain, the board's drive, pull resistors), inversion,
 // input buffers, edge detection of either or both polarities and the port's
-// interrupt to the NVIC.
+// interrupt to the NVIC. A pin whose cell selects a timer's capture/compare
+// function (ccp_pins.h) carries that CCP: driven by the timer while it makes
+// the CCP an output, its synchronised input passed to the timer.
 #pragma once
 #include <array>
 #include <cstdint>
@@ -85,6 +87,13 @@ public:
     uint32_t polarity(int pin) const;
 
     void set_listener(LevelListener listener) { listener_ = std::move(listener); }
+    // A timer's CCP output (ccp_pins.h numbers the channels): whether the
+    // timer drives it and at which level, on every pin muxed to it.
+    void set_ccp_output(int channel, bool drives, bool level, Cycles now);
+    // The synchronised input level of a CCP channel's pins changed.
+    using CcpInputListener = std::function<void(int channel, bool level, Cycles now)>;
+    void set_ccp_input_listener(CcpInputListener listener) { ccp_input_ = std::move(listener); }
+    int pin_ccp(int pin) const { return pin_ccp_[static_cast<size_t>(pin)]; }
     // Every store to an output data register (DOUT, DOUTSET, DOUTCLR,
     // DOUTTGL) that addresses one of `pins`, with the pins it addresses,
     // whether or not a level changes: observers learn when the firmware served
@@ -108,11 +117,14 @@ private:
     uint32_t input_levels(uint32_t levels) const;
     void decode_pincm();
     static void check_pincm(uint32_t address, uint32_t value);
+    void decode_ccp();
+    void pass_ccp_inputs(uint32_t rose, uint32_t fell, Cycles now);
+    uint32_t output_values() const { return (dout_ & connected_) | ccp_high_; }
     // What moved a pin: the board or a fault from outside, or the port's own registers.
     enum class Cause : uint8_t { kOutside, kRegister };
     void update(Cycles now, Cause cause = Cause::kRegister);
     void sample(uint32_t input, Cycles now, Cause cause);
-    void latch_edges(uint32_t input);
+    void latch_edges(uint32_t input, Cycles now);
     void lower_bound();
     void update_interrupt_line();
     void reset_registers();
@@ -120,6 +132,7 @@ private:
     Nvic &nvic_;
     Cpuss *group_ = nullptr;
     LevelListener listener_;
+    CcpInputListener ccp_input_;
     struct WatchedOutputs {
         uint32_t pins;
         OutputObserver observer;
@@ -170,7 +183,13 @@ private:
     std::array<uint32_t, 32> pincm_{};
     std::array<Drive, 32> external_{};
     // Bit masks over the 32 pins, kept in step with the arrays above.
-    uint32_t connected_ = 0;  // PINCM: GPIO function with the output path connected
+    uint32_t connected_ = 0;            // PINCM: GPIO function with the output path connected
+    std::array<int8_t, 32> pin_ccp_{};  // the CCP channel a pin carries, or -1
+    uint32_t ccp_pins_ = 0;             // pins muxed to a CCP
+    uint8_t ccp_drives_ = 0;            // by channel: the timer drives the CCP
+    uint8_t ccp_levels_ = 0;            // by channel: the level it drives
+    uint32_t ccp_driven_ = 0;           // pins a timer drives
+    uint32_t ccp_high_ = 0;             // pins a timer drives high
     uint32_t pull_up_ = 0;
     uint32_t input_enabled_ = 0;
     uint32_t inverted_ = 0;    // INV: the output and the input inverted

@@ -1,5 +1,7 @@
 #include "mcu/timer_g.h"
 
+#include <utility>
+
 #include "mcu/unimplemented.h"
 #include "regs/sysctl.h"
 #include "regs/timer.h"
@@ -21,6 +23,27 @@ constexpr uint32_t kCtrctlFields = CTRCTL_EN | CTRCTL_REPEAT_MASK | CTRCTL_CM_MA
 constexpr uint32_t kCcctlFields = CCCTL_COC_MASK;  // compare or (idle) capture; every condition 0
 
 // Every bit of `value` outside `fields` asks for something not modelled.
+// The actions the signal generator takes: on the zero, load, compare-down and
+// compare-up events.
+constexpr uint32_t kCcactFields = (CCACT_ACTION_MASK << CCACT_ZACT_SHIFT) | (CCACT_ACTION_MASK << CCACT_LACT_SHIFT) |
+                                  (CCACT_ACTION_MASK << CCACT_CDACT_SHIFT) | (CCACT_ACTION_MASK << CCACT_CUACT_SHIFT);
+constexpr uint32_t kOctlFields = OCTL_CCPO_MASK | OCTL_CCPOINV | OCTL_CCPIV;
+constexpr uint32_t kCcpdFields = CCPD_C0CCP0 | CCPD_C0CCP1;
+
+// The generator's next value under a two-bit CCACT action.
+bool act(uint32_t action, bool value) {
+    switch (action) {
+        case CCACT_CCP_HIGH:
+            return true;
+        case CCACT_CCP_LOW:
+            return false;
+        case CCACT_CCP_TOGGLE:
+            return !value;
+        default:
+            return value;
+    }
+}
+
 void check_fields(uint32_t address, uint32_t value, uint32_t fields) {
     if ((value & ~fields) != 0) {
         report_unimplemented(address, true, value);
@@ -41,12 +64,16 @@ TimerG::TimerG(Nvic &nvic, EventFabric &fabric, const uint32_t &mclkcfg, const T
 void TimerG::reset() {
     blocks_.reset();
     reset_registers();
+    drive_ccps(0);
 }
 
 void TimerG::reset_registers() {
-    clksel_ = clkdiv_ = cps_ = cclkctl_ = ctrctl_ = load_ = fpub0_ = fpub1_ = 0;
+    clksel_ = clkdiv_ = cps_ = cclkctl_ = ctrctl_ = load_ = fpub0_ = fpub1_ = ccpd_ = 0;
     cc_.fill(0);
     ccctl_.fill(0);
+    octl_.fill(0);
+    ccact_.fill(0);
+    generator_.fill(false);
     blocks_.irq.reset();
     events0_.reset();
     events1_.reset();
@@ -165,14 +192,19 @@ void TimerG::on_event(Cycles now) {
     // The event's advance was worked out when it was scheduled, nothing moved since.
     const uint32_t events = TimerCounter::run_advances(setup_, state_, event_advance_ - state_advance_);
     state_advance_ = event_advance_;
+    raise(events, now);
     if (state_.stopped) {
         ctrctl_ &= ~CTRCTL_EN;  // a one-shot count ends at its zero event
+        hold_initial_values();
+        drive_ccps(now);
     }
-    raise(events, now);
     reschedule();
 }
 
 void TimerG::raise(uint32_t events, Cycles now) {
+    if ((ccact_[0] | ccact_[1]) != 0) {
+        apply_actions(events, now);
+    }
     blocks_.irq.raise(events);
     events0_.raise(events);
     events1_.raise(events);
@@ -182,6 +214,46 @@ void TimerG::raise(uint32_t events, Cycles now) {
     }
     if ((events & events1_.imask()) != 0) {
         fabric_.publish(fpub1_, now);
+    }
+}
+
+// Of the events at one instant, the unit's compare event acts first, then
+// load, then zero: the first of them with an action decides the generator.
+void TimerG::apply_actions(uint32_t events, Cycles now) {
+    for (uint32_t unit = 0; unit < 2; ++unit) {
+        const uint32_t ccact = ccact_[unit];
+        const std::array<std::pair<uint32_t, uint32_t>, 4> by_priority{{
+            {kEventCompareUp0 << unit, CCACT_CUACT_SHIFT},
+            {kEventCompareDown0 << unit, CCACT_CDACT_SHIFT},
+            {kEventLoad, CCACT_LACT_SHIFT},
+            {kEventZero, CCACT_ZACT_SHIFT},
+        }};
+        for (const auto &[event, shift] : by_priority) {
+            const uint32_t action = (ccact >> shift) & CCACT_ACTION_MASK;
+            if ((events & event) != 0 && action != 0) {
+                generator_[unit] = act(action, generator_[unit]);
+                break;
+            }
+        }
+    }
+    drive_ccps(now);
+}
+
+// While the counter is disabled each generator holds OCTL.CCPIV.
+void TimerG::hold_initial_values() {
+    for (size_t unit = 0; unit < generator_.size(); ++unit) {
+        generator_[unit] = (octl_[unit] & OCTL_CCPIV) != 0;
+    }
+}
+
+void TimerG::drive_ccps(Cycles now) {
+    if (pins_ == nullptr) {
+        return;
+    }
+    for (uint32_t unit = 0; unit < 2; ++unit) {
+        const bool level = generator_[unit] != ((octl_[unit] & OCTL_CCPOINV) != 0);
+        pins_->set_ccp_output(2 * instance_.ccp_timer + static_cast<int>(unit), ((ccpd_ >> unit) & 1u) != 0, level,
+                              now);
     }
 }
 
@@ -210,7 +282,8 @@ uint32_t TimerG::read(uint32_t address, Cycles now) {
 }
 
 uint32_t TimerG::read_register(uint32_t address, Cycles now) {
-    switch (address - instance_.base) {
+    const uint32_t offset = address - instance_.base;
+    switch (offset) {
         case CTR:
             return count(now);
         case CTRCTL:
@@ -237,14 +310,17 @@ uint32_t TimerG::read_register(uint32_t address, Cycles now) {
             return fpub0_;
         case FPUB_1:
             return fpub1_;
-        case FSUB_0:
-        case FSUB_1:
         case CCPD:
-        case ODIS:
+            return ccpd_;
         case OCTL_0:
         case OCTL_1:
+            return octl_[offset == OCTL_0 ? 0 : 1];
         case CCACT_0:
         case CCACT_1:
+            return ccact_[offset == CCACT_0 ? 0 : 1];
+        case FSUB_0:
+        case FSUB_1:
+        case ODIS:
         case IFCTL_0:
         case IFCTL_1:
             return 0u;  // held at their reset values (write_zero_only)
@@ -255,7 +331,10 @@ uint32_t TimerG::read_register(uint32_t address, Cycles now) {
 }
 
 void TimerG::write(uint32_t address, uint32_t value, Cycles now) {
-    if (blocks_.write(address, value, now, [this] { reset_registers(); })) {
+    if (blocks_.write(address, value, now, [this, now] {
+            reset_registers();
+            drive_ccps(now);
+        })) {
         update_line();
         return;
     }
@@ -301,14 +380,16 @@ void TimerG::write(uint32_t address, uint32_t value, Cycles now) {
         case FPUB_1:
             write_channel(address, value, fpub1_);
             return;
-        case FSUB_0:
-        case FSUB_1:
         case CCPD:
-        case ODIS:
         case OCTL_0:
         case OCTL_1:
         case CCACT_0:
         case CCACT_1:
+            write_ccp(offset, value, now);
+            return;
+        case FSUB_0:
+        case FSUB_1:
+        case ODIS:
         case IFCTL_0:
         case IFCTL_1:
             write_zero_only(address, value);
@@ -341,6 +422,10 @@ void TimerG::write_counter_control(uint32_t value, Cycles now) {
         restart_clock(now);
     } else if (setup_.mode != CountMode::kUpDown) {
         state_.up = setup_.mode == CountMode::kUp;  // an up/down count keeps its direction
+    }
+    if ((value & CTRCTL_EN) == 0) {
+        hold_initial_values();
+        drive_ccps(now);
     }
     reschedule();
 }
@@ -381,6 +466,32 @@ void TimerG::write_compare_control(uint32_t unit, uint32_t value, Cycles now) {
     ccctl_[unit] = value;
     decode_setup();
     reschedule();
+}
+
+void TimerG::write_ccp(uint32_t offset, uint32_t value, Cycles now) {
+    const uint32_t address = instance_.base + offset;
+    switch (offset) {
+        case CCPD:
+            ccpd_ = value & kCcpdFields;
+            check_fields(address, value, kCcpdFields);
+            break;
+        case OCTL_0:
+        case OCTL_1:
+            octl_[offset == OCTL_0 ? 0 : 1] = value;
+            check_fields(address, value, kOctlFields);
+            if ((value & OCTL_CCPO_MASK) != OCTL_CCPO_FUNCVAL) {
+                report_unimplemented(address, true, value);  // an output source other than the generator
+            }
+            if ((ctrctl_ & CTRCTL_EN) == 0) {
+                hold_initial_values();
+            }
+            break;
+        default:
+            ccact_[offset == CCACT_0 ? 0 : 1] = value & kCcactFields;
+            check_fields(address, value, kCcactFields);
+            break;
+    }
+    drive_ccps(now);
 }
 
 void TimerG::write_zero_only(uint32_t address, uint32_t value) {

@@ -11,7 +11,12 @@
 // handler that does neither is entered again at once. An event unmasked in
 // GEN_EVENT0 (GEN_EVENT1) sends a pulse on FPUB_0's (FPUB_1's) channel.
 //
-// Capture, the CCP pins (PWM outputs, inputs, filters), triggers, QEI,
+// Each unit's CCP pin as an output (CCPD): the signal generator set, cleared
+// or toggled by the zero, load and the unit's compare events (CCACT; where
+// several coincide the compare event's action wins, then load, then zero),
+// held at OCTL.CCPIV while the counter is disabled, inverted by
+// OCTL.CCPOINV, on every pin the IOMUX gives that CCP (connect_pins).
+// Capture, CCP inputs, filters, other output sources, ODIS, triggers, QEI,
 // faults and shadow updates are not modelled: a field that asks for one is
 // reported as unimplemented, naming the register and value, and does nothing.
 // Where the counter's clock phase is not the vendor's to say, a write that
@@ -23,6 +28,7 @@
 #include "mcu/cpu_int_block.h"
 #include "mcu/event_fabric.h"
 #include "mcu/event_source.h"
+#include "mcu/gpio_port.h"
 #include "mcu/nvic.h"
 #include "mcu/peripheral_blocks.h"
 #include "mcu/timer_counter.h"
@@ -34,13 +40,14 @@ struct TimerGInstance {
     const char *name;
     uint32_t base;
     int irq;
+    int ccp_timer;  // its place in the CCP channels' numbering (ccp_pins.h)
 };
 
 // The part's general-purpose timers, from its device header.
-inline constexpr TimerGInstance kTimg0{"TIMG0", mspm0::TIMG0_BASE, 16};
-inline constexpr TimerGInstance kTimg1{"TIMG1", mspm0::TIMG1_BASE, 2};
-inline constexpr TimerGInstance kTimg2{"TIMG2", mspm0::TIMG2_BASE, 18};
-inline constexpr TimerGInstance kTimg4{"TIMG4", mspm0::TIMG4_BASE, 20};
+inline constexpr TimerGInstance kTimg0{"TIMG0", mspm0::TIMG0_BASE, 16, 0};
+inline constexpr TimerGInstance kTimg1{"TIMG1", mspm0::TIMG1_BASE, 2, 1};
+inline constexpr TimerGInstance kTimg2{"TIMG2", mspm0::TIMG2_BASE, 18, 2};
+inline constexpr TimerGInstance kTimg4{"TIMG4", mspm0::TIMG4_BASE, 20, 3};
 
 class TimerG final : public EventSource {
 public:
@@ -52,6 +59,8 @@ public:
     // `mclkcfg`: SYSCTL's MCLKCFG, read for whether MFCLK runs.
     TimerG(Nvic &nvic, EventFabric &fabric, const uint32_t &mclkcfg, const TimerGInstance &instance = kTimg0);
     void reset();
+    // The port whose pins carry this timer's CCPs.
+    void connect_pins(GpioPort &pins) { pins_ = &pins; }
 
     const TimerGInstance &instance() const { return instance_; }
     int irq() const { return instance_.irq; }
@@ -90,6 +99,10 @@ private:
     void write_compare_control(uint32_t unit, uint32_t value, Cycles now);
     void write_zero_only(uint32_t address, uint32_t value);
     void write_channel(uint32_t address, uint32_t value, uint32_t &channel);
+    void write_ccp(uint32_t offset, uint32_t value, Cycles now);
+    void apply_actions(uint32_t events, Cycles now);
+    void hold_initial_values();
+    void drive_ccps(Cycles now);
 
     Nvic &nvic_;
     EventFabric &fabric_;
@@ -106,6 +119,11 @@ private:
     uint32_t load_ = 0;
     std::array<uint32_t, 2> cc_{};
     std::array<uint32_t, 2> ccctl_{};
+    GpioPort *pins_ = nullptr;
+    uint32_t ccpd_ = 0;
+    std::array<uint32_t, 2> octl_{};
+    std::array<uint32_t, 2> ccact_{};
+    std::array<bool, 2> generator_{};  // the signal generators' values
     uint32_t fpub0_ = 0;
     uint32_t fpub1_ = 0;
     CounterSetup setup_;

@@ -93,14 +93,29 @@ inline constexpr uint32_t GEN_EVENT0_IMASK = 0x1058u;
 inline constexpr uint32_t GEN_EVENT1_IIDX = 0x1080u;
 inline constexpr uint32_t GEN_EVENT1_IMASK = 0x1088u;
 
-// --- The capture/compare pins' registers, kept at their reset values by any
-// program the models serve (the CCP pins are not modelled).
-inline constexpr uint32_t CCPD = 0x1100u;
+// --- The capture/compare pins (CCP): direction, output control and the
+// signal generator's actions on the counter's events.
+inline constexpr uint32_t CCPD = 0x1100u;  // bit n: CCPn is an output
+inline constexpr uint32_t CCPD_C0CCP0 = 1u << 0;
+inline constexpr uint32_t CCPD_C0CCP1 = 1u << 1;
 inline constexpr uint32_t ODIS = 0x1104u;
 inline constexpr uint32_t OCTL_0 = 0x1850u;
 inline constexpr uint32_t OCTL_1 = 0x1854u;
+inline constexpr uint32_t OCTL_CCPO_MASK = 0xFu;   // output source
+inline constexpr uint32_t OCTL_CCPO_FUNCVAL = 0u;  // the signal generator
+inline constexpr uint32_t OCTL_CCPOINV = 1u << 4;  // the output inverted
+inline constexpr uint32_t OCTL_CCPIV = 1u << 5;    // the generator's value while CTRCTL.EN = 0
 inline constexpr uint32_t CCACT_0 = 0x1870u;
 inline constexpr uint32_t CCACT_1 = 0x1874u;
+// Two-bit actions: 0 none, 1 set high, 2 set low, 3 toggle.
+inline constexpr uint32_t CCACT_ZACT_SHIFT = 0u;   // on the zero event
+inline constexpr uint32_t CCACT_LACT_SHIFT = 3u;   // on the load event
+inline constexpr uint32_t CCACT_CDACT_SHIFT = 6u;  // on the unit's compare, counting down
+inline constexpr uint32_t CCACT_CUACT_SHIFT = 9u;  // on the unit's compare, counting up
+inline constexpr uint32_t CCACT_ACTION_MASK = 3u;
+inline constexpr uint32_t CCACT_CCP_HIGH = 1u;
+inline constexpr uint32_t CCACT_CCP_LOW = 2u;
+inline constexpr uint32_t CCACT_CCP_TOGGLE = 3u;
 inline constexpr uint32_t IFCTL_0 = 0x1880u;
 inline constexpr uint32_t IFCTL_1 = 0x1884u;
 

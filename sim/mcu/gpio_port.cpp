@@ -43,7 +43,7 @@ void GpioPort::decode_pincm() {
         const bool pc = (cm & iomux::PINCM_PC) != 0;
         connected_ |= pc && pf == iomux::PINCM_PF_GPIO ? bit : 0u;
         const int channel = pc ? ccp_channel(pin, pf) : -1;
-        pin_ccp_[static_cast<size_t>(pin)] = static_cast<int8_t>(channel);
+        pin_ccp_[static_cast<size_t>(pin)] = channel;
         ccp_pins_ |= channel >= 0 ? bit : 0u;
         pull_up_ |= (cm & iomux::PINCM_PIPU) != 0 ? bit : 0u;
         input_enabled_ |= (cm & iomux::PINCM_INENA) != 0 ? bit : 0u;

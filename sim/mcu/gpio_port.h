@@ -183,13 +183,13 @@ private:
     std::array<uint32_t, 32> pincm_{};
     std::array<Drive, 32> external_{};
     // Bit masks over the 32 pins, kept in step with the arrays above.
-    uint32_t connected_ = 0;            // PINCM: GPIO function with the output path connected
-    std::array<int8_t, 32> pin_ccp_{};  // the CCP channel a pin carries, or -1
-    uint32_t ccp_pins_ = 0;             // pins muxed to a CCP
-    uint8_t ccp_drives_ = 0;            // by channel: the timer drives the CCP
-    uint8_t ccp_levels_ = 0;            // by channel: the level it drives
-    uint32_t ccp_driven_ = 0;           // pins a timer drives
-    uint32_t ccp_high_ = 0;             // pins a timer drives high
+    uint32_t connected_ = 0;         // PINCM: GPIO function with the output path connected
+    std::array<int, 32> pin_ccp_{};  // the CCP channel a pin carries, or -1
+    uint32_t ccp_pins_ = 0;          // pins muxed to a CCP
+    uint8_t ccp_drives_ = 0;         // by channel: the timer drives the CCP
+    uint8_t ccp_levels_ = 0;         // by channel: the level it drives
+    uint32_t ccp_driven_ = 0;        // pins a timer drives
+    uint32_t ccp_high_ = 0;          // pins a timer drives high
     uint32_t pull_up_ = 0;
     uint32_t input_enabled_ = 0;
     uint32_t inverted_ = 0;    // INV: the output and the input inverted

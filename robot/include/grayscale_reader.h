@@ -23,8 +23,9 @@ extern "C" {
 #endif
 
 /* The fastest clock the board serves reliably: the image on the chip serves
- * every edge of 100 000 random reads at 110 kHz (at 115 kHz a few go wrong). */
-#define GS_MAX_CLOCK_HZ 110000u
+ * every edge of 100 000 random reads at 105 kHz (at 110 kHz a few go wrong,
+ * the port's input synchroniser taking its three cycles). */
+#define GS_MAX_CLOCK_HZ 105000u
 /* The board restarts a frame after 1 ms without a clock edge; a pause must be
  * longer than that. */
 #define GS_MIN_PAUSE_US 1001u

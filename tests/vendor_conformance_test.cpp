@@ -532,13 +532,21 @@ TEST(VendorConformance, VectorSlotsHoldTheirHandlers) {
 // The channel set-up the firmware's DMA configuration writes: TI's example
 // configuration for this ring (EXADC14 gDMA_CH0Config: repeat-single,
 // half-words, fixed source, incrementing destination) in DMA's field layout.
+// The trigger goes in as DLDMA DL_DMA_setTrigger puts it, by
+// DL_Common_updateReg: DMATCTL read, then written.
 TEST(VendorConformance, TheFirmwaresDmaChannelSetUpIsTisFieldValues) {
     vboard::Board board;
+    std::vector<std::pair<bool, uint32_t>> trigger_accesses;  // (is_write, value)
+    const uint32_t dmatctl = mspm0::DMA_BASE + mspm0::dma::DMATCTL0;
+    board.mcu().subscribe(dmatctl, dmatctl + 4u, [&](const vboard::Mcu::Access &access) {
+        trigger_accesses.emplace_back(access.is_write, access.value);
+    });
     board.power_on();
     board.run_for(vboard::ms(1));
     const uint32_t dmactl = board.mcu().read32(mspm0::DMA_BASE + mspm0::dma::DMACTL0);
     EXPECT_EQ(dmactl & ~mspm0::dma::DMACTL_DMAEN, 0x20301100u) << std::hex << dmactl;
-    EXPECT_EQ(board.mcu().read32(mspm0::DMA_BASE + mspm0::dma::DMATCTL0), 3u) << "DEV DMA_ADC0_EVT_GEN_BD_TRIG";
+    const std::vector<std::pair<bool, uint32_t>> set_up = {{false, 0u}, {true, 3u}};  // DEV DMA_ADC0_EVT_GEN_BD_TRIG
+    EXPECT_EQ(trigger_accesses, set_up);
 }
 
 // DriverLib's unprotect of a sector past 31 on a single-bank part (DLFLCC

@@ -70,8 +70,10 @@ inline void DL_DMA_initChannel(const DMA_Regs *dma, uint8_t channelNum, const DL
     hw_write32(DL_DMA_channelRegister(dma, channelNum, DMACTL0),
                static_cast<uint32_t>(config->transferMode) | config->extendedMode | config->srcWidth |
                    (config->destWidth << to_dest) | config->srcIncrement | (config->destIncrement << to_dest));
-    hw_write32(dma->base + DMATCTL0 + 4u * channelNum,
-               (config->trigger & DMATCTL_DMATSEL_MASK) | static_cast<uint32_t>(config->triggerType));
+    // The trigger is DriverLib's field update of DMATCTL: a read, then the
+    // trigger select and type written over the bits kept.
+    hw_update_field32(dma->base + DMATCTL0 + 4u * channelNum, DMATCTL_DMATSEL_MASK | DMATCTL_DMATINT,
+                      config->trigger | static_cast<uint32_t>(config->triggerType));
 }
 inline void DL_DMA_setTransferSize(const DMA_Regs *dma, uint8_t channelNum, uint16_t size) {
     hw_write32(DL_DMA_channelRegister(dma, channelNum, mspm0::dma::DMASZ0), size);

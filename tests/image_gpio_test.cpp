@@ -110,4 +110,31 @@ INSTANTIATE_TEST_SUITE_P(Boards, GpioImageOpenDrain,
                                            OpenDrainCase{"held_low", Drive::kLow, false}),
                          [](const auto &info) { return std::string(info.param.name); });
 
+// TI's gpio_input_capture handler (tests/images/gpio_group_only.cpp): it
+// reads the group's IIDX only and never clears the port, so on the event
+// latch reading each edge brings it back once and the LED follows the switch
+// over press and release.
+class GpioGroupOnlyImage : public TestImage {
+protected:
+    GpioGroupOnlyImage() : TestImage("gpio_group_only") {}
+    void SetUp() override {
+        TestImage::SetUp();
+        if (!IsSkipped()) {
+            mcu.cpuss().set_group_line(GroupLine::kEventLatch);
+            ASSERT_TRUE(run_until_equal("started", 1, ms(1))) << halt_reason();
+            run_for(us(10));
+        }
+    }
+};
+
+TEST_F(GpioGroupOnlyImage, TheLedFollowsTheSwitchOverPressAndRelease) {
+    uint32_t entries = 0;
+    for (const Drive level : {Drive::kLow, Drive::kNone, Drive::kLow, Drive::kNone}) {
+        mcu.gpio().set_external(14, level, mcu.now());
+        run_for(us(20));
+        EXPECT_EQ(pin(0), level != Drive::kLow);
+        EXPECT_EQ(word("group_entries"), ++entries) << "one entry per edge";
+    }
+}
+
 }  // namespace

@@ -518,9 +518,10 @@ protected:
         write(mspm0::GPIOA_BASE + mspm0::gpio::IMASK, (1u << 3) | (1u << 22));
         write(mspm0::scs::NVIC_ISER, 1u << 1);
     }
-    // A rising edge, and the time for it to pass the port's input synchroniser.
-    void edge(int pin) {
-        mcu.gpio().set_external(pin, Drive::kHigh, mcu.now());
+    // A rising edge (a falling one with `level` low), and the time for it to
+    // pass the port's input synchroniser.
+    void edge(int pin, Drive level = Drive::kHigh) {
+        mcu.gpio().set_external(pin, level, mcu.now());
         mcu.advance_to(mcu.now() + GpioPort::kSyncCycles);
     }
     // The NVIC takes interrupt 1 and the handler makes `port_reads`; true
@@ -594,6 +595,23 @@ TEST_P(Group1Reading, AnEdgeAfterTheGroupReadBringsTheHandlerBack) {
     read(kPortIidx);
     nvic.deactivate(Nvic::kFirstIrq + 1);
     EXPECT_TRUE(nvic.is_pending(Nvic::kFirstIrq + 1));
+}
+
+// Every edge detected on an unmasked pin is an interrupt event, also when
+// the pin's RIS bit is still set from the one before (a handler that never
+// clears the port, as TI's gpio_input_capture example): the group's flag
+// comes up again. An edge on a pin whose IMASK bit is clear raises nothing.
+TEST_P(Group1Reading, EachEdgeOnAnUnmaskedPinRaisesTheGroupFlagWithItsRisStillSet) {
+    write(mspm0::GPIOA_BASE + mspm0::gpio::IMASK, 1u << 3);  // PA22 detects, but is masked
+    edge(3);
+    read(kGroupIidx);
+    edge(3, Drive::kLow);  // PA3 detects rising edges only
+    edge(22);
+    ASSERT_EQ(mcu.gpio().interrupt_status(), (1u << 3) | (1u << 22));
+    EXPECT_EQ(mcu.cpuss().group1_flag(), GetParam() == GroupLine::kPortLevel) << "no edge on an unmasked pin";
+    edge(3);
+    EXPECT_TRUE(mcu.cpuss().group1_flag()) << "PA3 rose again with its RIS bit set";
+    EXPECT_EQ(read(kGroupIidx), mspm0::cpuss::GROUP1_IIDX_GPIOA);
 }
 
 INSTANTIATE_TEST_SUITE_P(BothReadings, Group1Reading, ::testing::Values(GroupLine::kEventLatch, GroupLine::kPortLevel),

@@ -21,9 +21,9 @@ void Cpuss::set_group_line(GroupLine reading) {
     update_line();
 }
 
-void Cpuss::port_a_pending(uint32_t mis) {
-    if ((mis & ~port_mis_) != 0) {
-        latch_ = true;  // a source newly pending
+void Cpuss::port_a_pending(uint32_t mis, bool edge_event) {
+    if (edge_event || (mis & ~port_mis_) != 0) {
+        latch_ = true;  // an edge on an unmasked pin, or a source newly pending
     }
     port_mis_ = mis;
     update_line();

@@ -1,10 +1,15 @@
 // CPUSS interrupt group 1 (IRQ 1) as far as port A uses it. The vendor
 // material leaves open what port A's flag in the group is, so both readings
 // are modelled and the firmware has to be right on either:
-// - an event latch: a newly pending port interrupt sets it, only a read of the
-//   group's IIDX clears it, and the group's line follows it alone. A pin still
-//   pending in the port after that read raises the line no more: a handler
-//   that serves one pin per entry leaves the others waiting for the next edge.
+// - an event latch: every interrupt event of the port sets it (an edge
+//   detected on a pin whose IMASK bit is set, whether or not its RIS bit was
+//   already set, or a pending pin newly unmasked), only a read of the group's
+//   IIDX clears it, and the group's line follows it alone. TI's
+//   gpio_input_capture example relies on this: its handler reads the group's
+//   IIDX only, never clears the port's RIS, and still sees every edge. A pin
+//   still pending in the port after that read raises the line no more without
+//   a new edge: a handler that serves one pin per entry leaves the others
+//   waiting for the next edge.
 // - a level: the flag and the line follow port A's masked status (MIS != 0),
 //   and the group's IIDX read clears nothing. A handler that never
 //   acknowledges the port is entered again without end.
@@ -34,8 +39,9 @@ public:
     uint32_t read(uint32_t address);
     void write(uint32_t address, uint32_t value);
 
-    // Port A's masked interrupt status (its MIS) after any change.
-    void port_a_pending(uint32_t mis);
+    // Port A's masked interrupt status (its MIS) after any change, and whether
+    // the change carried an interrupt event (an edge on an unmasked pin).
+    void port_a_pending(uint32_t mis, bool edge_event);
     // Port A's flag in the group, as the group's IIDX would report it now.
     bool group1_flag() const { return reading_ == GroupLine::kEventLatch ? latch_ : port_mis_ != 0; }
     uint32_t ctl() const { return ctl_; }

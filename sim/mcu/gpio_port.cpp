@@ -160,6 +160,7 @@ void GpioPort::latch_edges(uint32_t input) {
     const uint32_t fell = din_ & ~input;
     din_ = input;
     const uint32_t old_ris = blocks_.irq.ris();
+    uint32_t edges = 0;
     for (uint32_t changed = rose | fell; changed != 0; changed &= changed - 1) {
         const int pin = __builtin_ctz(changed);
         const uint32_t pol = polarity(pin);
@@ -167,17 +168,20 @@ void GpioPort::latch_edges(uint32_t input) {
             (((rose >> pin) & 1u) && (pol & POLARITY_RISE)) || (((fell >> pin) & 1u) && (pol & POLARITY_FALL));
         if (edge) {
             blocks_.irq.raise(1u << pin);
+            edges |= 1u << pin;
         }
     }
-    update_interrupt_line();
+    update_interrupt_line(edges);
     if (blocks_.irq.ris() != old_ris || rose != 0 || fell != 0) {
         ++changes_;
     }
 }
 
-void GpioPort::update_interrupt_line() {
+// `edges`: the pins whose edge was detected just now. Each one on an unmasked
+// pin is an interrupt event for the group, even when its RIS bit was set.
+void GpioPort::update_interrupt_line(uint32_t edges) {
     if (group_ != nullptr) {
-        group_->port_a_pending(blocks_.irq.mis());
+        group_->port_a_pending(blocks_.irq.mis(), (edges & blocks_.irq.imask()) != 0);
     } else {
         nvic_.set_line(kIrq, blocks_.irq.mis() != 0);
     }

@@ -114,7 +114,7 @@ private:
     void sample(uint32_t input, Cycles now, Cause cause);
     void latch_edges(uint32_t input);
     void lower_bound();
-    void update_interrupt_line();
+    void update_interrupt_line(uint32_t edges = 0);
     void reset_registers();
 
     Nvic &nvic_;

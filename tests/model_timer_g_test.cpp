@@ -341,6 +341,32 @@ TEST_F(TimerGModel, AMaskedEventIsRecordedButNeitherSignalledNorIndexed) {
     EXPECT_TRUE(line_high());
 }
 
+// A compare event no mask lets through stays recorded in RIS across any
+// idle stretch, and once cleared is recorded again at its next match.
+TEST_F(TimerGModel, AnUnwatchedCompareIsRecordedAgainAfterItsStatusIsCleared) {
+    clock(CLKSEL_BUSCLK_SEL, 0, 0);
+    wr(LOAD, 9);
+    wr(CC_0, 3);
+    wr(CCCTL_0, CCCTL_COC_COMPARE);
+    wr(CCCTL_1, CCCTL_COC_CAPTURE);
+    wr(IMASK, INT_L);
+    wr(CTRCTL, kEnableFromZero, 0);
+    const auto run_without_clearing = [this](Cycles t) {
+        while (next_event() <= t) {
+            timer.on_event(kT0 + next_event());
+        }
+    };
+    run_without_clearing(100'011);  // ten thousand periods of ten advances, and one
+    EXPECT_EQ(rd(RIS, 100'011), INT_Z | INT_L | INT_CCU0);
+    EXPECT_EQ(rd(CTR, 100'011), 1u);
+    wr(ICLR, INT_CCU0, 100'011);  // after the zero event: no event of the timer's own comes before the match
+    run_without_clearing(100'012);
+    EXPECT_EQ(rd(RIS, 100'012), INT_Z | INT_L) << "no match between the clear and cycle 100012";
+    run_without_clearing(100'013);
+    EXPECT_EQ(rd(RIS, 100'013), INT_Z | INT_L | INT_CCU0) << "the match at cycle 100013";
+    EXPECT_EQ(rd(CTR, 100'013), 3u);
+}
+
 // ISET raises and ICLR clears events; IIDX gives the lowest-numbered pending
 // event first (zero = 1, load = 2, CCD0 = 5, CCU0 = 9).
 TEST_F(TimerGModel, IidxServesTheLowestEventFirstAndIclrClears) {

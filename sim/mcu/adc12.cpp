@@ -293,8 +293,10 @@ void Adc12::complete_due(Cycles now) {
     uint64_t rounds = static_cast<uint64_t>((static_cast<unsigned __int128>(elapsed) * reciprocal_) >> 64);
     rounds += elapsed - rounds * period_ >= period_ ? 1u : 0u;
     uint64_t due = rounds * length;
-    while (due % length != length - 1u && completion_of(due) <= now) {
-        ++due;  // the memories of the round in progress that are done
+    // The memories of the round in progress that are done, counted from the
+    // round's first (no division: this runs at nearly every platform call).
+    for (unsigned position = 0; position + 1u < length && completion_of(due) <= now; ++position) {
+        ++due;
     }
     due = std::min(due, total_);
     while (done_ < due) {

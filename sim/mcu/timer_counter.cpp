@@ -65,7 +65,7 @@ uint64_t TimerCounter::advances_to(const CounterSetup &setup, const CounterState
     return kUnreached;
 }
 
-uint64_t TimerCounter::advances_to_event(const CounterSetup &setup, const CounterState &state) {
+uint64_t TimerCounter::advances_to_event(const CounterSetup &setup, const CounterState &state, uint32_t quiet_units) {
     if (state.stopped) {
         return 0;
     }
@@ -74,7 +74,7 @@ uint64_t TimerCounter::advances_to_event(const CounterSetup &setup, const Counte
     uint64_t next =
         std::min(advances_to(setup, state, 0), load_counts ? advances_to(setup, state, setup.load) : kUnreached);
     for (size_t unit = 0; unit < setup.compares.size(); ++unit) {
-        if (setup.compares[unit]) {
+        if (setup.compares[unit] && (quiet_units & (1u << unit)) == 0) {
             next = std::min(next, advances_to(setup, state, setup.compare_value[unit] & kMax));
         }
     }
@@ -105,6 +105,10 @@ uint32_t TimerCounter::events_on_arrival(const CounterSetup &setup, uint32_t val
     return events;
 }
 
+bool TimerCounter::arrivals_count_up(const CounterSetup &setup, const CounterState &state) {
+    return setup.mode == CountMode::kUpDown ? setup.load != 0 && state.up : state.up;
+}
+
 uint32_t TimerCounter::events_at_start(const CounterSetup &setup, const CounterState &state) {
     return events_on_arrival(setup, state.value, setup.mode == CountMode::kUp || state.up, true);
 }
@@ -115,7 +119,7 @@ uint32_t TimerCounter::run_advances(const CounterSetup &setup, CounterState &sta
     }
     const uint32_t v = state.value;
     uint32_t arrival = 0;
-    bool counting_up = state.up;
+    const bool up = arrivals_count_up(setup, state);
     bool reload = false;
     switch (setup.mode) {
         case CountMode::kUp:
@@ -127,10 +131,9 @@ uint32_t TimerCounter::run_advances(const CounterSetup &setup, CounterState &sta
             break;
         case CountMode::kUpDown:
             arrival = value_after(setup, state, n);
-            counting_up = setup.load != 0 && state.up;
             break;
     }
-    const uint32_t events = events_on_arrival(setup, arrival, counting_up, reload);
+    const uint32_t events = events_on_arrival(setup, arrival, up, reload);
     state.value = arrival;
     normalise(setup, state);
     if (!setup.repeat && (events & kEventZero) != 0) {

@@ -54,7 +54,9 @@ public:
     // The direction a counter starts in from `value` (normalised at the turns).
     static CounterState start(const CounterSetup &setup, uint32_t value);
     // Advances until the next one that raises an event; 0 for a stopped counter.
-    static uint64_t advances_to_event(const CounterSetup &setup, const CounterState &state);
+    // The compare units in the bit mask `quiet_units` are passed over: their
+    // arrivals change nothing anyone can see (never a turn of the count).
+    static uint64_t advances_to_event(const CounterSetup &setup, const CounterState &state, uint32_t quiet_units = 0);
     // The value after `n` advances, `n` below advances_to_event().
     static uint32_t value_after(const CounterSetup &setup, const CounterState &state, uint64_t n);
     // Moves `state` by advances_to_event() advances; returns the events raised.
@@ -63,6 +65,9 @@ public:
     }
     // The same for a caller that knows the count: `n` is advances_to_event().
     static uint32_t run_advances(const CounterSetup &setup, CounterState &state, uint64_t n);
+    // The direction of the arrivals up to the next turn: a compare unit's up
+    // or down event.
+    static bool arrivals_count_up(const CounterSetup &setup, const CounterState &state);
     // The events of a counter enabled at `state`.
     static uint32_t events_at_start(const CounterSetup &setup, const CounterState &state);
 

@@ -146,13 +146,43 @@ void TimerG::reschedule() {
         next_event_ = origin_;  // the enabling write's instant
         return;
     }
-    const uint64_t advances = running_ ? TimerCounter::advances_to_event(setup_, state_) : 0u;
+    const uint64_t advances = running_ ? TimerCounter::advances_to_event(setup_, state_, quiet_compares()) : 0u;
     if (advances == 0) {
         next_event_ = kNever;
         return;
     }
     event_advance_ = state_advance_ + advances;
     next_event_ = time_of(event_advance_);
+}
+
+// The compare units whose next arrival would change nothing: no interrupt
+// or event route unmasks its event, and every raw status already holds it
+// (raised once, nobody cleared it). Such an arrival is not scheduled; any
+// store to a mask or status brings the count to its instant and looks again.
+uint32_t TimerG::quiet_compares() const {
+    const uint32_t unmasked = blocks_.irq.imask() | events0_.imask() | events1_.imask();
+    const uint32_t held = blocks_.irq.ris() & events0_.ris() & events1_.ris() & ~unmasked;
+    const uint32_t event0 = TimerCounter::arrivals_count_up(setup_, state_) ? kEventCompareUp0 : kEventCompareDown0;
+    uint32_t quiet = 0;
+    for (uint32_t unit = 0; unit < setup_.compares.size(); ++unit) {
+        quiet |= (held & (event0 << unit)) != 0 ? 1u << unit : 0u;
+    }
+    return quiet;
+}
+
+// After a mask or status store: a compare unit passed over may count again
+// (or one more may be passed over). The count comes up to `now`, but never
+// past the scheduled event, which may be due at `now` and not yet run.
+void TimerG::look_again_if_quiet_changed(uint32_t quiet_before, Cycles now) {
+    if (quiet_compares() == quiet_before) {
+        return;
+    }
+    if (running_ && start_events_ == 0 && next_event_ != kNever) {
+        const uint64_t at = std::min(advances_by(now), event_advance_ - 1u);
+        state_.value = TimerCounter::value_after(setup_, state_, at - state_advance_);
+        state_advance_ = at;
+    }
+    reschedule();
 }
 
 void TimerG::on_event(Cycles now) {
@@ -255,16 +285,20 @@ uint32_t TimerG::read_register(uint32_t address, Cycles now) {
 }
 
 void TimerG::write(uint32_t address, uint32_t value, Cycles now) {
+    const uint32_t quiet = quiet_compares();
     if (blocks_.write(address, value, now, [this] { reset_registers(); })) {
         update_line();
+        look_again_if_quiet_changed(quiet, now);
         return;
     }
     if (events0_.holds(address)) {
         events0_.write(address, value);
+        look_again_if_quiet_changed(quiet, now);
         return;
     }
     if (events1_.holds(address)) {
         events1_.write(address, value);
+        look_again_if_quiet_changed(quiet, now);
         return;
     }
     const uint32_t offset = address - instance_.base;

@@ -81,6 +81,8 @@ private:
     void decode_setup();
     void resync(Cycles now);
     void restart_clock(Cycles now);
+    uint32_t quiet_compares() const;
+    void look_again_if_quiet_changed(uint32_t quiet_before, Cycles now);
     void reschedule();
     void raise(uint32_t events, Cycles now);
     void update_line();

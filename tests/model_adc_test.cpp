@@ -1,6 +1,7 @@
 // The ADC12 model through its registers: the conversion modes over the four
 // memories, the result interrupts and their line, the FIFO, and a report for
-// every setting it does not follow.
+// every setting it does not follow; resolution, format, averaging and the
+// window comparator.
 #include <gtest/gtest.h>
 
 #include <iterator>
@@ -163,17 +164,12 @@ struct RefusalCase {
 
 const RefusalCase kRefusals[] = {
     {"manual_sampling", CTL1, CTL1_SAMPMODE},
-    {"hardware_averaging", CTL1, 1u << 24},
-    {"ten_bit_resolution", CTL2, 1u << CTL2_RES_SHIFT},
-    {"signed_format", CTL2, CTL2_DF},
     {"two_samples_per_dma_trigger", CTL2, 2u << CTL2_SAMPCNT_SHIFT},
     {"sample_capacitor_discharge", CTL2, CTL2_RSTSAMPCAPEN},
     {"a_fifth_start_memory", CTL2, 4u << CTL2_STARTADD_SHIFT},
     {"a_sixth_end_memory", CTL2, 5u << CTL2_ENDADD_SHIFT},
-    {"memory_averaging", MEMCTL0 + 4, MEMCTL_AVGEN},
     {"burn_out_current", MEMCTL0 + 8, MEMCTL_BCSEN},
     {"trigger_per_step", MEMCTL0 + 12, MEMCTL_TRIG},
-    {"window_comparator", MEMCTL0, MEMCTL_WINCOMP},
     {"internal_reference", MEMCTL0, 2u << MEMCTL_VRSEL_SHIFT},
     {"a_fifth_memory", MEMCTL0 + 16, 1u},
     {"dma_trigger_of_a_fifth_memory", DMA_TRIG_IMASK, INT_MEMRESIFG0 << 4},
@@ -468,6 +464,115 @@ TEST_F(AdcModel, AMemoryOnScomp1SamplesForItsWindowInsideASequence) {
         EXPECT_EQ(mcu.adc().conversions(), i + 1) << "at conversion " << i;
     }
     EXPECT_EQ(mcu.adc().result(2), 100u * 2u + 4u) << "memory 2 converted channel 1 as conversion 4";
+}
+
+}  // namespace
+
+namespace {
+
+// Memory 1 (channel 2) converts 300 + the conversion's index: 300 = 0x12C.
+constexpr uint32_t kAverage4 = 2u << CTL1_AVGN_SHIFT;
+constexpr uint32_t kAverage16 = 4u << CTL1_AVGN_SHIFT;
+constexpr uint32_t kShift2 = 2u << CTL1_AVGD_SHIFT;
+
+// What one conversion of memory 1 loads, and how many conversion periods it takes.
+struct ResultCase {
+    const char *name;
+    uint32_t ctl1;    // AVGN, AVGD
+    uint32_t memctl;  // AVGEN
+    uint32_t ctl2;    // RES, DF
+    uint32_t result;  // MEMRES1 as read
+    uint32_t periods;
+};
+
+const ResultCase kResults[] = {
+    {"twelve_bits", 0, 0, 0, 300, 1},
+    {"ten_bits_drop_two", 0, 0, CTL2_RES_10_BIT, 75, 1},
+    {"eight_bits_drop_four", 0, 0, CTL2_RES_8_BIT, 18, 1},
+    {"res_3_reads_twelve_bits", 0, 0, CTL2_RES_MASK, 300, 1},
+    {"signed_twelve_bits_left_aligned", 0, 0, CTL2_DF, 0x92C0, 1},
+    {"signed_eight_bits_low_bits_zero", 0, 0, CTL2_DF | CTL2_RES_8_BIT, 0x9200, 1},
+    {"four_averaged_shifted_two", kAverage4 | kShift2, MEMCTL_AVGEN, 0, (300 + 301 + 302 + 303) >> 2, 4},
+    {"sixteen_added_unshifted", kAverage16, MEMCTL_AVGEN, 0, 16 * 300 + 120, 16},
+    {"two_eight_bit_results_added", 1u << CTL1_AVGN_SHIFT, MEMCTL_AVGEN, CTL2_RES_8_BIT, 18 + 18, 2},
+    {"avgn_without_avgen_converts_once", kAverage4 | kShift2, 0, 0, 300, 1},
+    {"avgen_with_avgn_0_converts_once", 0, MEMCTL_AVGEN, 0, 300, 1},
+};
+
+class AdcResult : public AdcModel, public ::testing::WithParamInterface<ResultCase> {};
+
+TEST_P(AdcResult, IsLoadedAsResolutionFormatAndAveragingSay) {
+    const ResultCase &c = GetParam();
+    write(MEMCTL0 + 4, 2u | c.memctl);
+    const Cycles started = mcu.now();
+    start(CTL1_CONSEQ_SINGLE | c.ctl1, 1, 1, c.ctl2);
+    mcu.advance_to(started + c.periods * kPeriod - 1);
+    EXPECT_EQ(read(cpu_int::RIS) & (INT_MEMRESIFG0 << 1), 0u) << "one cycle early";
+    mcu.advance_to(started + c.periods * kPeriod);
+    ASSERT_NE(read(cpu_int::RIS) & (INT_MEMRESIFG0 << 1), 0u);
+    EXPECT_EQ(read(MEMRES0 + 4), c.result);
+}
+
+INSTANTIATE_TEST_SUITE_P(Formats, AdcResult, ::testing::ValuesIn(kResults),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+// Which window flag one conversion of memory 1 (300) raises, and its IIDX.
+struct WindowCase {
+    const char *name;
+    uint32_t memctl;  // WINCOMP
+    uint32_t ctl2;    // RES, DF
+    uint32_t low;
+    uint32_t high;
+    uint32_t flag;
+    uint32_t iidx;
+};
+
+const WindowCase kWindows[] = {
+    {"above_high", MEMCTL_WINCOMP, 0, 100, 299, INT_HIGHIFG, IIDX_HIGHIFG},
+    {"below_low", MEMCTL_WINCOMP, 0, 301, 400, INT_LOWIFG, IIDX_LOWIFG},
+    {"on_low_is_in", MEMCTL_WINCOMP, 0, 300, 400, INT_INIFG, IIDX_INIFG},
+    {"on_high_is_in", MEMCTL_WINCOMP, 0, 0, 300, INT_INIFG, IIDX_INIFG},
+    {"eight_bit_result_against_eight_bit_thresholds", MEMCTL_WINCOMP, CTL2_RES_8_BIT, 19, 100, INT_LOWIFG, IIDX_LOWIFG},
+    // 0x92C0 is negative: below -4096 signed, above 0x7000 unsigned.
+    {"signed_compares_signed", MEMCTL_WINCOMP, CTL2_DF, 0xF000, 0x7000, INT_LOWIFG, IIDX_LOWIFG},
+    {"off_without_wincomp", 0, 0, 100, 299, 0, 0},
+};
+
+class AdcWindow : public AdcModel, public ::testing::WithParamInterface<WindowCase> {};
+
+TEST_P(AdcWindow, RaisesTheFlagOfTheSideTheResultIsOn) {
+    const WindowCase &c = GetParam();
+    write(MEMCTL0 + 4, 2u | c.memctl);
+    write(WCLOW, c.low);
+    write(WCHIGH, c.high);
+    write(cpu_int::IMASK, INT_HIGHIFG | INT_LOWIFG | INT_INIFG);
+    start(CTL1_CONSEQ_SINGLE, 1, 1, c.ctl2);
+    run_conversions(1);
+    EXPECT_EQ(read(cpu_int::RIS) & (INT_HIGHIFG | INT_LOWIFG | INT_INIFG), c.flag);
+    EXPECT_EQ(mcu.nvic().is_pending(kAdcPending), c.flag != 0);
+    EXPECT_EQ(read(cpu_int::IIDX), c.iidx);
+}
+
+INSTANTIATE_TEST_SUITE_P(Windows, AdcWindow, ::testing::ValuesIn(kWindows),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+// Nothing reads the results of a repeated conversion: each is still compared,
+// so the in-window ones before the input rose above WCHIGH leave INIFG.
+TEST_F(AdcModel, EveryRepeatedResultIsComparedThoughNoneIsRead) {
+    write(MEMCTL0 + 4, 2u | MEMCTL_WINCOMP);
+    write(WCLOW, 0);
+    write(WCHIGH, 305);
+    start(CTL1_CONSEQ_REPEATSINGLE, 1, 1);
+    run_conversions(10);
+    EXPECT_EQ(read(cpu_int::RIS) & (INT_HIGHIFG | INT_LOWIFG | INT_INIFG), INT_HIGHIFG | INT_INIFG);
+}
+
+TEST_F(AdcModel, ASignedAveragedResultIsReportedAtItsStart) {
+    expected_reports = 1;
+    write(MEMCTL0 + 4, 2u | MEMCTL_AVGEN);
+    start(CTL1_CONSEQ_SINGLE | kAverage4, 1, 1, CTL2_DF);
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_EQ(reports[0].address, ADC0_BASE + CTL2);
 }
 
 }  // namespace

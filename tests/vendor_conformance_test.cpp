@@ -610,7 +610,7 @@ TEST(VendorConformance, TheAdcAndTimerSetUpsUpdateOnlyTheFieldsDriverLibNames) {
     ASSERT_TRUE(board.cpu().body_finished());
     EXPECT_EQ(mcu.read32(mspm0::ADC0_BASE + CLKCFG), kCconrunCconstop | DL_ADC12_CLOCK_ULPCLK);
     EXPECT_EQ(mcu.read32(mspm0::ADC0_BASE + CTL1), kAveraging | DL_ADC12_REPEAT_MODE_ENABLED);
-    EXPECT_EQ(reported, std::vector<uint32_t>(2, mspm0::ADC0_BASE + CTL1)) << "averaging, set and kept, is reported";
+    EXPECT_TRUE(reported.empty()) << "averaging, set and kept, is a setting the model follows";
     EXPECT_EQ(mcu.read32(mspm0::TIMG0_BASE + mspm0::timer::CTR), kCount);
 }
 

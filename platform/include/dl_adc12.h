@@ -56,6 +56,36 @@ inline constexpr uint32_t DL_ADC12_INTERRUPT_MEM1_RESULT_LOADED = mspm0::adc12::
 inline constexpr uint32_t DL_ADC12_INTERRUPT_MEM2_RESULT_LOADED = mspm0::adc12::INT_MEMRESIFG0 << 2;
 inline constexpr uint32_t DL_ADC12_INTERRUPT_MEM3_RESULT_LOADED = mspm0::adc12::INT_MEMRESIFG0 << 3;
 inline constexpr uint32_t DL_ADC12_INTERRUPT_DMA_DONE = mspm0::adc12::INT_DMADONE;
+inline constexpr uint32_t DL_ADC12_INTERRUPT_WINDOW_COMP_HIGH = mspm0::adc12::INT_HIGHIFG;
+inline constexpr uint32_t DL_ADC12_INTERRUPT_WINDOW_COMP_LOW = mspm0::adc12::INT_LOWIFG;
+inline constexpr uint32_t DL_ADC12_INTERRUPT_INIFG = mspm0::adc12::INT_INIFG;
+// Per memory (DL_ADC12_configConversionMem): hardware averaging, window comparator.
+inline constexpr uint32_t DL_ADC12_AVERAGING_MODE_DISABLED = 0u;
+inline constexpr uint32_t DL_ADC12_AVERAGING_MODE_ENABLED = mspm0::adc12::MEMCTL_AVGEN;
+inline constexpr uint32_t DL_ADC12_WINDOWS_COMP_MODE_DISABLED = 0u;
+inline constexpr uint32_t DL_ADC12_WINDOWS_COMP_MODE_ENABLED = mspm0::adc12::MEMCTL_WINCOMP;
+// How many conversions an averaged result adds up (CTL1.AVGN), and the right
+// shift of the sum (CTL1.AVGD).
+enum DL_ADC12_HW_AVG_NUM : uint32_t {
+    DL_ADC12_HW_AVG_NUM_ACC_DISABLED = 0u,
+    DL_ADC12_HW_AVG_NUM_ACC_2 = 1u << mspm0::adc12::CTL1_AVGN_SHIFT,
+    DL_ADC12_HW_AVG_NUM_ACC_4 = 2u << mspm0::adc12::CTL1_AVGN_SHIFT,
+    DL_ADC12_HW_AVG_NUM_ACC_8 = 3u << mspm0::adc12::CTL1_AVGN_SHIFT,
+    DL_ADC12_HW_AVG_NUM_ACC_16 = 4u << mspm0::adc12::CTL1_AVGN_SHIFT,
+    DL_ADC12_HW_AVG_NUM_ACC_32 = 5u << mspm0::adc12::CTL1_AVGN_SHIFT,
+    DL_ADC12_HW_AVG_NUM_ACC_64 = 6u << mspm0::adc12::CTL1_AVGN_SHIFT,
+    DL_ADC12_HW_AVG_NUM_ACC_128 = 7u << mspm0::adc12::CTL1_AVGN_SHIFT,
+};
+enum DL_ADC12_HW_AVG_DEN : uint32_t {
+    DL_ADC12_HW_AVG_DEN_DIV_BY_1 = 0u,
+    DL_ADC12_HW_AVG_DEN_DIV_BY_2 = 1u << mspm0::adc12::CTL1_AVGD_SHIFT,
+    DL_ADC12_HW_AVG_DEN_DIV_BY_4 = 2u << mspm0::adc12::CTL1_AVGD_SHIFT,
+    DL_ADC12_HW_AVG_DEN_DIV_BY_8 = 3u << mspm0::adc12::CTL1_AVGD_SHIFT,
+    DL_ADC12_HW_AVG_DEN_DIV_BY_16 = 4u << mspm0::adc12::CTL1_AVGD_SHIFT,
+    DL_ADC12_HW_AVG_DEN_DIV_BY_32 = 5u << mspm0::adc12::CTL1_AVGD_SHIFT,
+    DL_ADC12_HW_AVG_DEN_DIV_BY_64 = 6u << mspm0::adc12::CTL1_AVGD_SHIFT,
+    DL_ADC12_HW_AVG_DEN_DIV_BY_128 = 7u << mspm0::adc12::CTL1_AVGD_SHIFT,
+};
 // DMA trigger sources (the DMA trigger block's mask): a memory's result loaded.
 inline constexpr uint32_t DL_ADC12_DMA_MEM0_RESULT_LOADED = mspm0::adc12::INT_MEMRESIFG0;
 inline constexpr uint32_t DL_ADC12_DMA_MEM1_RESULT_LOADED = mspm0::adc12::INT_MEMRESIFG0 << 1;
@@ -64,6 +94,9 @@ inline constexpr uint32_t DL_ADC12_DMA_MEM3_RESULT_LOADED = mspm0::adc12::INT_ME
 // What IIDX reads: the lowest pending source's bit number + 1.
 enum DL_ADC12_IIDX : uint32_t {
     DL_ADC12_IIDX_NO_INT = 0u,
+    DL_ADC12_IIDX_WINDOW_COMP_HIGH = mspm0::adc12::IIDX_HIGHIFG,
+    DL_ADC12_IIDX_WINDOW_COMP_LOW = mspm0::adc12::IIDX_LOWIFG,
+    DL_ADC12_IIDX_INIFG = mspm0::adc12::IIDX_INIFG,
     DL_ADC12_IIDX_DMA_DONE = mspm0::adc12::IIDX_DMADONE,
     DL_ADC12_IIDX_MEM0_RESULT_LOADED = mspm0::adc12::IIDX_MEMRESIFG0,
     DL_ADC12_IIDX_MEM1_RESULT_LOADED = mspm0::adc12::IIDX_MEMRESIFG0 + 1u,
@@ -213,4 +246,16 @@ inline void DL_ADC12_disableInterrupt(const ADC12_Regs *adc, uint32_t mask) {
 // The lowest pending source; reading it takes that source off.
 inline DL_ADC12_IIDX DL_ADC12_getPendingInterrupt(const ADC12_Regs *adc) {
     return static_cast<DL_ADC12_IIDX>(hw_read32(adc->base + mspm0::cpu_int::IIDX));
+}
+// CTL1's AVGN and AVGD alone; the memories that average say so in MEMCTL.AVGEN.
+inline void DL_ADC12_configHwAverage(const ADC12_Regs *adc, uint32_t numerator, uint32_t denominator) {
+    using namespace mspm0::adc12;
+    hw_update_field32(adc->base + CTL1, CTL1_AVGN_MASK | CTL1_AVGD_MASK, numerator | denominator);
+}
+// Thresholds in the format results read back in (resolution and DF).
+inline void DL_ADC12_configWinCompLowThld(const ADC12_Regs *adc, uint16_t threshold) {
+    hw_write32(adc->base + mspm0::adc12::WCLOW, threshold);
+}
+inline void DL_ADC12_configWinCompHighThld(const ADC12_Regs *adc, uint16_t threshold) {
+    hw_write32(adc->base + mspm0::adc12::WCHIGH, threshold);
 }

@@ -19,6 +19,7 @@ constexpr uint32_t kSampleClockDivider[8] = {1, 2, 4, 8, 16, 24, 32, 48};
 constexpr uint32_t kResultSources = ((1u << MEM_COUNT) - 1u) << 8;  // MEMRESIFG0..3
 constexpr uint32_t kResultBlock = MEMRES0 + 4u * MEM_COUNT;
 constexpr uint32_t kControlBlock = MEMCTL0 + 4u * MEM_COUNT;
+constexpr uint32_t kWindowSources = INT_HIGHIFG | INT_LOWIFG | INT_INIFG;
 
 bool is_sequence(uint32_t ctl1) {
     const uint32_t mode = ctl1 & CTL1_CONSEQ_MASK;
@@ -30,6 +31,9 @@ bool repeats(uint32_t ctl1) {
 }
 uint32_t end_memory(uint32_t ctl2) { return (ctl2 & CTL2_ENDADD_MASK) >> CTL2_ENDADD_SHIFT; }
 uint32_t low_bytes(uint32_t value, unsigned bytes) { return bytes >= 4 ? value : value & ((1u << (8u * bytes)) - 1u); }
+// How many conversions an averaging memory adds up (1: CTL1.AVGN is 0).
+uint32_t average_count(uint32_t ctl1) { return 1u << ((ctl1 & CTL1_AVGN_MASK) >> CTL1_AVGN_SHIFT); }
+bool averages(uint32_t memctl, uint32_t ctl1) { return (memctl & MEMCTL_AVGEN) != 0 && average_count(ctl1) > 1u; }
 
 }  // namespace
 
@@ -40,7 +44,7 @@ void Adc12::reset() {
 
 void Adc12::reset_registers() {
     held_index_ = kEndless;
-    clkcfg_ = ctl0_ = ctl1_ = ctl2_ = clkfreq_ = scomp0_ = scomp1_ = fsub0_ = 0;
+    clkcfg_ = ctl0_ = ctl1_ = ctl2_ = clkfreq_ = scomp0_ = scomp1_ = fsub0_ = wclow_ = wchigh_ = 0;
     blocks_.irq.reset();
     dma_triggers_.reset();
     memctl_.fill(0);
@@ -101,7 +105,7 @@ Cycles Adc12::completion_of(uint64_t index) const {
 
 Cycles Adc12::next_interrupt() const {
     const Cycles next_result = done_ < total_ ? completion_of(done_) : kNever;
-    if ((blocks_.irq.imask() & ~blocks_.irq.ris() & kResultSources) != 0) {
+    if ((blocks_.irq.imask() & ~blocks_.irq.ris() & (kResultSources | kWindowSources)) != 0) {
         return next_result;
     }
     const bool block_end = (blocks_.irq.imask() & ~blocks_.irq.ris() & INT_DMADONE) != 0 ||
@@ -125,12 +129,14 @@ bool Adc12::owns(uint32_t address) const {
 // sample clock alone, and CLKFREQ describes the undivided ADCCLK the
 // converter runs on. Both clock sources this part has (ULPCLK, SYSOSC) run at
 // the CPU's 32 MHz, so an ADCCLK cycle is a CPU cycle. A memory with
-// MEMCTL.STIME set counts SCOMP1 instead.
+// MEMCTL.STIME set counts SCOMP1 instead; an averaging memory takes that
+// window and conversion once for each conversion it adds up.
 Cycles Adc12::memory_period(unsigned memory) const {
     const Cycles divider = kSampleClockDivider[(ctl0_ & CTL0_SCLKDIV_MASK) >> CTL0_SCLKDIV_SHIFT];
     const uint32_t count = (memctl_[memory] & MEMCTL_STIME) != 0 ? scomp1_ : scomp0_;
     const Cycles window = count > 1u ? count : 1u;
-    return window * divider + kConversionClocks;
+    const Cycles repeats = averages(memctl_[memory], ctl1_) ? average_count(ctl1_) : 1u;
+    return (window * divider + kConversionClocks) * repeats;
 }
 
 // The firmware's case, followed transfer by transfer in bulk: a repeated
@@ -141,9 +147,20 @@ bool Adc12::dma_requests() const {
            (dma_triggers_.imask() & (INT_MEMRESIFG0 << start_memory())) != 0;
 }
 
-// Some result may start a DMA transfer: every one must then be converted.
+// Some result may start a DMA transfer, or raise a window flag: every one
+// must then be converted.
 bool Adc12::each_result_counts() const {
-    return (ctl2_ & CTL2_DMAEN) != 0 && dma_triggers_.imask() != 0 && dma_.serves(mspm0::dma::TRIGGER_ADC0);
+    return ((ctl2_ & CTL2_DMAEN) != 0 && dma_triggers_.imask() != 0 && dma_.serves(mspm0::dma::TRIGGER_ADC0)) ||
+           windowed();
+}
+
+bool Adc12::windowed() const {
+    for (unsigned j = 0; j < sequence_length(); ++j) {
+        if ((memctl_[start_memory() + j] & MEMCTL_WINCOMP) != 0) {
+            return true;
+        }
+    }
+    return false;
 }
 
 // The DMA's "done" for the ADC's block clears DMAEN: the later results of the
@@ -169,8 +186,11 @@ void Adc12::present(uint32_t flags, uint64_t times) {
     }
 }
 
-void Adc12::load(unsigned slot, uint32_t code) {
+void Adc12::load(unsigned slot, unsigned memory, uint32_t code) {
     memres_[slot] = code;
+    if ((memctl_[memory] & MEMCTL_WINCOMP) != 0) {
+        compare_window(code);
+    }
     const uint32_t bit = INT_MEMRESIFG0 << slot;
     dma_triggers_.raise(bit);
     if ((blocks_.irq.ris() & bit) == 0) {
@@ -181,12 +201,43 @@ void Adc12::load(unsigned slot, uint32_t code) {
     }
 }
 
+// The thresholds are written in the format results are read back in: signed
+// when DF is set.
+void Adc12::compare_window(uint32_t code) {
+    const uint32_t value = read_back(code);
+    const bool is_signed = (ctl2_ & CTL2_DF) != 0;
+    const auto as_number = [is_signed](uint32_t v) {
+        return is_signed ? static_cast<int32_t>(static_cast<int16_t>(v)) : static_cast<int32_t>(v);
+    };
+    const int32_t result = as_number(value);
+    const uint32_t source = result > as_number(wchigh_)  ? INT_HIGHIFG
+                            : result < as_number(wclow_) ? INT_LOWIFG
+                                                         : INT_INIFG;
+    blocks_.irq.raise(source);
+    if ((blocks_.irq.imask() & source) != 0) {
+        update_line();
+    }
+}
+
+unsigned Adc12::result_bits() const {
+    const uint32_t res = ctl2_ & CTL2_RES_MASK;
+    return res == CTL2_RES_10_BIT ? 10u : res == CTL2_RES_8_BIT ? 8u : 12u;
+}
+
+// Results are kept right-aligned; DF reads them back left-aligned, two's complement.
+uint32_t Adc12::read_back(uint32_t stored) const {
+    if ((ctl2_ & CTL2_DF) == 0) {
+        return stored;
+    }
+    return ((stored << (16u - result_bits())) ^ 0x8000u) & 0xFFFFu;
+}
+
 // Conversion `index` of this start: its memory, and the result slot it loads
 // (the memory's own, or the FIFO's next).
 void Adc12::convert_one(uint64_t index) {
     const unsigned memory = start_memory() + static_cast<unsigned>(index % sequence_length());
     const unsigned slot = (ctl2_ & CTL2_FIFOEN) != 0 ? static_cast<unsigned>(index % kMemories) : memory;
-    load(slot, code_of(index));
+    load(slot, memory, code_of(index));
     present(INT_MEMRESIFG0 << slot, 1);
 }
 
@@ -197,7 +248,18 @@ uint32_t Adc12::code_of(uint64_t index) {
         return held_code_;
     }
     const unsigned memory = start_memory() + static_cast<unsigned>(index % sequence_length());
-    return input_.convert(memctl_[memory] & MEMCTL_CHANSEL_MASK, index) & 0xFFFu;
+    const uint32_t channel = memctl_[memory] & MEMCTL_CHANSEL_MASK;
+    const unsigned drop = 12u - result_bits();
+    if (!averages(memctl_[memory], ctl1_)) {
+        return (input_.convert(channel, index) & 0xFFFu) >> drop;
+    }
+    // Each conversion added up has its own index, so seeded noise differs between them.
+    const uint32_t count = average_count(ctl1_);
+    uint32_t sum = 0;
+    for (uint32_t k = 0; k < count; ++k) {
+        sum += (input_.convert(channel, index * count + k) & 0xFFFu) >> drop;
+    }
+    return (sum >> ((ctl1_ & CTL1_AVGD_MASK) >> CTL1_AVGD_SHIFT)) & 0xFFFFu;
 }
 
 // The conversion after the last completed one holds its input from the end
@@ -244,7 +306,7 @@ void Adc12::complete_due(Cycles now) {
                 // One conversion gives the code of them all; the DMA moves it as
                 // often, up to the end of its block.
                 const uint64_t transfers = std::min<uint64_t>(due - done_, left);
-                load(start_memory(), code_of(done_));
+                load(start_memory(), start_memory(), code_of(done_));
                 present(INT_MEMRESIFG0 << start_memory(), transfers);
                 done_ += transfers;
                 continue;
@@ -292,6 +354,13 @@ void Adc12::start(Cycles now) {
     if ((ctl0_ & CTL0_PWRDN) == 0 && !repeats(ctl1_)) {
         report_unimplemented(ADC0_BASE + CTL0, true, ctl0_);  // AUTO power-down: the power-up time is not modelled
     }
+    if ((ctl2_ & CTL2_DF) != 0) {
+        for (unsigned j = 0; j < sequence_length(); ++j) {
+            if (averages(memctl_[start_memory() + j], ctl1_)) {
+                report_unimplemented(ADC0_BASE + CTL2, true, ctl2_);  // a signed average: its width is not given
+            }
+        }
+    }
     converting_ = true;
     start_ = now;
     done_ = 0;
@@ -314,13 +383,13 @@ void Adc12::take(uint32_t sources) {
 uint32_t Adc12::read_result(unsigned slot) {
     take(INT_MEMRESIFG0 << slot);
     dma_triggers_.lower(INT_MEMRESIFG0 << slot);
-    return memres_[slot];
+    return read_back(memres_[slot]);
 }
 
 // The two oldest unread results of the FIFO, the older in bits 15:0.
 uint32_t Adc12::read_fifo() {
-    const uint32_t older = memres_[fifo_read_ % kMemories];
-    const uint32_t newer = memres_[(fifo_read_ + 1u) % kMemories];
+    const uint32_t older = read_back(memres_[fifo_read_ % kMemories]);
+    const uint32_t newer = read_back(memres_[(fifo_read_ + 1u) % kMemories]);
     fifo_read_ += 2;
     return older | (newer << 16);
 }
@@ -383,6 +452,10 @@ uint32_t Adc12::read(uint32_t address, Cycles now) {
             return fsub0_;
         case SCOMP1:
             return scomp1_;
+        case WCLOW:
+            return wclow_;
+        case WCHIGH:
+            return wchigh_;
         case FIFODATA:
             return read_fifo();
         case STATUS:
@@ -397,14 +470,14 @@ uint32_t Adc12::read(uint32_t address, Cycles now) {
 void Adc12::check_control(uint32_t address, uint32_t offset, uint32_t value) const {
     bool followed = true;
     if (offset == CTL1) {
-        followed = (value & (CTL1_SAMPMODE | CTL1_AVGN_MASK | CTL1_AVGD_MASK)) == 0;
+        followed = (value & CTL1_SAMPMODE) == 0;
     } else if (offset == CTL2) {
         const uint32_t samples = (value & CTL2_SAMPCNT_MASK) >> CTL2_SAMPCNT_SHIFT;
-        followed = (value & (CTL2_DF | CTL2_RES_MASK | CTL2_RSTSAMPCAPEN)) == 0 && samples <= 1u &&
+        followed = (value & CTL2_RSTSAMPCAPEN) == 0 && samples <= 1u &&
                    (value & CTL2_STARTADD_MASK) >> CTL2_STARTADD_SHIFT < kMemories &&
                    (value & CTL2_ENDADD_MASK) >> CTL2_ENDADD_SHIFT < kMemories;
     } else {  // MEMCTLk: VDDA reference, SCOMP0 window, automatic next step, nothing extra
-        followed = (value & (MEMCTL_VRSEL_MASK | MEMCTL_AVGEN | MEMCTL_BCSEN | MEMCTL_TRIG | MEMCTL_WINCOMP)) == 0;
+        followed = (value & (MEMCTL_VRSEL_MASK | MEMCTL_BCSEN | MEMCTL_TRIG)) == 0;
     }
     if (!followed) {
         report_unimplemented(address, true, value);
@@ -452,6 +525,9 @@ void Adc12::write(uint32_t address, uint32_t value, Cycles now) {
             break;
         case CTL1:
             check_control(address, offset, value);
+            if (((ctl1_ ^ value) & CTL1_AVGN_MASK) != 0) {
+                retime();  // the averaging memories' periods
+            }
             ctl1_ = value & ~CTL1_SC;
             if ((value & (CTL1_SC | CTL1_TRIGSRC)) == CTL1_SC && (ctl0_ & CTL0_ENC) != 0 && !converting_) {
                 start(now);
@@ -481,6 +557,12 @@ void Adc12::write(uint32_t address, uint32_t value, Cycles now) {
         case SCOMP1:
             scomp1_ = value & 0x3FFu;
             retime();
+            break;
+        case WCLOW:
+            wclow_ = value & 0xFFFFu;
+            break;
+        case WCHIGH:
+            wchigh_ = value & 0xFFFFu;
             break;
         default:
             report_unimplemented(address, true, value);

@@ -32,14 +32,23 @@
 // starts the run CONSEQ names when ENC is set and the converter is not busy
 // (a trigger during a run starts nothing); the repeat modes then go on by
 // themselves (MEMCTL.TRIG "automatic next"), the others end by clearing ENC.
+// Results: CTL2.RES gives 12, 10 or 8 bits (the input's 12-bit code shifted
+// right), kept unsigned and right-aligned; CTL2.DF = 1 reads them back (MEMRES,
+// FIFODATA, the DMA) as two's complement, left-aligned: the result shifted up
+// to bit 15, that bit inverted. A memory with MEMCTL.AVGEN set converts
+// 2^CTL1.AVGN times in a row (each with its own sample window) and keeps the
+// sum shifted right by CTL1.AVGD bits, cut to 16 bits; the input is held for
+// them all at the last sample window's end. A memory with MEMCTL.WINCOMP set
+// compares each result, as read back, with WCLOW and WCHIGH (signed under DF =
+// 1) and raises HIGHIFG above WCHIGH, LOWIFG below WCLOW, INIFG between them.
 // Reported as unimplemented when a program sets them: the other interrupt
 // sources, the HFCLK clock source (this part has none), a CLKFREQ range other
 // than 24..32 MHz (both sources run at 32 MHz), an event channel past 15, the
-// event publisher (FPUB_1), manual sampling, averaging, resolutions but 12
-// bits, the signed format, trigger-per-step sequences, references but VDDA,
-// burn-out current, the window comparator, FIFO mode in sequences, memories
-// past the fourth. A memory with MEMCTL.STIME set samples for SCOMP1's
-// window instead of SCOMP0's.
+// event publisher (FPUB_1), manual sampling, the signed format of an averaged
+// result (its width TI does not give), trigger-per-step sequences, references
+// but VDDA, burn-out current, FIFO mode in sequences, memories past the
+// fourth. A memory with MEMCTL.STIME set samples for SCOMP1's window instead
+// of SCOMP0's.
 //
 // Conversions are materialised lazily: `sync(now)` performs every conversion
 // due since the last call, in order. The MCU calls it wherever time moves
@@ -118,7 +127,7 @@ public:
     Cycles conversion_period() const { return memory_period(start_memory()); }
     Cycles memory_period(unsigned memory) const;
     uint64_t conversions() const { return done_; }
-    uint32_t result(unsigned memory = 0) const { return memres_[memory]; }
+    uint32_t result(unsigned memory = 0) const { return read_back(memres_[memory]); }
     // Every conversion raises the DMA trigger (a repeated single conversion
     // whose memory is in the DMA trigger mask); the input channel it converts.
     bool dma_requests() const;
@@ -146,7 +155,12 @@ private:
     void convert_one(uint64_t index);
     uint32_t code_of(uint64_t index);
     Cycles hold_next(Cycles now);
-    void load(unsigned slot, uint32_t code);
+    uint32_t averaged(unsigned memory) const;
+    unsigned result_bits() const;
+    uint32_t read_back(uint32_t stored) const;
+    void load(unsigned slot, unsigned memory, uint32_t code);
+    void compare_window(uint32_t code);
+    bool windowed() const;
     bool each_result_counts() const;
     void request_dma(uint64_t times);
     void present(uint32_t flags, uint64_t times);
@@ -170,12 +184,16 @@ private:
     uint32_t clkfreq_ = 0;
     uint32_t scomp0_ = 0;
     uint32_t scomp1_ = 0;
+    uint32_t wclow_ = 0;
+    uint32_t wchigh_ = 0;
     uint32_t fsub0_ = 0;  // the event channel a trigger comes on (0: none)
     std::array<uint32_t, kMemories> memctl_{};
     std::array<uint32_t, kMemories> memres_{};
-    // The CPU interrupts: DMADONE and MEMRESIFG0..3 (nothing here raises the others).
-    PeripheralBlocks blocks_{mspm0::ADC0_BASE,
-                             mspm0::adc12::INT_DMADONE | ((1u << kMemories) - 1u) * mspm0::adc12::INT_MEMRESIFG0};
+    // The CPU interrupts: the window's three, DMADONE and MEMRESIFG0..3
+    // (nothing here raises the others).
+    PeripheralBlocks blocks_{mspm0::ADC0_BASE, mspm0::adc12::INT_HIGHIFG | mspm0::adc12::INT_LOWIFG |
+                                                   mspm0::adc12::INT_INIFG | mspm0::adc12::INT_DMADONE |
+                                                   ((1u << kMemories) - 1u) * mspm0::adc12::INT_MEMRESIFG0};
     // The DMA trigger block, of the same shape: MEMRESIFG0..3 only.
     CpuIntBlock dma_triggers_{mspm0::ADC0_BASE + mspm0::adc12::DMA_TRIG_IIDX,
                               ((1u << kMemories) - 1u) * mspm0::adc12::INT_MEMRESIFG0};

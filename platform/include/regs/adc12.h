@@ -25,6 +25,14 @@ inline constexpr uint32_t CLKCFG_SAMPCLK_SYSOSC = 1u;
 // DMA reports the block of transfers it took from this ADC done, MEMRESIFGk
 // when MEMRESk is loaded. IIDX reads the lowest pending bit's number + 1.
 inline constexpr uint32_t INT_OVIFG = 1u << 0;
+// The window comparator, for memories with MEMCTL.WINCOMP set: a result above
+// WCHIGH raises HIGHIFG, below WCLOW LOWIFG, from WCLOW to WCHIGH INIFG.
+inline constexpr uint32_t INT_HIGHIFG = 1u << 2;
+inline constexpr uint32_t INT_LOWIFG = 1u << 3;
+inline constexpr uint32_t INT_INIFG = 1u << 4;
+inline constexpr uint32_t IIDX_HIGHIFG = 3u;
+inline constexpr uint32_t IIDX_LOWIFG = 4u;
+inline constexpr uint32_t IIDX_INIFG = 5u;
 inline constexpr uint32_t INT_DMADONE = 1u << 5;
 inline constexpr uint32_t IIDX_DMADONE = 6u;
 inline constexpr uint32_t IIDX_MEMRESIFG0 = 9u;
@@ -58,14 +66,22 @@ inline constexpr uint32_t CTL1_CONSEQ_SINGLE = 0u << 16;
 inline constexpr uint32_t CTL1_CONSEQ_SEQUENCE = 1u << 16;
 inline constexpr uint32_t CTL1_CONSEQ_REPEATSINGLE = 2u << 16;
 inline constexpr uint32_t CTL1_CONSEQ_REPEATSEQUENCE = 3u << 16;
+// Hardware averaging, for memories with MEMCTL.AVGEN set: 2^AVGN conversions
+// (AVGN 0: none) are added up and the sum shifted right by AVGD bits.
+inline constexpr uint32_t CTL1_AVGN_SHIFT = 24u;  // 26:24
 inline constexpr uint32_t CTL1_AVGN_MASK = 7u << 24;
+inline constexpr uint32_t CTL1_AVGD_SHIFT = 28u;  // 30:28
 inline constexpr uint32_t CTL1_AVGD_MASK = 7u << 28;
 inline constexpr uint32_t CTL1_SAMPMODE = 1u << 20;  // 0 sample timer, 1 manual
 
 inline constexpr uint32_t CTL2 = 0x1108u;
-inline constexpr uint32_t CTL2_DF = 1u << 0;    // 1 signed left-aligned
-inline constexpr uint32_t CTL2_RES_SHIFT = 1u;  // 2:1, 0 = 12 bit
+// Results are kept unsigned and right-aligned; DF = 1 reads them back as
+// two's complement, left-aligned (the unused low bits 0).
+inline constexpr uint32_t CTL2_DF = 1u << 0;
+inline constexpr uint32_t CTL2_RES_SHIFT = 1u;  // 2:1: 0 12 bits, 1 10 bits, 2 8 bits, 3 12 bits again
 inline constexpr uint32_t CTL2_RES_MASK = 3u << 1;
+inline constexpr uint32_t CTL2_RES_10_BIT = 1u << 1;
+inline constexpr uint32_t CTL2_RES_8_BIT = 2u << 1;
 // Hardware clears DMAEN when the DMA reports its block done (DMASZ reaching 0,
 // every 40 samples of the ring) and software sets it again before the next
 // block: TI's repeat-single DMA example does so before every capture.
@@ -86,6 +102,9 @@ inline constexpr uint32_t CLKFREQ_FRANGE_24_TO_32 = 5u;
 // 9:0 sample window: VAL (0 and 1 count as 1) times the SCLKDIV divide value ADCCLK cycles.
 inline constexpr uint32_t SCOMP0 = 0x1114u;
 inline constexpr uint32_t SCOMP1 = 0x1118u;  // the window of memories with MEMCTL.STIME set
+// 15:0 window thresholds, in the format results are read back in (DF, RES).
+inline constexpr uint32_t WCLOW = 0x1148u;
+inline constexpr uint32_t WCHIGH = 0x1150u;
 inline constexpr uint32_t FIFODATA = 0x1160u;
 inline constexpr uint32_t SVT_FIFODATA = 0x160u;
 

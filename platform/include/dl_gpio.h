@@ -105,6 +105,10 @@ inline void DL_GPIO_initDigitalOutput(uint32_t pincmIndex) {
     using namespace mspm0::iomux;
     hw_write32(DL_GPIO_pincmAddress(pincmIndex), PINCM_PC | PINCM_PF_GPIO);
 }
+// The pin's peripheral function `function` (a PINCM.PF value), connected.
+inline void DL_GPIO_initPeripheralOutputFunction(uint32_t pincmIndex, uint32_t function) {
+    hw_write32(DL_GPIO_pincmAddress(pincmIndex), mspm0::iomux::PINCM_PC | function);
+}
 // General-purpose output with the vendor's optional features: inversion (of
 // the output and the input), a pull resistor, drive strength, open drain.
 inline void DL_GPIO_initDigitalOutputFeatures(uint32_t pincmIndex, DL_GPIO_INVERSION inversion,

@@ -178,6 +178,36 @@ inline void DL_Timer_setCaptureCompareCtl(const GPTIMER_Regs *timer, uint32_t cc
     const uint32_t fields = CCCTL_COC_MASK | CCCTL_ZCOND_MASK | CCCTL_LCOND_MASK | CCCTL_ACOND_MASK | CCCTL_CCOND_MASK;
     hw_write32(address, (hw_read32(address) & ~fields) | ((ccMode | ccCondMask) & fields));
 }
+// --- The capture/compare pins as outputs: direction, output control and the
+// signal generator's actions.
+inline constexpr uint32_t DL_TIMER_CC0_OUTPUT = mspm0::timer::CCPD_C0CCP0;
+inline constexpr uint32_t DL_TIMER_CC1_OUTPUT = mspm0::timer::CCPD_C0CCP1;
+inline constexpr uint32_t DL_TIMER_CC_OCTL_INIT_VAL_LOW = 0u;
+inline constexpr uint32_t DL_TIMER_CC_OCTL_INIT_VAL_HIGH = mspm0::timer::OCTL_CCPIV;
+inline constexpr uint32_t DL_TIMER_CC_OCTL_INV_OUT_DISABLED = 0u;
+inline constexpr uint32_t DL_TIMER_CC_OCTL_INV_OUT_ENABLED = mspm0::timer::OCTL_CCPOINV;
+inline constexpr uint32_t DL_TIMER_CC_OCTL_SRC_FUNCVAL = mspm0::timer::OCTL_CCPO_FUNCVAL;
+inline constexpr uint32_t DL_TIMER_CC_ZACT_CCP_HIGH = mspm0::timer::CCACT_CCP_HIGH << mspm0::timer::CCACT_ZACT_SHIFT;
+inline constexpr uint32_t DL_TIMER_CC_LACT_CCP_HIGH = mspm0::timer::CCACT_CCP_HIGH << mspm0::timer::CCACT_LACT_SHIFT;
+inline constexpr uint32_t DL_TIMER_CC_CDACT_CCP_LOW = mspm0::timer::CCACT_CCP_LOW << mspm0::timer::CCACT_CDACT_SHIFT;
+inline constexpr uint32_t DL_TIMER_CC_CUACT_CCP_HIGH = mspm0::timer::CCACT_CCP_HIGH << mspm0::timer::CCACT_CUACT_SHIFT;
+inline constexpr uint32_t DL_TIMER_CC_CUACT_CCP_LOW = mspm0::timer::CCACT_CCP_LOW << mspm0::timer::CCACT_CUACT_SHIFT;
+
+inline void DL_Timer_setCCPDirection(const GPTIMER_Regs *timer, uint32_t ccpConfig) {
+    hw_write32(timer->base + mspm0::timer::CCPD, ccpConfig);
+}
+// CCPIV, CCPOINV and CCPO of unit `ccIndex`; the other fields kept.
+inline void DL_Timer_setCaptureCompareOutCtl(const GPTIMER_Regs *timer, uint32_t ccpIV, uint32_t ccpOInv, uint32_t ccpO,
+                                             DL_TIMER_CC_INDEX ccIndex) {
+    using namespace mspm0::timer;
+    const uint32_t address = timer->base + OCTL_0 + 4u * ccIndex;
+    const uint32_t fields = OCTL_CCPIV | OCTL_CCPOINV | OCTL_CCPO_MASK;
+    hw_write32(address, (hw_read32(address) & ~fields) | ((ccpIV | ccpOInv | ccpO) & fields));
+}
+inline void DL_Timer_setCaptureCompareAction(const GPTIMER_Regs *timer, uint32_t actionsMask,
+                                             DL_TIMER_CC_INDEX ccIndex) {
+    hw_write32(timer->base + mspm0::timer::CCACT_0 + 4u * ccIndex, actionsMask);
+}
 // Unmasks `eventMask` in the route's GEN_EVENT block: those events pulse its publisher's channel.
 inline void DL_Timer_enableEvent(const GPTIMER_Regs *timer, DL_TIMER_EVENT_ROUTE index, uint32_t eventMask) {
     hw_set_bits32(timer->base + mspm0::timer::GEN_EVENT0_IMASK + 4u * index, eventMask);
@@ -203,3 +233,6 @@ inline constexpr auto &DL_TimerG_setCaptureCompareValue = DL_Timer_setCaptureCom
 inline constexpr auto &DL_TimerG_setCaptureCompareCtl = DL_Timer_setCaptureCompareCtl;
 inline constexpr auto &DL_TimerG_enableEvent = DL_Timer_enableEvent;
 inline constexpr auto &DL_TimerG_setPublisherChanID = DL_Timer_setPublisherChanID;
+inline constexpr auto &DL_TimerG_setCCPDirection = DL_Timer_setCCPDirection;
+inline constexpr auto &DL_TimerG_setCaptureCompareOutCtl = DL_Timer_setCaptureCompareOutCtl;
+inline constexpr auto &DL_TimerG_setCaptureCompareAction = DL_Timer_setCaptureCompareAction;

@@ -44,8 +44,9 @@ int main(void) {
     DL_GPIO_reset(GPIOA);
     DL_GPIO_enablePower(GPIOA);
     DL_Common_delayCycles(16);  // the power-up delay before the port answers
-    DL_GPIO_initPeripheralOutputFunction(5, kCcp0Function);  // PINCM6: PA5
-    DL_GPIO_initPeripheralOutputFunction(3, kCcp0Function);  // PINCM4: PA3
+    // PINCM6 (PA5) and PINCM4 (PA3) to their TIMGx_CCP0 function.
+    DL_GPIO_initPeripheralOutputFunction(5, kCcp0Function);
+    DL_GPIO_initPeripheralOutputFunction(3, kCcp0Function);
 
     set_up_pwm(TIMG0, DL_TIMER_TIMER_MODE_PERIODIC, 999, 750, DL_TIMER_CC_LACT_CCP_HIGH | DL_TIMER_CC_CDACT_CCP_LOW);
     set_up_pwm(TIMG2, DL_TIMER_TIMER_MODE_PERIODIC_UP_DOWN, 500, 100,

@@ -479,7 +479,7 @@ const RefusalCase kRefusals[] = {
     {"divider_past_eight", CLKDIV, 8},
     {"capture_on_a_ccp_edge", CCCTL_0, CCCTL_COC_CAPTURE | 1u},
     {"advance_on_a_ccp_edge", CCCTL_0, 1u << 4},
-    {"shadowed_compare_update", CCCTL_1, 1u << 18},
+    {"compare_update_at_compare_down", CCCTL_1, 2u << 18},
     {"ccp_output_of_the_load_event", OCTL_0, 1u},
     {"ccp_software_force", CCACT_1, 1u << 28},
     {"ccp_fault_entry_action", CCACT_0, 1u << 22},
@@ -509,6 +509,26 @@ TEST_P(TimerGRefusal, ReportsTheSettingWithItsAddressAndValue) {
 
 INSTANTIATE_TEST_SUITE_P(Refusals, TimerGRefusal, ::testing::ValuesIn(kRefusals),
                          [](const auto &info) { return std::string(info.param.name); });
+
+// Under CCCTL.CCUPD at the zero event a CC write waits for the next zero
+// event: the period in progress keeps its compare, the next one has the new.
+TEST_F(TimerGModel, AShadowedCompareValueTakesEffectAfterTheZeroEvent) {
+    clock(CLKSEL_BUSCLK_SEL, 0, 0);
+    wr(LOAD, 99);
+    wr(CC_0, 50);
+    wr(CCCTL_0, CCCTL_CCUPD_ZERO_EVT);
+    wr(CTRCTL, CTRCTL_EN | kPeriodic | CTRCTL_CM_DOWN | CTRCTL_CVAE_LDVAL);
+    run_to(1);
+    wr(CC_0, 20, 10);
+    std::vector<Cycles> compares;
+    for (const auto &[at, ris] : run_to(300)) {
+        if ((ris & INT_CCD0) != 0) {
+            compares.push_back(at);
+        }
+    }
+    // From LOAD at 0: 50 at 49; zero at 99, reload at 100, 20 at 179 and 279.
+    EXPECT_EQ(compares, (std::vector<Cycles>{49, 179, 279}));
+}
 
 // The reset's key and the interrupt block are the same in every model
 // (model_register_blocks_test.cpp); here what a reset does to the count.

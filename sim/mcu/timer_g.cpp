@@ -20,7 +20,9 @@ constexpr uint64_t kMfclkCycles = 8;  // MFCLK, 4 MHz
 // The CTRCTL fields the model implements; REPEAT 3 differs from 1 only while
 // a debugger halts the CPU, which stops no simulated clock.
 constexpr uint32_t kCtrctlFields = CTRCTL_EN | CTRCTL_REPEAT_MASK | CTRCTL_CM_MASK | CTRCTL_CVAE_MASK;
-constexpr uint32_t kCcctlFields = CCCTL_COC_MASK;  // compare or (idle) capture; every condition 0
+// Compare or (idle) capture, every condition 0; CC writes at once or at the
+// next zero event (CCUPD 0 or 1, checked at the write).
+constexpr uint32_t kCcctlFields = CCCTL_COC_MASK | CCCTL_CCUPD_MASK;
 
 // Every bit of `value` outside `fields` asks for something not modelled.
 // The actions the signal generator takes: on the zero, load, compare-down and
@@ -76,6 +78,8 @@ void TimerG::reset_registers() {
     octl_.fill(0);
     ccact_.fill(0);
     generator_.fill(false);
+    shadow_.fill(0);
+    shadowed_.fill(false);
     blocks_.irq.reset();
     events0_.reset();
     events1_.reset();
@@ -226,6 +230,9 @@ void TimerG::on_event(Cycles now) {
     // The event's advance was worked out when it was scheduled, nothing moved since.
     const uint32_t events = TimerCounter::run_advances(setup_, state_, event_advance_ - state_advance_);
     state_advance_ = event_advance_;
+    if ((events & kEventZero) != 0 && (shadowed_[0] || shadowed_[1])) {
+        take_shadowed_compares();
+    }
     raise(events, now);
     if (state_.stopped) {
         ctrctl_ &= ~CTRCTL_EN;  // a one-shot count ends at its zero event
@@ -271,6 +278,17 @@ void TimerG::apply_actions(uint32_t events, Cycles now) {
         }
     }
     drive_ccps(now);
+}
+
+// The zero event moves each compare value written under CCUPD into CC.
+void TimerG::take_shadowed_compares() {
+    for (size_t unit = 0; unit < shadow_.size(); ++unit) {
+        if (shadowed_[unit]) {
+            cc_[unit] = shadow_[unit];
+            shadowed_[unit] = false;
+        }
+    }
+    decode_setup();
 }
 
 // While the counter is disabled each generator holds OCTL.CCPIV.
@@ -394,9 +412,16 @@ void TimerG::write(uint32_t address, uint32_t value, Cycles now) {
         case CTRCTL:
             write_counter_control(value, now);
             return;
-        case LOAD:
         case CC_0:
         case CC_1:
+            if (const size_t unit = offset == CC_0 ? 0 : 1; (ccctl_[unit] & CCCTL_CCUPD_MASK) != 0) {
+                shadow_[unit] = value & CTR_CCTR_MASK;  // CCUPD: taken at the next zero event
+                shadowed_[unit] = true;
+                check_fields(address, value, CTR_CCTR_MASK);
+                return;
+            }
+            [[fallthrough]];
+        case LOAD:
             resync(now);
             (offset == LOAD ? load_ : cc_[offset == CC_0 ? 0 : 1]) = value & CTR_CCTR_MASK;
             check_fields(address, value, CTR_CCTR_MASK);
@@ -499,7 +524,12 @@ void TimerG::write_compare_control(uint32_t unit, uint32_t value, Cycles now) {
     // Only unit 0's advance condition matters to the counter (CTRCTL.CAC = 0);
     // with every condition at 0 (each TIMCLK, no capture, load or zero input)
     // the unit either compares or idles in capture mode.
-    check_fields(instance_.base + (unit == 0 ? CCCTL_0 : CCCTL_1), value, kCcctlFields);
+    const uint32_t address = instance_.base + (unit == 0 ? CCCTL_0 : CCCTL_1);
+    check_fields(address, value, kCcctlFields);
+    const uint32_t ccupd = value & CCCTL_CCUPD_MASK;
+    if (ccupd != 0 && ccupd != CCCTL_CCUPD_ZERO_EVT) {
+        report_unimplemented(address, true, value);  // updates at other events
+    }
     resync(now);
     ccctl_[unit] = value;
     decode_setup();

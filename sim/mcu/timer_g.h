@@ -17,7 +17,7 @@
 // held at OCTL.CCPIV while the counter is disabled, inverted by
 // OCTL.CCPOINV, on every pin the IOMUX gives that CCP (connect_pins).
 // Capture, CCP inputs, filters, other output sources, ODIS, triggers, QEI,
-// faults and shadow updates are not modelled: a field that asks for one is
+// faults and shadow updates other than CCUPD's at the zero event are not modelled: a field that asks for one is
 // reported as unimplemented, naming the register and value, and does nothing.
 // Where the counter's clock phase is not the vendor's to say, a write that
 // sets the counter or its clock restarts the count's clock at that instant.
@@ -104,6 +104,7 @@ private:
     void write_ccp(uint32_t offset, uint32_t value, Cycles now);
     void apply_actions(uint32_t events, Cycles now);
     void hold_initial_values();
+    void take_shadowed_compares();
     void drive_ccps(Cycles now);
 
     Nvic &nvic_;
@@ -125,7 +126,9 @@ private:
     uint32_t ccpd_ = 0;
     std::array<uint32_t, 2> octl_{};
     std::array<uint32_t, 2> ccact_{};
-    std::array<bool, 2> generator_{};  // the signal generators' values
+    std::array<bool, 2> generator_{};   // the signal generators' values
+    std::array<uint32_t, 2> shadow_{};  // CC values written under CCCTL.CCUPD
+    std::array<bool, 2> shadowed_{};
     uint32_t fpub0_ = 0;
     uint32_t fpub1_ = 0;
     CounterSetup setup_;

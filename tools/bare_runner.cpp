@@ -293,22 +293,9 @@ private:
     void note(const std::string &text) { emit(Event{board_.now(), "input", text, {{"text", text}}}); }
 
     void check(const char *what, const std::string &expected, const std::string &actual) {
-        const bool ok = expected == actual;
-        ok ? ++result_.passed : ++result_.failed;
-        const std::string where = fmt::format("{}:{}", scenario_.file, current_->pos.line);
-        const std::string step = current_->name.empty() ? where : fmt::format("{} ({})", where, current_->name);
-        Event e{board_.now(),
-                "expect",
-                ok ? fmt::format("expect {} {}: ok", what, expected)
-                   : fmt::format("FAIL expect {} at {}: expected {}, actual {}", what, step, expected, actual),
-                {{"ok", ok},
-                 {"what", what},
-                 {"expected", expected},
-                 {"actual", actual},
-                 {"line", int64_t{current_->pos.line}}}};
-        if (!current_->name.empty()) e.fields.push_back({"step", current_->name});
-        e.failure = !ok;
-        emit(e);
+        expected == actual ? ++result_.passed : ++result_.failed;
+        emit(expectation_event(board_.now(), scenario_.file, current_->pos.line, current_->name, what, expected,
+                               actual));
     }
 
     void summary() {

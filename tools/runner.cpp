@@ -295,22 +295,8 @@ private:
 
     void check(const char *what, const std::string &expected, const std::string &actual, Cycles at,
                const Step *step_run) {
-        const bool ok = expected == actual;
-        ok ? ++result_.passed : ++result_.failed;
-        const std::string where = fmt::format("{}:{}", scenario_.file, step_run->pos.line);
-        const std::string step = step_run->name.empty() ? where : fmt::format("{} ({})", where, step_run->name);
-        Event e{at,
-                "expect",
-                ok ? fmt::format("expect {} {}: ok", what, expected)
-                   : fmt::format("FAIL expect {} at {}: expected {}, actual {}", what, step, expected, actual),
-                {{"ok", ok},
-                 {"what", what},
-                 {"expected", expected},
-                 {"actual", actual},
-                 {"line", int64_t{step_run->pos.line}}}};
-        if (!step_run->name.empty()) e.fields.push_back({"step", step_run->name});
-        e.failure = !ok;
-        log_.add(std::move(e));
+        expected == actual ? ++result_.passed : ++result_.failed;
+        log_.add(expectation_event(at, scenario_.file, step_run->pos.line, step_run->name, what, expected, actual));
     }
 
     void summary() {

@@ -153,6 +153,21 @@ std::string Timeline::to_text(const Event &event) {
     return fmt::format("{:>14}  {}", format_time(event.t), printable(event.text));
 }
 
+Event expectation_event(vboard::Cycles at, const std::string &file, int line, const std::string &step_name,
+                        const char *what, const std::string &expected, const std::string &actual) {
+    const bool ok = expected == actual;
+    const std::string where = fmt::format("{}:{}", file, line);
+    const std::string step = step_name.empty() ? where : fmt::format("{} ({})", where, step_name);
+    Event e{at,
+            "expect",
+            ok ? fmt::format("expect {} {}: ok", what, expected)
+               : fmt::format("FAIL expect {} at {}: expected {}, actual {}", what, step, expected, actual),
+            {{"ok", ok}, {"what", what}, {"expected", expected}, {"actual", actual}, {"line", int64_t{line}}}};
+    if (!step_name.empty()) e.fields.push_back({"step", step_name});
+    e.failure = !ok;
+    return e;
+}
+
 void Timeline::emit(const Event &event) {
     if (observer_) {
         observer_(event);

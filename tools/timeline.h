@@ -34,6 +34,11 @@ struct Event {
     bool warning = false;  // shown even when quiet
 };
 
+// The verdict of one expectation, as both runners print it: "expect WHAT
+// EXPECTED: ok", or a failure naming the scenario line (and the step's name).
+Event expectation_event(vboard::Cycles at, const std::string &file, int line, const std::string &step_name,
+                        const char *what, const std::string &expected, const std::string &actual);
+
 class Timeline {
 public:
     enum class Format { kText, kJson };

@@ -31,6 +31,7 @@
 #include "mcu/gpio_port.h"
 #include "mcu/nvic.h"
 #include "mcu/peripheral_blocks.h"
+#include "mcu/peripheral_clocks.h"
 #include "mcu/timer_counter.h"
 #include "regs/memory_map.h"
 
@@ -61,12 +62,15 @@ public:
     void reset();
     // The port whose pins carry this timer's CCPs.
     void connect_pins(GpioPort &pins) { pins_ = &pins; }
+    // The clocks of the power mode (SYSCTL's); without them, those of RUN.
+    void connect_clocks(const PeripheralClocks &clocks) { clocks_ = &clocks; }
 
     const TimerGInstance &instance() const { return instance_; }
     int irq() const { return instance_.irq; }
     uint32_t read(uint32_t address, Cycles now);
     void write(uint32_t address, uint32_t value, Cycles now);
-    // SYSCTL changed what runs MFCLK.
+    // SYSCTL changed a clock (MFCLK's enable, the power mode): a count on a
+    // clock that changed goes on from its value at the new rate, or holds.
     void clocks_changed(Cycles now);
 
     Cycles next_event() const override { return next_event_; }
@@ -110,6 +114,7 @@ private:
     Nvic &nvic_;
     EventFabric &fabric_;
     const uint32_t &mclkcfg_;
+    const PeripheralClocks *clocks_;
     TimerGInstance instance_;
     PeripheralBlocks blocks_;  // CPU_INT and the power/reset block
     CpuIntBlock events0_;      // GEN_EVENT0, route 1 to FPUB_0

@@ -20,6 +20,7 @@ namespace vboard {
 namespace {
 
 constexpr uint32_t kSysctlPage = mspm0::SYSCTL_BASE + 0x1000u;
+constexpr uint32_t kGpampControl = mspm0::SYSCTL_BASE + mspm0::sysctl::PMUOPAMP;
 
 struct Window {
     uint32_t begin = 0;
@@ -128,28 +129,21 @@ struct ModelTable {
                 [](Mcu &, uint32_t a, uint32_t v) { FactoryRegion::write(a, v); }, NoEvents{}, kNoReset),
             // SYSCTL: its clock and power-mode registers (sysctl_power.h),
             // whose events are CLK_OUT's edges, and the rest as storage.
+            // SYSCTL: the clock and power-mode registers (sysctl_power.h),
+            // whose events are CLK_OUT's edges, the frequency clock counter
+            // (sysctl_fcc.h) and the rest as storage. PMUOPAMP, the GPAMP's
+            // control, is left out: the GPAMP is an analog block no model
+            // has, named as such (unimplemented.cpp).
             row(
-                "SYSCTL", Windows{Window{kSysctlPage, 0x1000u}},
-                [](Mcu &m, uint32_t a) {
-                    if (SysctlPower::owns(a)) {
-                        return m.power_.read(a);
-                    }
-                    const uint32_t *reg = m.sysctl_register(a, false, 0);
-                    return reg != nullptr ? *reg : 0u;
-                },
-                [](Mcu &m, uint32_t a, uint32_t v) {
-                    if (SysctlPower::owns(a)) {
-                        if (m.power_.write(a, v, m.now_)) {
-                            m.peripheral_clocks_changed();  // MCLKCFG.USEMFTICK runs MFCLK, a timer clock
-                        }
-                    } else if (uint32_t *reg = m.sysctl_register(a, true, v)) {
-                        *reg = v;
-                    }
-                },
-                &Mcu::power_,
+                "SYSCTL",
+                Windows{Window{kSysctlPage, kGpampControl - kSysctlPage},
+                        Window{kGpampControl + 4u, kSysctlPage + 0x1000u - kGpampControl - 4u}},
+                [](Mcu &m, uint32_t a) { return m.sysctl_read(a); },
+                [](Mcu &m, uint32_t a, uint32_t v) { m.sysctl_write(a, v); }, &Mcu::power_,
                 [](Mcu &m) {
                     m.power_.reset(m.now_);
                     m.sysctl_.fill(0);
+                    m.fcc_.reset();
                 }),
             // The board's stimuli: no registers, events after every model's,
             // and kept over a reset (the board's plan outlives the MCU's).
@@ -260,7 +254,8 @@ void Mcu::leave_deep_sleep() {
 // What the models cannot carry into `mode`: SHUTDOWN; an ADC converting on
 // a clock the mode slows (ULPCLK, 4 MHz or less in every deep-sleep mode;
 // SYSOSC shifted to 4 MHz in STOP1 unless CLKCFG.CCONSTOP keeps its base
-// frequency); a DMA channel, whose transfers in these modes are not modelled.
+// frequency); a capture of the frequency clock counter; a DMA channel, whose
+// transfers in these modes are not modelled.
 // SYSOSC off (STOP2, STANDBY) is started again by the ADC's trigger, TI's
 // asynchronous fast clock request, at its base frequency.
 std::string Mcu::deep_sleep_refusal(PowerMode mode) const {
@@ -276,6 +271,9 @@ std::string Mcu::deep_sleep_refusal(PowerMode mode) const {
         if (mode == PowerMode::kStop1 && (clkcfg & mspm0::adc12::CLKCFG_CCONSTOP) == 0) {
             return "ADC0 converting on SYSOSC shifted to 4 MHz (CLKCFG CCONSTOP clear)" + in;
         }
+    }
+    if (fcc_.running(now_)) {
+        return "the frequency clock counter counting" + in;  // its clock stops or slows
     }
     for (unsigned channel = 0; channel < Dma::kChannels; ++channel) {
         if (dma_.enabled(channel)) {
@@ -379,6 +377,41 @@ uint32_t *Mcu::sysctl_register(uint32_t address, bool is_write, uint32_t value) 
         return nullptr;
     }
     return &sysctl_[(address - kSysctlPage) / 4u];
+}
+
+uint32_t Mcu::sysctl_read(uint32_t address) {
+    using namespace mspm0::sysctl;
+    const uint32_t offset = address - mspm0::SYSCTL_BASE;
+    if (SysctlFcc::owns(offset)) {
+        return fcc_.read(address, now_);
+    }
+    if (SysctlPower::owns(address)) {
+        const uint32_t value = power_.read(address);
+        return offset == CLKSTATUS && fcc_.done(now_) ? value | CLKSTATUS_FCCDONE : value;
+    }
+    const uint32_t *reg = sysctl_register(address, false, 0);
+    return reg != nullptr ? *reg : 0u;
+}
+
+void Mcu::sysctl_write(uint32_t address, uint32_t value) {
+    using namespace mspm0::sysctl;
+    const uint32_t offset = address - mspm0::SYSCTL_BASE;
+    if (SysctlFcc::owns(offset)) {
+        fcc_.write(address, value, now_);
+        return;
+    }
+    if (SysctlPower::owns(address)) {
+        if (offset == GENCLKCFG) {
+            fcc_.check_genclkcfg(address, value, now_);  // before it takes effect
+        }
+        if (power_.write(address, value, now_)) {
+            peripheral_clocks_changed();  // MCLKCFG.USEMFTICK runs MFCLK, a timer clock
+        }
+        return;
+    }
+    if (uint32_t *reg = sysctl_register(address, true, value)) {
+        *reg = value;
+    }
 }
 
 uint32_t Mcu::read32(uint32_t address) {

@@ -23,6 +23,7 @@
 #include "mcu/flash_ctl.h"
 #include "mcu/gpio_port.h"
 #include "mcu/nvic.h"
+#include "mcu/sysctl_fcc.h"
 #include "mcu/sysctl_power.h"
 #include "mcu/systick.h"
 #include "mcu/timer_g.h"
@@ -156,6 +157,7 @@ public:
     FlashCtl &flash() { return flash_; }
     Cpuss &cpuss() { return cpuss_; }
     SysctlPower &power() { return power_; }
+    SysctlFcc &fcc() { return fcc_; }
     EventQueue &stimuli() { return stimuli_; }
 
     // The core's deep sleep (a WFI or WFE with SCB SCR.SLEEPDEEP): enters
@@ -199,6 +201,8 @@ private:
         bus_fault_address_ = address;
     }
     uint32_t *sysctl_register(uint32_t address, bool is_write, uint32_t value);
+    uint32_t sysctl_read(uint32_t address);
+    void sysctl_write(uint32_t address, uint32_t value);
 
     // The models; each has its row in the model table (mcu.cpp).
     AnalogInput &analog_;
@@ -208,6 +212,7 @@ private:
     GpioPort gpio_{nvic_};
     std::array<uint32_t, 0x400> sysctl_{};  // the rest of SYSCTL's SOCLOCK page, as plain storage
     SysctlPower power_{gpio_};              // SYSCTL's clocks and power modes
+    SysctlFcc fcc_{power_.genclkcfg(), power_.sysosccfg(), power_.mclkcfg()};
     EventFabric events_;
     // The timers see SYSCTL's MCLKCFG (whether MFCLK runs) and the power mode's clocks.
     TimerG timg0_{nvic_, events_, power_.mclkcfg(), kTimg0};

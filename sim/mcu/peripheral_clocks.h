@@ -6,6 +6,8 @@
 #pragma once
 #include <cstdint>
 
+#include "mcu/lfclk.h"
+
 namespace vboard {
 
 // A clock period of num / den CPU cycles (the CPU runs at 32 MHz).
@@ -17,8 +19,7 @@ struct ClockPeriod {
 
 inline constexpr ClockPeriod kSysoscBasePeriod{1, 1};  // 32 MHz
 inline constexpr ClockPeriod k4MhzPeriod{8, 1};        // MFCLK, MFPCLK, ULPCLK in STOP
-// LFCLK, 32.768 kHz: 976.5625 CPU cycles, as an exact fraction.
-inline constexpr ClockPeriod kLfclkPeriod{15625, 16};
+inline constexpr ClockPeriod kLfclkPeriod{lfclk::kPeriodNum, lfclk::kPeriodDen};
 
 struct PeripheralClocks {
     // ULPCLK, the timers' BUSCLK.

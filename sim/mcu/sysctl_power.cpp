@@ -15,13 +15,15 @@ namespace {
 // model takes as instant; FLASHWAIT has no effect with MCLK from SYSOSC;
 // MCLKDEADCHK watches an MCLK that never dies here; ANACPUMPCFG serves
 // analog blocks the models do not have; SYSSRAMONSTOP changes only the time
-// a wake-up takes.
-constexpr uint32_t kSysosccfgFields = SYSOSCCFG_FREQ_MASK | SYSOSCCFG_USE4MHZSTOP | SYSOSCCFG_DISABLESTOP |
-                                      SYSOSCCFG_FASTCPUEVENT;
-constexpr uint32_t kMclkcfgFields = MCLKCFG_FLASHWAIT_MASK | MCLKCFG_USEMFTICK | MCLKCFG_STOPCLKSTBY |
-                                    MCLKCFG_MCLKDEADCHK;
-constexpr uint32_t kGenclkcfgFields = GENCLKCFG_EXCLKSRC_MASK | GENCLKCFG_EXCLKDIVVAL_MASK | GENCLKCFG_EXCLKDIVEN |
-                                      GENCLKCFG_ANACPUMPCFG_MASK;
+// a wake-up takes. The frequency clock counter checks its GENCLKCFG fields
+// at its start (sysctl_fcc.h).
+constexpr uint32_t kSysosccfgFields =
+    SYSOSCCFG_FREQ_MASK | SYSOSCCFG_USE4MHZSTOP | SYSOSCCFG_DISABLESTOP | SYSOSCCFG_FASTCPUEVENT;
+constexpr uint32_t kMclkcfgFields =
+    MCLKCFG_FLASHWAIT_MASK | MCLKCFG_USEMFTICK | MCLKCFG_STOPCLKSTBY | MCLKCFG_MCLKDEADCHK;
+constexpr uint32_t kGenclkcfgFields =
+    GENCLKCFG_EXCLKSRC_MASK | GENCLKCFG_EXCLKDIVVAL_MASK | GENCLKCFG_EXCLKDIVEN | GENCLKCFG_ANACPUMPCFG_MASK |
+    GENCLKCFG_FCCSELCLK_MASK | GENCLKCFG_FCCTRIGSRC_LFCLK | GENCLKCFG_FCCLVLTRIG_LEVEL | GENCLKCFG_FCCTRIGCNT_MASK;
 constexpr uint32_t kGenclkenFields = GENCLKEN_EXCLKEN | GENCLKEN_MFPCLKEN;
 constexpr uint32_t kPmodecfgFields = PMODECFG_DSLEEP_MASK | PMODECFG_SYSSRAMONSTOP;
 

@@ -23,8 +23,9 @@
 // SHUTDOWN (DSLEEP 2) is another model's; until one implements it a deep
 // sleep that selects it is refused by name. The settings this model does not
 // implement (MCLK from LFCLK or divided, SYSOSC off in RUN or at another
-// frequency, blocked asynchronous clock requests, the FCC's fields) are
-// reported as unimplemented registers.
+// frequency, blocked asynchronous clock requests) are reported as
+// unimplemented registers. GENCLKCFG's frequency clock counter fields are
+// kept here for the counter's model (sysctl_fcc.h), which checks them.
 //
 // CLK_OUT (GENCLKCFG EXCLKSRC, EXCLKDIVEN/EXCLKDIVVAL, GENCLKEN.EXCLKEN)
 // drives the pins whose PINCM selects SYSCTL_CLK_OUT (ccp_pins.h) with the
@@ -72,7 +73,10 @@ public:
     bool deep_sleeping() const { return mode_ != PowerMode::kRun; }
 
     const PeripheralClocks &clocks() const { return clocks_; }
+    // The registers another model of SYSCTL takes its settings from (sysctl_fcc.h).
+    const uint32_t &sysosccfg() const { return sysosccfg_; }
     const uint32_t &mclkcfg() const { return mclkcfg_; }
+    const uint32_t &genclkcfg() const { return genclkcfg_; }
 
     // CLK_OUT's period while the block is enabled and its source runs.
     std::optional<ClockPeriod> clk_out_period() const;

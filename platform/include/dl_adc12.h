@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "device.h"
+#include "dl_gprcm.h"
 #include "hw_access.h"
 #include "regs/adc12.h"
 
@@ -127,14 +128,8 @@ struct DL_ADC12_ClockConfig {
     DL_ADC12_CLOCK_DIVIDE divideRatio;
 };
 
-inline void DL_ADC12_reset(const ADC12_Regs *adc) {
-    using namespace mspm0::gprcm;
-    hw_write32(adc->base + RSTCTL, RSTCTL_KEY | RSTCTL_RESETSTKYCLR | RSTCTL_RESETASSERT);
-}
-inline void DL_ADC12_enablePower(const ADC12_Regs *adc) {
-    using namespace mspm0::gprcm;
-    hw_write32(adc->base + PWREN, PWREN_KEY | PWREN_ENABLE);
-}
+inline void DL_ADC12_reset(const ADC12_Regs *adc) { dl_gprcm_reset(adc->base); }
+inline void DL_ADC12_enablePower(const ADC12_Regs *adc) { dl_gprcm_enable_power(adc->base); }
 // CLKCFG and CTL0 are updated in their fields alone: CLKCFG's CCONRUN and
 // CCONSTOP, and the rest of CTL0, keep what they held.
 inline void DL_ADC12_setClockConfig(const ADC12_Regs *adc, const DL_ADC12_ClockConfig *config) {

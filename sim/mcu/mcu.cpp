@@ -20,6 +20,7 @@ namespace vboard {
 namespace {
 
 constexpr uint32_t kSysctlPage = mspm0::SYSCTL_BASE + 0x1000u;
+constexpr uint32_t kGpampControl = mspm0::SYSCTL_BASE + mspm0::sysctl::PMUOPAMP;
 
 struct Window {
     uint32_t begin = 0;
@@ -151,21 +152,18 @@ struct ModelTable {
                 "CPUSS", Windows{Window{CPUSS_BASE, 0x2000u}}, [](Mcu &m, uint32_t a) { return m.cpuss_.read(a); },
                 [](Mcu &m, uint32_t a, uint32_t v) { m.cpuss_.write(a, v); }, NoEvents{},
                 [](Mcu &m) { m.cpuss_.reset(); }),
+            // PMUOPAMP, the GPAMP's control, is left out: the GPAMP is an
+            // analog block no model has, named as such (unimplemented.cpp).
             row(
-                "SYSCTL", Windows{Window{kSysctlPage, 0x1000u}},
-                [](Mcu &m, uint32_t a) {
-                    const uint32_t *reg = m.sysctl_register(a, false, 0);
-                    return reg != nullptr ? *reg : 0u;
-                },
-                [](Mcu &m, uint32_t a, uint32_t v) {
-                    if (uint32_t *reg = m.sysctl_register(a, true, v)) {
-                        *reg = v;
-                    }
-                    if (a == SYSCTL_BASE + sysctl::MCLKCFG) {
-                        m.mfclk_changed();  // MCLKCFG.USEMFTICK runs MFCLK, a timer clock
-                    }
-                },
-                NoEvents{}, [](Mcu &m) { m.sysctl_.fill(0); }));
+                "SYSCTL",
+                Windows{Window{kSysctlPage, kGpampControl - kSysctlPage},
+                        Window{kGpampControl + 4u, kSysctlPage + 0x1000u - kGpampControl - 4u}},
+                [](Mcu &m, uint32_t a) { return m.sysctl_read(a); },
+                [](Mcu &m, uint32_t a, uint32_t v) { m.sysctl_write(a, v); }, NoEvents{},
+                [](Mcu &m) {
+                    m.sysctl_.fill(0);
+                    m.fcc_.reset();
+                }));
     }
 };
 
@@ -316,11 +314,60 @@ bool Mcu::conversions_change_no_memory() {
 uint32_t *Mcu::sysctl_register(uint32_t address, bool is_write, uint32_t value) {
     using namespace mspm0::sysctl;
     const uint32_t offset = address - mspm0::SYSCTL_BASE;
-    if (offset != SYSOSCCFG && offset != MCLKCFG && offset != GENCLKEN && offset != BORTHRESHOLD) {
+    if (offset != SYSOSCCFG && offset != MCLKCFG && offset != GENCLKEN && offset != BORTHRESHOLD &&
+        offset != GENCLKCFG) {
         report_unimplemented(address, is_write, value);
         return nullptr;
     }
     return &sysctl_[(address - kSysctlPage) / 4u];
+}
+
+uint32_t Mcu::sysctl_read(uint32_t address) {
+    using namespace mspm0::sysctl;
+    const uint32_t offset = address - mspm0::SYSCTL_BASE;
+    if (SysctlFcc::owns(offset)) {
+        return fcc_.read(address, now_);
+    }
+    if (offset == CLKSTATUS) {
+        return clock_status();
+    }
+    const uint32_t *reg = sysctl_register(address, false, 0);
+    return reg != nullptr ? *reg : 0u;
+}
+
+void Mcu::sysctl_write(uint32_t address, uint32_t value) {
+    using namespace mspm0::sysctl;
+    const uint32_t offset = address - mspm0::SYSCTL_BASE;
+    if (SysctlFcc::owns(offset)) {
+        fcc_.write(address, value, now_);
+        return;
+    }
+    if (offset == GENCLKCFG) {
+        // The counter's fields and VBOOST's (kept: no analog block is
+        // modelled for it to supply); the clock output is not modelled.
+        if ((value & ~(SysctlFcc::kFields | GENCLKCFG_ANACPUMPCFG_MASK)) != 0) {
+            report_unimplemented(address, true, value);
+        }
+        fcc_.check_genclkcfg(address, value, now_);
+    }
+    if (offset == CLKSTATUS) {
+        report_unimplemented(address, true, value);  // read-only
+        return;
+    }
+    if (uint32_t *reg = sysctl_register(address, true, value)) {
+        *reg = value;
+    }
+    if (offset == MCLKCFG) {
+        mfclk_changed();  // MCLKCFG.USEMFTICK runs MFCLK, a timer clock
+    }
+}
+
+// SYSOSC at the frequency SYSOSCCFG selects; LFCLK from LFOSC, which runs
+// (and so is good) from power-up, as the timers take it; MCLK never from LFCLK.
+uint32_t Mcu::clock_status() const {
+    using namespace mspm0::sysctl;
+    return (sysctl_word(SYSOSCCFG) & CLKSTATUS_SYSOSCFREQ_MASK) | CLKSTATUS_LFOSCGOOD |
+           (fcc_.done(now_) ? CLKSTATUS_FCCDONE : 0u);
 }
 
 uint32_t Mcu::read32(uint32_t address) {

@@ -23,6 +23,7 @@
 #include "mcu/flash_ctl.h"
 #include "mcu/gpio_port.h"
 #include "mcu/nvic.h"
+#include "mcu/sysctl_fcc.h"
 #include "mcu/systick.h"
 #include "mcu/timer_g.h"
 #include "regs/sysctl.h"
@@ -154,6 +155,7 @@ public:
     Dma &dma() { return dma_; }
     FlashCtl &flash() { return flash_; }
     Cpuss &cpuss() { return cpuss_; }
+    SysctlFcc &fcc() { return fcc_; }
     EventQueue &stimuli() { return stimuli_; }
 
     uint32_t bus_read(uint32_t address, unsigned bytes) override;
@@ -187,6 +189,9 @@ private:
         bus_fault_address_ = address;
     }
     uint32_t *sysctl_register(uint32_t address, bool is_write, uint32_t value);
+    uint32_t sysctl_read(uint32_t address);
+    void sysctl_write(uint32_t address, uint32_t value);
+    uint32_t clock_status() const;
     // The storage of SYSCTL register `offset` (from SYSCTL_BASE), in the SOCLOCK page.
     const uint32_t &sysctl_word(uint32_t offset) const { return sysctl_[(offset - 0x1000u) / 4u]; }
 
@@ -197,6 +202,8 @@ private:
     SysTick systick_{nvic_};
     GpioPort gpio_{nvic_};
     std::array<uint32_t, 0x400> sysctl_{};  // SYSCTL SOCLOCK page, as plain storage
+    SysctlFcc fcc_{sysctl_word(mspm0::sysctl::GENCLKCFG), sysctl_word(mspm0::sysctl::SYSOSCCFG),
+                   sysctl_word(mspm0::sysctl::MCLKCFG)};
     EventFabric events_;
     // The timers see SYSCTL's MCLKCFG (whether MFCLK runs) in sysctl_ below.
     TimerG timg0_{nvic_, events_, sysctl_word(mspm0::sysctl::MCLKCFG), kTimg0};

@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "mcu/lfclk.h"
 #include "mcu/unimplemented.h"
 #include "regs/sysctl.h"
 #include "regs/timer.h"
@@ -12,9 +13,8 @@ using namespace mspm0::timer;
 
 namespace {
 
-// LFCLK, 32.768 kHz: 976.5625 CPU cycles a period, as an exact fraction.
-constexpr uint64_t kLfclkNum = 15625;
-constexpr uint64_t kLfclkDen = 16;
+constexpr uint64_t kLfclkNum = lfclk::kPeriodNum;
+constexpr uint64_t kLfclkDen = lfclk::kPeriodDen;
 constexpr uint64_t kMfclkCycles = 8;  // MFCLK, 4 MHz
 
 // The CTRCTL fields the model implements; REPEAT 3 differs from 1 only while

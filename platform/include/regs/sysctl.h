@@ -16,4 +16,35 @@ inline constexpr uint32_t GENCLKEN_MFPCLKEN = 1u << 4;
 inline constexpr uint32_t BORTHRESHOLD = 0x1308u;  // 1:0 LEVEL
 inline constexpr uint32_t BORTHRESHOLD_LEVEL_MASK = 3u;
 
+// --- The frequency clock counter (FCC): GENCLKCFG's FCC fields, the count and its start.
+inline constexpr uint32_t GENCLKCFG = 0x1138u;
+inline constexpr uint32_t GENCLKCFG_EXCLK_MASK = 0xFFu;  // CLK_OUT: EXCLKSRC 2:0, EXCLKDIVVAL 6:4, EXCLKDIVEN 7
+inline constexpr uint32_t GENCLKCFG_FCCSELCLK_MASK = 0xFu << 16;
+inline constexpr uint32_t GENCLKCFG_FCCSELCLK_MCLK = 0u << 16;
+inline constexpr uint32_t GENCLKCFG_FCCSELCLK_SYSOSC = 1u << 16;
+inline constexpr uint32_t GENCLKCFG_FCCSELCLK_EXTCLK = 3u << 16;  // the CLK_OUT selection
+inline constexpr uint32_t GENCLKCFG_FCCSELCLK_FCCIN = 7u << 16;   // the FCC_IN pin
+inline constexpr uint32_t GENCLKCFG_FCCTRIGSRC_LFCLK = 1u << 20;  // clear: the FCC_IN pin
+inline constexpr uint32_t GENCLKCFG_FCCLVLTRIG_LEVEL = 1u << 21;  // clear: rising edge to rising edge
+inline constexpr uint32_t GENCLKCFG_ANACPUMPCFG_MASK = 3u << 22;  // VBOOST for COMP, OPA, GPAMP
+inline constexpr uint32_t GENCLKCFG_FCCTRIGCNT_SHIFT = 24;        // trigger periods - 1
+inline constexpr uint32_t GENCLKCFG_FCCTRIGCNT_MASK = 0x1Fu << GENCLKCFG_FCCTRIGCNT_SHIFT;
+inline constexpr uint32_t FCC = 0x1150u;  // 21:0 the count
+inline constexpr uint32_t FCC_DATA_MASK = 0x3FFFFFu;
+inline constexpr uint32_t FCCCMD = 0x132Cu;
+inline constexpr uint32_t FCCCMD_KEY = 0x0Eu << 24;
+inline constexpr uint32_t FCCCMD_KEY_MASK = 0xFFu << 24;
+inline constexpr uint32_t FCCCMD_GO = 1u << 0;
+inline constexpr uint32_t MCLKCFG_MDIV_MASK = 0xFu;
+inline constexpr uint32_t MCLKCFG_USELFCLK = 1u << 20;
+
+// --- Clock status (read-only).
+inline constexpr uint32_t CLKSTATUS = 0x1204u;
+inline constexpr uint32_t CLKSTATUS_SYSOSCFREQ_MASK = 3u;  // as SYSOSCCFG.FREQ
+inline constexpr uint32_t CLKSTATUS_LFOSCGOOD = 1u << 11;
+inline constexpr uint32_t CLKSTATUS_FCCDONE = 1u << 25;
+
+// --- The GPAMP's control: an analog block of SYSCTL's address range.
+inline constexpr uint32_t PMUOPAMP = 0x1380u;
+
 }  // namespace mspm0::sysctl

@@ -214,6 +214,14 @@ Mcu::Mcu(MainFlash &flash, AnalogInput &analog) : analog_(analog), flash_(flash)
         timer->connect_pins(gpio_);
         timer->connect_clocks(power_.clocks());
     }
+    // A CCP pin's synchronised edge goes to its timer (ccp_pins.h numbers the
+    // channels 2 * timer + unit), whose next event may move with it.
+    gpio_.set_ccp_input_listener([this](int channel, bool level, Cycles now) {
+        TimerG *const timers[] = {&timg0_, &timg1_, &timg2_, &timg4_};
+        TimerG &timer = *timers[channel / 2];
+        timer.ccp_input(channel % 2, level, now);
+        next_due_ = std::min(next_due_, timer.next_event());
+    });
     stimuli_.lower_on_schedule(&next_due_);
     reset();
 }

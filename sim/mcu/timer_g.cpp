@@ -2,7 +2,6 @@
 
 #include <utility>
 
-#include "mcu/lfclk.h"
 #include "mcu/unimplemented.h"
 #include "regs/sysctl.h"
 #include "regs/timer.h"
@@ -13,9 +12,8 @@ using namespace mspm0::timer;
 
 namespace {
 
-constexpr uint64_t kLfclkNum = lfclk::kPeriodNum;
-constexpr uint64_t kLfclkDen = lfclk::kPeriodDen;
-constexpr uint64_t kMfclkCycles = 8;  // MFCLK, 4 MHz
+// The clocks of RUN, for a timer no SYSCTL model drives.
+const PeripheralClocks kRunClocks{};
 
 // The CTRCTL fields the model implements; REPEAT 3 differs from 1 only while
 // a debugger halts the CPU, which stops no simulated clock. CLC, CAC and CZC
@@ -90,6 +88,7 @@ TimerG::TimerG(Nvic &nvic, EventFabric &fabric, const uint32_t &mclkcfg, const T
     : nvic_(nvic),
       fabric_(fabric),
       mclkcfg_(mclkcfg),
+      clocks_(&kRunClocks),
       instance_(instance),
       blocks_(instance.base, kModelledEvents),
       events0_(instance.base + GEN_EVENT0_IIDX, kModelledEvents),
@@ -147,7 +146,7 @@ Cycles TimerG::time_of(uint64_t advance) const {
 }
 
 bool TimerG::clock_runs() const {
-    if ((cclkctl_ & CCLKCTL_CLKEN) == 0) {
+    if ((cclkctl_ & CCLKCTL_CLKEN) == 0 || !clocks_->timer_clocked(instance_.ccp_timer)) {
         return false;
     }
     switch (clksel_) {
@@ -155,7 +154,7 @@ bool TimerG::clock_runs() const {
         case CLKSEL_LFCLK_SEL:
             return true;
         case CLKSEL_MFCLK_SEL:
-            return (mclkcfg_ & mspm0::sysctl::MCLKCFG_USEMFTICK) != 0;
+            return (mclkcfg_ & mspm0::sysctl::MCLKCFG_USEMFTICK) != 0 && clocks_->sysosc_base;
         default:
             return false;  // none selected (or several: reported at the write)
     }
@@ -165,11 +164,11 @@ TimerG::Rate TimerG::rate() const {
     const uint64_t divide = static_cast<uint64_t>((clkdiv_ & 7u) + 1u) * ((cps_ & 0xFFu) + 1u);
     switch (clksel_) {
         case CLKSEL_LFCLK_SEL:
-            return Rate{kLfclkNum * divide, kLfclkDen};
+            return Rate{kLfclkPeriod.num * divide, kLfclkPeriod.den};
         case CLKSEL_MFCLK_SEL:
-            return Rate{kMfclkCycles * divide, 1u};
+            return Rate{k4MhzPeriod.num * divide, k4MhzPeriod.den};
         default:
-            return Rate{divide, 1u};
+            return Rate{clocks_->ulpclk.num * divide, clocks_->ulpclk.den};  // BUSCLK is ULPCLK
     }
 }
 
@@ -426,11 +425,14 @@ void TimerG::drive_ccps(Cycles now) {
 void TimerG::update_line() { nvic_.set_line(instance_.irq, blocks_.irq.mis() != 0); }
 
 void TimerG::clocks_changed(Cycles now) {
-    if (clksel_ == CLKSEL_MFCLK_SEL) {
-        resync(now);
-        restart_clock(now);
-        reschedule();
+    const Rate next = rate();
+    const bool runs = (ctrctl_ & CTRCTL_EN) != 0 && clock_runs() && !state_.stopped;
+    if (runs == running_ && next.num == rate_.num && next.den == rate_.den) {
+        return;  // not this timer's clock: its count keeps its phase
     }
+    resync(now);
+    restart_clock(now);
+    reschedule();
 }
 
 uint32_t TimerG::read(uint32_t address, Cycles now) {

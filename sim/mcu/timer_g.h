@@ -46,6 +46,7 @@
 #include "mcu/gpio_port.h"
 #include "mcu/nvic.h"
 #include "mcu/peripheral_blocks.h"
+#include "mcu/peripheral_clocks.h"
 #include "mcu/timer_counter.h"
 #include "regs/memory_map.h"
 
@@ -79,12 +80,15 @@ public:
     void reset();
     // The port whose pins carry this timer's CCPs.
     void connect_pins(GpioPort &pins) { pins_ = &pins; }
+    // The clocks of the power mode (SYSCTL's); without them, those of RUN.
+    void connect_clocks(const PeripheralClocks &clocks) { clocks_ = &clocks; }
 
     const TimerGInstance &instance() const { return instance_; }
     int irq() const { return instance_.irq; }
     uint32_t read(uint32_t address, Cycles now);
     void write(uint32_t address, uint32_t value, Cycles now);
-    // SYSCTL changed what runs MFCLK.
+    // SYSCTL changed a clock (MFCLK's enable, the power mode): a count on a
+    // clock that changed goes on from its value at the new rate, or holds.
     void clocks_changed(Cycles now);
     // The synchronised level of the timer's CCP pin `ccp` (0 or 1) changed.
     void ccp_input(int ccp, bool level, Cycles now);
@@ -139,6 +143,7 @@ private:
     Nvic &nvic_;
     EventFabric &fabric_;
     const uint32_t &mclkcfg_;
+    const PeripheralClocks *clocks_;
     TimerGInstance instance_;
     PeripheralBlocks blocks_;  // CPU_INT and the power/reset block
     CpuIntBlock events0_;      // GEN_EVENT0, route 1 to FPUB_0

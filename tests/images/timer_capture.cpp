@@ -50,9 +50,12 @@ void set_up_capture() {
 void set_up_edge_count() {
     const DL_TimerG_ClockConfig bus = {DL_TIMER_CLOCK_BUSCLK, DL_TIMER_CLOCK_DIVIDE_1, 0};
     DL_TimerG_setClockConfig(TIMG0, &bus);
-    const DL_TimerG_CompareConfig counting = {DL_TIMER_COMPARE_MODE_EDGE_COUNT, 4,
-                                              DL_TIMER_COMPARE_EDGE_DETECTION_MODE_RISING, DL_TIMER_INPUT_CHAN_0,
-                                              DL_TIMER_CC_INPUT_INV_NOINVERT, DL_TIMER_STOP};
+    const DL_TimerG_CompareConfig counting = {DL_TIMER_COMPARE_MODE_EDGE_COUNT,
+                                              4,
+                                              DL_TIMER_COMPARE_EDGE_DETECTION_MODE_RISING,
+                                              DL_TIMER_INPUT_CHAN_0,
+                                              DL_TIMER_CC_INPUT_INV_NOINVERT,
+                                              DL_TIMER_STOP};
     DL_TimerG_initCompareMode(TIMG0, &counting);
     DL_TimerG_enableInterrupt(TIMG0, DL_TIMER_INTERRUPT_LOAD_EVENT);
     DL_TimerG_enableClock(TIMG0);

@@ -293,15 +293,16 @@ inline void dl_timer_set_input_counter(const GPTIMER_Regs *timer, DL_TIMER_INPUT
 inline void DL_Timer_initCaptureCombinedMode(const GPTIMER_Regs *timer, const DL_Timer_CaptureCombinedConfig *config) {
     using namespace mspm0::timer;
     const bool chan1 = config->inputChan == DL_TIMER_INPUT_CHAN_1;
-    const DL_TIMER_CC_INDEX index = chan1 ? DL_TIMER_CC_1_INDEX : DL_TIMER_CC_0_INDEX;
+    const DL_TIMER_CC_INDEX unit = chan1 ? DL_TIMER_CC_1_INDEX : DL_TIMER_CC_0_INDEX;
     const DL_TIMER_CC_INDEX pair = chan1 ? DL_TIMER_CC_0_INDEX : DL_TIMER_CC_1_INDEX;
     hw_write32(timer->base + LOAD, config->period);
     DL_Timer_setCaptureCompareInput(timer, config->inputInvMode,
-                                    chan1 ? DL_TIMER_CC_IN_SEL_CCPX : DL_TIMER_CC_IN_SEL_CCP0, index);
+                                    chan1 ? DL_TIMER_CC_IN_SEL_CCPX : DL_TIMER_CC_IN_SEL_CCP0, unit);
     DL_Timer_setCaptureCompareInput(timer, config->inputInvMode, DL_TIMER_CC_IN_SEL_CCPX_PAIR, pair);
-    DL_Timer_setCaptureCompareCtl(timer, DL_TIMER_CC_MODE_CAPTURE, DL_TIMER_CC_CCOND_TRIG_FALL, index);
+    DL_Timer_setCaptureCompareCtl(timer, DL_TIMER_CC_MODE_CAPTURE, DL_TIMER_CC_CCOND_TRIG_FALL, unit);
     DL_Timer_setCaptureCompareCtl(timer, DL_TIMER_CC_MODE_CAPTURE, DL_TIMER_CC_CCOND_TRIG_RISE, pair);
-    hw_write32(timer->base + CCPD, chan1 ? DL_TIMER_CC1_INPUT : DL_TIMER_CC0_INPUT);
+    // DriverLib stores the input's direction whole: both CCPs inputs.
+    DL_Timer_setCCPDirection(timer, DL_TIMER_CC0_INPUT | DL_TIMER_CC1_INPUT);
     const bool up = config->captureMode == DL_TIMER_CAPTURE_COMBINED_MODE_PULSE_WIDTH_AND_PERIOD_UP;
     dl_timer_set_input_counter(timer, config->inputChan, up ? CTRCTL_CM_UP : CTRCTL_CM_DOWN, config->startTimer);
 }
@@ -310,11 +311,11 @@ inline void DL_Timer_initCaptureCombinedMode(const GPTIMER_Regs *timer, const DL
 inline void DL_Timer_initCompareMode(const GPTIMER_Regs *timer, const DL_Timer_CompareConfig *config) {
     using namespace mspm0::timer;
     const bool chan1 = config->inputChan == DL_TIMER_INPUT_CHAN_1;
-    const DL_TIMER_CC_INDEX index = chan1 ? DL_TIMER_CC_1_INDEX : DL_TIMER_CC_0_INDEX;
+    const DL_TIMER_CC_INDEX unit = chan1 ? DL_TIMER_CC_1_INDEX : DL_TIMER_CC_0_INDEX;
     DL_Timer_setCaptureCompareInput(timer, config->inputInvMode,
-                                    chan1 ? DL_TIMER_CC_IN_SEL_CCPX : DL_TIMER_CC_IN_SEL_CCP0, index);
+                                    chan1 ? DL_TIMER_CC_IN_SEL_CCPX : DL_TIMER_CC_IN_SEL_CCP0, unit);
     hw_write32(timer->base + LOAD, config->count);
-    DL_Timer_setCaptureCompareCtl(timer, DL_TIMER_CC_MODE_COMPARE, config->edgeDetectMode, index);
+    DL_Timer_setCaptureCompareCtl(timer, DL_TIMER_CC_MODE_COMPARE, config->edgeDetectMode, unit);
     const uint32_t mode =
         config->compareMode == DL_TIMER_COMPARE_MODE_EDGE_COUNT_UP
             ? CTRCTL_CM_UP

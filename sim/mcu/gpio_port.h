@@ -4,7 +4,8 @@
 // input buffers, edge detection of either or both polarities and the port's
 // interrupt to the NVIC. A pin whose cell selects a timer's capture/compare
 // function (ccp_pins.h) carries that CCP: driven by the timer while it makes
-// the CCP an output, its synchronised input passed to the timer.
+// the CCP an output, its synchronised input passed to the timer. One that
+// selects SYSCTL's CLK_OUT carries that clock (one more output channel).
 #pragma once
 #include <array>
 #include <cstdint>

@@ -136,6 +136,9 @@ public:
     // CTL1.TRIGSRC selects events and ENC is set.
     void on_channel_event(uint32_t channel, Cycles now) override;
     bool converting() const { return converting_; }
+    // Conversions enabled (CTL0.ENC) or running, and the clock they take (CLKCFG).
+    bool enabled() const { return converting_ || (ctl0_ & mspm0::adc12::CTL0_ENC) != 0; }
+    uint32_t clock_config() const { return clkcfg_; }
     // The start memory's conversion: its sample window and the conversion.
     Cycles conversion_period() const { return memory_period(start_memory()); }
     Cycles memory_period(unsigned memory) const;

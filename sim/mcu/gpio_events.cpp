@@ -35,7 +35,8 @@ void GpioEvents::connect(EventFabric &fabric, OutputAction action) {
 
 bool GpioEvents::holds(uint32_t offset) {
     return offset == FSUB_0 || offset == FSUB_1 || offset == FPUB_0 || offset == FPUB_1 || offset == EVT_MODE ||
-           offset == SUB0CFG || offset == SUB1CFG || (offset - GEN_EVENT0_IIDX) <= (mspm0::cpu_int::ICLR - mspm0::cpu_int::IIDX) ||
+           offset == SUB0CFG || offset == SUB1CFG ||
+           (offset - GEN_EVENT0_IIDX) <= (mspm0::cpu_int::ICLR - mspm0::cpu_int::IIDX) ||
            (offset - GEN_EVENT1_IIDX) <= (mspm0::cpu_int::ICLR - mspm0::cpu_int::IIDX);
 }
 

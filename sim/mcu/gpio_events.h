@@ -68,7 +68,7 @@ private:
     std::array<uint32_t, 2> fpub_{};
     std::array<uint32_t, 2> fsub_{};
     std::array<uint32_t, 2> subcfg_{};
-    uint32_t published_ = 0;  // pins whose edges send a pulse (unmasked, on a connected channel)
+    uint32_t published_ = 0;             // pins whose edges send a pulse (unmasked, on a connected channel)
     std::array<uint32_t, 2> pending_{};  // pulses of GEN_EVENT0/1 waiting for the port's event
     Cycles pending_at_ = kNever;
 };

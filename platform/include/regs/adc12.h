@@ -20,6 +20,7 @@ inline constexpr uint32_t CLKCFG_KEY = 0xA9000000u;
 inline constexpr uint32_t CLKCFG_KEY_MASK = 0xFF000000u;
 inline constexpr uint32_t CLKCFG_SAMPCLK_MASK = 3u;  // 0 ULPCLK, 1 SYSOSC, 2 HFCLK
 inline constexpr uint32_t CLKCFG_SAMPCLK_SYSOSC = 1u;
+inline constexpr uint32_t CLKCFG_CCONSTOP = 1u << 5;  // SYSOSC kept at its base frequency in STOP
 
 // --- CPU interrupt block (offsets mspm0::cpu_int): DMADONE is raised when the
 // DMA reports the block of transfers it took from this ADC done, MEMRESIFGk

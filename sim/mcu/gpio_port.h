@@ -4,8 +4,9 @@
 // input buffers, edge detection of either or both polarities and the port's
 // interrupt to the NVIC. A pin whose cell selects a timer's capture/compare
 // function (ccp_pins.h) carries that CCP: driven by the timer while it makes
-// the CCP an output, its synchronised input passed to the timer. The port's
-// publishers and subscribers on the event fabric are in gpio_events.h.
+// the CCP an output, its synchronised input passed to the timer. One that
+// selects SYSCTL's CLK_OUT carries that clock (one more output channel). The
+// port's publishers and subscribers on the event fabric are in gpio_events.h.
 #pragma once
 #include <algorithm>
 #include <array>

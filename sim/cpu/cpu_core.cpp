@@ -52,6 +52,7 @@ std::string exception_name(int exception) {
 
 void CpuCore::start_running() {
     powered_ = true;
+    shut_down_ = false;
     halted_ = false;
     halt_reason_.clear();
     still_at_ = kNever;
@@ -135,6 +136,21 @@ CpuCore::Sleep CpuCore::begin_sleep(Sleep kind, const std::string &where) {
         return Sleep::kAwake;
     }
     return kind;
+}
+
+bool CpuCore::wait_for_wake(Cycles t) {
+    for (;;) {
+        if (mcu_.wake_from_shutdown()) {
+            return true;
+        }
+        if (mcu_.now() >= t) {
+            return false;
+        }
+        if (!mcu_.stall().empty()) {
+            return !halt_on_stall();  // a stimulus without end at one instant: time cannot move
+        }
+        mcu_.advance_to(std::max(std::min(mcu_.next_event(), t), mcu_.now()));
+    }
 }
 
 bool CpuCore::halt_on_stall() {

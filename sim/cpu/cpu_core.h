@@ -119,6 +119,14 @@ protected:
         return active_exception() == 0 && (mcu_.nvic().scr() & mspm0::scs::SCB_SCR_SLEEPONEXIT) != 0;
     }
 
+    // SHUTDOWN (a deep sleep SYSCTL makes one, Mcu::enter_shutdown): the core
+    // is off, no code runs, until an IO wakes the device; the front end then
+    // starts the program from its reset vector, as after any BOR.
+    bool shut_down() const { return shut_down_; }
+    // While shut down: runs the MCU's time (the board's stimuli) to `t` or to
+    // a wake-up, whichever comes first; true at a wake-up, at the MCU's now().
+    bool wait_for_wake(Cycles t);
+
     // The net under every run: called at each turn of a front end's run loop
     // with the CPU's time. A loop that turns kMaxTurnsAtOneInstant times
     // without time moving, or a scheduler that stalled (Mcu::stall), would
@@ -153,6 +161,7 @@ private:
     bool halt_on_stall();
 
     bool powered_ = false;
+    bool shut_down_ = false;
     bool halted_ = false;
     Cycles halt_time_ = 0;
     bool event_register_ = false;

@@ -212,10 +212,40 @@ Mcu::Mcu(MainFlash &flash, AnalogInput &analog) : analog_(analog), flash_(flash)
 }
 
 void Mcu::reset() {
+    gpio_.drop_hold();
+    shutdown_.power_on_reset();
+    reset_models();
+}
+
+void Mcu::reset_models() {
     for_each_row([this](const auto &r) { r.reset(*this); });
     events_.reset();
     bus_fault_ = false;
     next_due_ = 0;
+}
+
+void Mcu::enter_shutdown() {
+    const uint32_t wake_pins = gpio_.wake_pins();
+    for (uint32_t pins = wake_pins; pins != 0; pins &= pins - 1) {
+        const int pin = __builtin_ctz(pins);
+        if ((gpio_.pincm(pin) & mspm0::iomux::PINCM_INV) != 0) {
+            // Whether WCOMP compares the pin or its inverted input TI does not say.
+            report_unimplemented(mspm0::IOMUX_BASE + mspm0::iomux::pincm_offset(static_cast<uint32_t>(pin)), true,
+                                 gpio_.pincm(pin));
+        }
+    }
+    shutdown_.enter(wake_pins, gpio_.wake_levels());
+    gpio_.hold_pins();
+    flash_.power_cut(now_);  // a command under way ends as at a power cut
+    reset_models();
+}
+
+bool Mcu::wake_from_shutdown() {
+    if (!shutdown_.woken_by(gpio_.levels())) {
+        return false;
+    }
+    shutdown_.wake();
+    return true;
 }
 
 void Mcu::mfclk_changed() {
@@ -328,6 +358,9 @@ uint32_t Mcu::sysctl_read(uint32_t address) {
     if (SysctlFcc::owns(offset)) {
         return fcc_.read(address, now_);
     }
+    if (SysctlShutdown::owns(offset)) {
+        return shutdown_.read(address);
+    }
     if (offset == CLKSTATUS) {
         return clock_status();
     }
@@ -340,6 +373,12 @@ void Mcu::sysctl_write(uint32_t address, uint32_t value) {
     const uint32_t offset = address - mspm0::SYSCTL_BASE;
     if (SysctlFcc::owns(offset)) {
         fcc_.write(address, value, now_);
+        return;
+    }
+    if (SysctlShutdown::owns(offset)) {
+        if (shutdown_.write(address, value)) {
+            gpio_.release_pins(now_);  // SHDNIOREL: the IO follow their registers again
+        }
         return;
     }
     if (offset == GENCLKCFG) {

@@ -24,6 +24,7 @@
 #include "mcu/gpio_port.h"
 #include "mcu/nvic.h"
 #include "mcu/sysctl_fcc.h"
+#include "mcu/sysctl_shutdown.h"
 #include "mcu/systick.h"
 #include "mcu/timer_g.h"
 #include "regs/sysctl.h"
@@ -156,6 +157,17 @@ public:
     FlashCtl &flash() { return flash_; }
     Cpuss &cpuss() { return cpuss_; }
     SysctlFcc &fcc() { return fcc_; }
+    SysctlShutdown &shutdown() { return shutdown_; }
+
+    // SHUTDOWN begins (a deep sleep with PMODECFG.DSLEEP = SHUTDOWN): every
+    // model's state is lost but the IO, held as they are, and SYSCTL's
+    // shutdown storage. Time runs on for the board's stimuli; no model has
+    // an event until the wake-up.
+    void enter_shutdown();
+    bool shut_down() const { return shutdown_.shut_down(); }
+    // In SHUTDOWN: true when the pins wake the device now, which has then
+    // gone through the wake-up's BOR: the CPU is to start from its reset vector.
+    bool wake_from_shutdown();
     EventQueue &stimuli() { return stimuli_; }
 
     uint32_t bus_read(uint32_t address, unsigned bytes) override;
@@ -180,6 +192,7 @@ private:
     void update_watch_flags();
     void notify(uint32_t address, uint32_t value, bool is_write);
     void run_events_to(Cycles t);
+    void reset_models();
     void mfclk_changed();
     void stalled_at(Cycles at, int due);
     void write32_decoded(uint32_t address, uint32_t value);
@@ -204,6 +217,7 @@ private:
     std::array<uint32_t, 0x400> sysctl_{};  // SYSCTL SOCLOCK page, as plain storage
     SysctlFcc fcc_{sysctl_word(mspm0::sysctl::GENCLKCFG), sysctl_word(mspm0::sysctl::SYSOSCCFG),
                    sysctl_word(mspm0::sysctl::MCLKCFG)};
+    SysctlShutdown shutdown_;  // outside the model table: SHUTDOWN and its BOR leave it be
     EventFabric events_;
     // The timers see SYSCTL's MCLKCFG (whether MFCLK runs) in sysctl_ below.
     TimerG timg0_{nvic_, events_, sysctl_word(mspm0::sysctl::MCLKCFG), kTimg0};

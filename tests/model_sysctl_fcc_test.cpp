@@ -134,35 +134,39 @@ TEST_F(ClockCounter, ClockStatusShowsLfoscGoodAndSysoscAtItsBase) {
 }
 
 // What the counter cannot count here is refused by the register, and no
-// capture starts.
+// capture starts; a CPU clock the models do not run (SYSOSC at 4 MHz, MCLK
+// divided or from LFCLK) is refused already where it is set (the clock
+// model, sysctl_power.h), which keeps the 32 MHz the counter then counts.
 struct Refused {
     const char *name;
     uint32_t genclkcfg;
     uint32_t sysosccfg;
     uint32_t mclkcfg;
+    uint32_t refused_by = FCCCMD;
 };
 const Refused kRefused[] = {
     {"trigger_from_fcc_in", GENCLKCFG_FCCSELCLK_SYSOSC, 0, 0},
     {"level_trigger", kSysoscOverLfclk | GENCLKCFG_FCCLVLTRIG_LEVEL, 0, 0},
     {"clk_out_counted", GENCLKCFG_FCCSELCLK_EXTCLK | GENCLKCFG_FCCTRIGSRC_LFCLK, 0, 0},
     {"fcc_in_counted", GENCLKCFG_FCCSELCLK_FCCIN | GENCLKCFG_FCCTRIGSRC_LFCLK, 0, 0},
-    {"sysosc_at_4mhz", kSysoscOverLfclk, 1, 0},
-    {"mclk_divided", GENCLKCFG_FCCSELCLK_MCLK | GENCLKCFG_FCCTRIGSRC_LFCLK, 0, 1},
-    {"mclk_from_lfclk", GENCLKCFG_FCCSELCLK_MCLK | GENCLKCFG_FCCTRIGSRC_LFCLK, 0, MCLKCFG_USELFCLK},
+    {"sysosc_at_4mhz", kSysoscOverLfclk, 1, 0, SYSOSCCFG},
+    {"mclk_divided", GENCLKCFG_FCCSELCLK_MCLK | GENCLKCFG_FCCTRIGSRC_LFCLK, 0, 1, MCLKCFG},
+    {"mclk_from_lfclk", GENCLKCFG_FCCSELCLK_MCLK | GENCLKCFG_FCCTRIGSRC_LFCLK, 0, MCLKCFG_USELFCLK, MCLKCFG},
 };
 
 class RefusedCount : public ClockCounter, public ::testing::WithParamInterface<Refused> {};
 
-TEST_P(RefusedCount, IsReportedAtTheStart) {
+TEST_P(RefusedCount, IsReportedAtTheStartOrWhereTheClockIsSet) {
     write(SYSOSCCFG, GetParam().sysosccfg);
     write(MCLKCFG, GetParam().mclkcfg);
     write(GENCLKCFG, GetParam().genclkcfg);
-    ASSERT_TRUE(reports.empty());
     write(FCCCMD, kStart);
     ASSERT_EQ(reports.size(), 1u);
-    EXPECT_EQ(reports[0].address, kBase + FCCCMD);
-    mcu.advance_to(ms(1));
-    EXPECT_FALSE(done());
+    EXPECT_EQ(reports[0].address, kBase + GetParam().refused_by);
+    if (GetParam().refused_by == FCCCMD) {
+        mcu.advance_to(ms(1));
+        EXPECT_FALSE(done());
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Settings, RefusedCount, ::testing::ValuesIn(kRefused),

@@ -4,6 +4,7 @@
 
 #include "device.h"
 #include "hw_access.h"
+#include "regs/scs.h"
 #include "regs/sysctl.h"
 
 enum DL_SYSCTL_BOR_THRESHOLD_LEVEL : uint32_t {
@@ -113,4 +114,12 @@ inline void DL_SYSCTL_setShutdownStorageByte(DL_SYSCTL_SHUTDOWN_STORAGE_BYTE ind
 inline void DL_SYSCTL_releaseShutdownIO(void) {
     using namespace mspm0::sysctl;
     hw_write32(mspm0::SYSCTL_BASE + SHDNIOREL, SHDNIOREL_KEY | SHDNIOREL_RELEASE);
+}
+// SHUTDOWN on the next WFI or WFE: every register and the SRAM are lost but
+// the SHUTDNSTORE bytes; a wake-up IO, NRST or a debug connection ends it
+// with a BOR.
+inline void DL_SYSCTL_setPowerPolicySHUTDOWN(void) {
+    using namespace mspm0::sysctl;
+    hw_write32(mspm0::SYSCTL_BASE + PMODECFG, PMODECFG_DSLEEP_SHUTDOWN);
+    hw_set_bits32(mspm0::scs::SCB_SCR, mspm0::scs::SCB_SCR_SLEEPDEEP);
 }

@@ -56,8 +56,8 @@ void SysctlFcc::start(uint32_t address, uint32_t value, Cycles now) {
         (clock == GENCLKCFG_FCCSELCLK_SYSOSC && (sysosccfg_ & SYSOSCCFG_FREQ_MASK) == 0) ||
         (clock == GENCLKCFG_FCCSELCLK_MCLK && (sysosccfg_ & SYSOSCCFG_FREQ_MASK) == 0 &&
          (mclkcfg_ & (MCLKCFG_MDIV_MASK | MCLKCFG_USELFCLK)) == 0);
-    const bool lfclk_edges = (genclkcfg_ & GENCLKCFG_FCCTRIGSRC_LFCLK) != 0 &&
-                             (genclkcfg_ & GENCLKCFG_FCCLVLTRIG_LEVEL) == 0;
+    const bool lfclk_edges =
+        (genclkcfg_ & GENCLKCFG_FCCTRIGSRC_LFCLK) != 0 && (genclkcfg_ & GENCLKCFG_FCCLVLTRIG_LEVEL) == 0;
     if (!counted_runs_at_32mhz || !lfclk_edges || running(now)) {
         report_unimplemented(address, true, value);
         return;

@@ -183,9 +183,9 @@ TEST_F(Shutdown, APowerUpEndsTheHoldAndClearsTheStorage) {
 
 TEST_F(Shutdown, WhatTheModelDoesNotFollowIsReported) {
     set_sysctl(SHUTDNSTORE0 + 8u, 0x1FF);  // a byte a word
-    (void)sysctl(SHDNIOREL);          // write-only
-    set_sysctl(RSTCAUSE, 0);          // read-only
-    set_sysctl(SYSSTATUS, 0);         // read-only
+    (void)sysctl(SHDNIOREL);               // write-only
+    set_sysctl(RSTCAUSE, 0);               // read-only
+    set_sysctl(SYSSTATUS, 0);              // read-only
     ASSERT_EQ(reports.size(), 4u);
     EXPECT_EQ(reports[0].address, kSysctl + SHUTDNSTORE0 + 8u);
     EXPECT_EQ(reports[1].address, kSysctl + SHDNIOREL);

@@ -131,18 +131,17 @@ CpuCore::Sleep CpuCore::begin_sleep(Sleep kind, const std::string &where) {
         event_register_ = false;
         return Sleep::kAwake;  // no sleep at all, deep or not
     }
-    if ((mcu_.nvic().scr() & mspm0::scs::SCB_SCR_SLEEPDEEP) != 0 && mcu_.shutdown_selected()) {
-        if (kind == Sleep::kWfi && mcu_.nvic().any_pending_enabled()) {
+    if ((mcu_.nvic().scr() & mspm0::scs::SCB_SCR_SLEEPDEEP) != 0) {
+        if (kind == Sleep::kWfi && mcu_.shutdown_selected() && mcu_.nvic().any_pending_enabled()) {
             return kind;  // the core does not sleep, so the device does not shut down
         }
-        mcu_.enter_shutdown();
-        shut_down_ = true;
-        return Sleep::kAwake;
-    }
-    if ((mcu_.nvic().scr() & mspm0::scs::SCB_SCR_SLEEPDEEP) != 0) {
         if (const std::string refused = mcu_.enter_deep_sleep(); !refused.empty()) {
             halt(std::string("halted: ") + (kind == Sleep::kWfi ? "WFI" : "WFE") + where +
                  " with SCB SCR SLEEPDEEP set: " + refused);
+            return Sleep::kAwake;
+        }
+        if (mcu_.shut_down()) {
+            shut_down_ = true;
             return Sleep::kAwake;
         }
     }

@@ -272,6 +272,10 @@ void Mcu::peripheral_clocks_changed() {
 
 std::string Mcu::enter_deep_sleep() {
     const PowerMode mode = power_.deep_sleep_mode();
+    if (mode == PowerMode::kShutdown) {
+        enter_shutdown();
+        return {};
+    }
     if (std::string refused = deep_sleep_refusal(mode); !refused.empty()) {
         return refused;
     }

@@ -175,9 +175,9 @@ public:
     EventQueue &stimuli() { return stimuli_; }
 
     // The core's deep sleep (a WFI or WFE with SCB SCR.SLEEPDEEP): enters
-    // the mode SYSCTL selects, with its clocks, and returns empty; or leaves
-    // everything as it is and says which setting the models cannot take
-    // into that mode.
+    // the mode SYSCTL selects, with its clocks (SHUTDOWN: enter_shutdown()),
+    // and returns empty; or leaves everything as it is and says which
+    // setting the models cannot take into that mode.
     std::string enter_deep_sleep();
     bool deep_sleeping() const { return power_.deep_sleeping(); }
     // The core woke: back to RUN and its clocks.

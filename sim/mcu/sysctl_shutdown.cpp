@@ -14,9 +14,7 @@ using namespace mspm0::sysctl;
 namespace {
 
 constexpr uint32_t offset_of(uint32_t address) { return address - mspm0::SYSCTL_BASE; }
-constexpr bool is_store(uint32_t offset) {
-    return offset - SHUTDNSTORE0 < 4u * SHUTDNSTORE_COUNT && offset % 4u == 0u;
-}
+constexpr bool is_store(uint32_t offset) { return offset - SHUTDNSTORE0 < 4u * SHUTDNSTORE_COUNT && offset % 4u == 0u; }
 
 }  // namespace
 

@@ -20,9 +20,9 @@
 #include "dl_sysctl.h"
 
 namespace {
-constexpr uint32_t kLed = 1u << 1;        // PA1
-constexpr uint32_t kWakePin = 1u << 18;   // PA18
-constexpr uint8_t kKept = 0xA5u;          // SHUTDNSTORE1, written once at the power-up
+constexpr uint32_t kLed = 1u << 1;       // PA1
+constexpr uint32_t kWakePin = 1u << 18;  // PA18
+constexpr uint8_t kKept = 0xA5u;         // SHUTDNSTORE1, written once at the power-up
 constexpr uint32_t kLastWake = 2u;
 }  // namespace
 
@@ -45,8 +45,8 @@ void set_up_pins(bool led_high) {
     DL_GPIO_enablePower(GPIOA);
     DL_Common_delayCycles(16);  // the power-up delay before the port answers
     DL_GPIO_initDigitalOutput(1);
-    DL_GPIO_initDigitalInputFeatures(18, DL_GPIO_INVERSION_DISABLE, DL_GPIO_RESISTOR_NONE,
-                                     DL_GPIO_HYSTERESIS_DISABLE, DL_GPIO_WAKEUP_ON_1);
+    DL_GPIO_initDigitalInputFeatures(18, DL_GPIO_INVERSION_DISABLE, DL_GPIO_RESISTOR_NONE, DL_GPIO_HYSTERESIS_DISABLE,
+                                     DL_GPIO_WAKEUP_ON_1);
     if (led_high) {
         DL_GPIO_setPins(GPIOA, kLed);
     } else {

@@ -74,7 +74,7 @@ inline constexpr uint32_t PMUOPAMP = 0x1380u;
 // --- SHUTDOWN, its storage and IO lock, and the reset cause.
 inline constexpr uint32_t SYSSTATUS = 0x1208u;
 inline constexpr uint32_t SYSSTATUS_SHDNIOLOCK = 1u << 14;  // the IO held since a SHUTDOWN
-inline constexpr uint32_t RSTCAUSE = 0x1220u;                // 4:0 ID, read to clear
+inline constexpr uint32_t RSTCAUSE = 0x1220u;               // 4:0 ID, read to clear
 inline constexpr uint32_t RSTCAUSE_ID_MASK = 0x1Fu;
 inline constexpr uint32_t RSTCAUSE_ID_NORST = 0x00u;
 inline constexpr uint32_t RSTCAUSE_ID_PORHWFAIL = 0x01u;  // a POR- violation: the supply came up

@@ -209,6 +209,7 @@ void Mcu::after_access(const R &r) {
 
 Mcu::Mcu(MainFlash &flash, AnalogInput &analog) : analog_(analog), flash_(flash) {
     gpio_.set_group(&cpuss_);
+    gpio_.connect_events(events_);
     gpio_.lower_on_schedule(&next_due_);
     for (TimerG *timer : {&timg0_, &timg1_, &timg2_, &timg4_}) {
         timer->connect_pins(gpio_);

@@ -32,6 +32,27 @@ void GpioPort::reset(Cycles now) {
 void GpioPort::reset_registers() {
     dout_ = doe_ = polarity15_0_ = polarity31_16_ = 0;
     blocks_.irq.reset();
+    events_.reset();
+}
+
+void GpioPort::connect_events(EventFabric &fabric) {
+    events_.connect(fabric, [this](uint32_t set, uint32_t clear, uint32_t toggle, Cycles now) {
+        apply_subscribers(set, clear, toggle, now);
+    });
+}
+
+// A subscriber's change of the output latch moves the pin as a store would;
+// the pin's new level comes back to the input through the synchroniser (no
+// instruction block to keep in order here), so a pin that toggles itself
+// through the fabric does so a few cycles apart, never at one instant.
+void GpioPort::apply_subscribers(uint32_t set, uint32_t clear, uint32_t toggle, Cycles now) {
+    const uint32_t dout = ((dout_ | set) & ~clear) ^ toggle;
+    if (dout == dout_ || !blocks_.power.powered(now)) {
+        return;
+    }
+    dout_ = dout;
+    ++changes_;
+    update(now, Cause::kOutside);
 }
 
 void GpioPort::decode_pincm() {
@@ -94,8 +115,8 @@ void GpioPort::pass_ccp_inputs(uint32_t rose, uint32_t fell, Cycles now) {
 // function other than GPIO, one of the pin's timer CCPs or its CLK_OUT, both
 // pull resistors, or a bit with no field.
 // Drive strength, hysteresis and the wake-up fields are kept: they change no
-// level (a pin's wake-up from SHUTDOWN is not modelled; STOP and STANDBY
-// wake on the port's interrupt as RUN does).
+// level (the wake-up fields are read as SHUTDOWN begins, sysctl_shutdown.h;
+// STOP and STANDBY wake on the port's interrupt as RUN does).
 void GpioPort::check_pincm(uint32_t address, uint32_t value) {
     constexpr uint32_t kFields = iomux::PINCM_PF_MASK | iomux::PINCM_PC | iomux::PINCM_PIPD | iomux::PINCM_PIPU |
                                  iomux::PINCM_INENA | iomux::PINCM_HYSTEN | iomux::PINCM_DRV | iomux::PINCM_HIZ1 |
@@ -126,11 +147,40 @@ uint32_t GpioPort::polarity(int pin) const {
 
 // A stuck pin is stuck; otherwise the MCU's own drive wins over the board's;
 // an undriven pin follows its pull resistor and reads low without one.
+// Held pins (SHUTDOWN's IO lock) keep their drive and pull.
 uint32_t GpioPort::compute_levels() const {
-    const uint32_t driven = driven_pins();
-    const uint32_t undriven_level = external_high_ | (~external_any_ & pull_up_);
-    const uint32_t level = (driven & (output_values() ^ inverted_)) | (~driven & undriven_level);
+    const uint32_t driven = hold_.on ? hold_.driven : driven_pins();
+    const uint32_t high = hold_.on ? hold_.high : output_values() ^ inverted_;
+    const uint32_t undriven_level = external_high_ | (~external_any_ & (hold_.on ? hold_.pull_up : pull_up_));
+    const uint32_t level = (driven & high) | (~driven & undriven_level);
     return (stuck_any_ & stuck_high_) | (~stuck_any_ & level);
+}
+
+void GpioPort::hold_pins() {
+    const uint32_t driven = driven_pins();
+    hold_ = Hold{true, driven, (output_values() ^ inverted_) & driven, pull_up_};
+}
+
+void GpioPort::release_pins(Cycles now) {
+    hold_.on = false;
+    ++changes_;
+    update(now);
+}
+
+uint32_t GpioPort::wake_pins() const {
+    uint32_t pins = 0;
+    for (int pin = 0; pin < 32; ++pin) {
+        pins |= (pincm_[static_cast<size_t>(pin)] & iomux::PINCM_WUEN) != 0 ? 1u << pin : 0u;
+    }
+    return pins;
+}
+
+uint32_t GpioPort::wake_levels() const {
+    uint32_t levels = 0;
+    for (int pin = 0; pin < 32; ++pin) {
+        levels |= (pincm_[static_cast<size_t>(pin)] & iomux::PINCM_WCOMP) != 0 ? 1u << pin : 0u;
+    }
+    return levels;
 }
 
 uint32_t GpioPort::input_levels(uint32_t levels) const { return (levels ^ inverted_) & input_enabled_; }
@@ -197,6 +247,10 @@ void GpioPort::lower_bound() {
 }
 
 void GpioPort::on_event(Cycles now) {
+    if (synchroniser_.empty() || events_.next_event() < synchroniser_.front().at) {
+        events_.publish(now);
+        return;
+    }
     const Sample s = synchroniser_.front();
     synchroniser_.pop_front();
     latch_edges((din_ & ~s.mask) | (s.input & s.mask), now);
@@ -223,6 +277,10 @@ void GpioPort::latch_edges(uint32_t input, Cycles now) {
         }
     }
     update_interrupt_line(edges);
+    if (edges != 0) {
+        events_.edges(edges, now);
+        lower_bound();  // a pulse to publish at this instant
+    }
     if (blocks_.irq.ris() != old_ris || rose != 0 || fell != 0) {
         ++changes_;
     }
@@ -248,6 +306,9 @@ uint32_t GpioPort::read(uint32_t address, Cycles now) {
         changes_ += blocks_.irq.ris() != ris ? 1u : 0u;
         update_interrupt_line();
         return value;
+    }
+    if (GpioEvents::holds(address - GPIOA_BASE)) {
+        return events_.read(address);
     }
     switch (address - GPIOA_BASE) {
         case DOUT31_0:
@@ -282,7 +343,11 @@ void GpioPort::write_decoded(uint32_t address, uint32_t value, Cycles now) {
     const uint32_t imask = blocks_.irq.imask(), ris = blocks_.irq.ris();
     // The line follows from update() below, when a register changed.
     if (!blocks_.write(address, value, now, [this] { reset_registers(); })) {
-        write_data(address - GPIOA_BASE, address, value);
+        if (GpioEvents::holds(address - GPIOA_BASE)) {
+            events_.write(address, value, now);
+        } else {
+            write_data(address - GPIOA_BASE, address, value);
+        }
     }
     const bool changed = dout != dout_ || doe != doe_ || polarity15_0 != polarity15_0_ ||
                          polarity31_16 != polarity31_16_ || imask != blocks_.irq.imask() || ris != blocks_.irq.ris();

@@ -5,14 +5,18 @@
 // interrupt to the NVIC. A pin whose cell selects a timer's capture/compare
 // function (ccp_pins.h) carries that CCP: driven by the timer while it makes
 // the CCP an output, its synchronised input passed to the timer. One that
-// selects SYSCTL's CLK_OUT carries that clock (one more output channel).
+// selects SYSCTL's CLK_OUT carries that clock (one more output channel). The
+// port's publishers and subscribers on the event fabric are in gpio_events.h.
 #pragma once
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <functional>
 #include <vector>
 
+#include "mcu/event_fabric.h"
 #include "mcu/event_source.h"
+#include "mcu/gpio_events.h"
 #include "mcu/nvic.h"
 #include "mcu/peripheral_blocks.h"
 #include "mcu/sim_time.h"
@@ -71,7 +75,10 @@ public:
         return (stuck_any_ & bit) == 0 ? Drive::kNone : ((stuck_high_ & bit) != 0 ? Drive::kHigh : Drive::kLow);
     }
 
-    Cycles next_event() const override { return synchroniser_.empty() ? kNever : synchroniser_.front().at; }
+    Cycles next_event() const override {
+        const Cycles sample = synchroniser_.empty() ? kNever : synchroniser_.front().at;
+        return std::min(sample, events_.next_event());
+    }
     void on_event(Cycles now) override;
     // The scheduler's bound, lowered whenever a pin's new value enters the
     // synchroniser (a board drive, a port store, a pin-control change).
@@ -110,6 +117,21 @@ public:
     // The port's interrupt goes through interrupt group 1 of the CPUSS; without
     // one it drives the NVIC line itself.
     void set_group(Cpuss *group) { group_ = group; }
+    // Joins the event fabric: the port's edges publish into it, its
+    // subscribers act on the output latch.
+    void connect_events(EventFabric &fabric);
+
+    // SHUTDOWN's IO lock: from hold_pins() on, every pin keeps the drive,
+    // level and pull it has now, whatever the port's registers and cells
+    // become, until release_pins(). The lock lies outside the port: the port's
+    // reset keeps it; only drop_hold() (a power-on reset) ends it unannounced.
+    void hold_pins();
+    void release_pins(Cycles now);
+    void drop_hold() { hold_.on = false; }
+    bool pins_held() const { return hold_.on; }
+    // The pins whose cells enable a wake-up (WUEN), and their WCOMP levels.
+    uint32_t wake_pins() const;
+    uint32_t wake_levels() const;
 
 private:
     void write_decoded(uint32_t address, uint32_t value, Cycles now);
@@ -128,6 +150,7 @@ private:
     void latch_edges(uint32_t input, Cycles now);
     void lower_bound();
     void update_interrupt_line(uint32_t edges = 0);
+    void apply_subscribers(uint32_t set, uint32_t clear, uint32_t toggle, Cycles now);
     void reset_registers();
 
     Nvic &nvic_;
@@ -145,6 +168,7 @@ private:
     uint32_t polarity15_0_ = 0;
     uint32_t polarity31_16_ = 0;
     PeripheralBlocks blocks_{mspm0::GPIOA_BASE, ~0u};  // one interrupt source per pin
+    GpioEvents events_;
     uint32_t levels_ = 0;
     uint32_t din_ = 0;  // the synchroniser's output
     // The input values on their way through the synchroniser, oldest first:
@@ -200,6 +224,14 @@ private:
     uint32_t stuck_high_ = 0;
     uint32_t stuck_any_ = 0;
     uint64_t changes_ = 0;
+    // What hold_pins() took: the pins driven, their levels, the pulled-up ones.
+    struct Hold {
+        bool on = false;
+        uint32_t driven = 0;
+        uint32_t high = 0;
+        uint32_t pull_up = 0;
+    };
+    Hold hold_;
 };
 
 }  // namespace vboard

@@ -57,6 +57,7 @@ void Adc12::reset_registers() {
     next_due_ = 0;
     period_ = 0;
     update_line();
+    refresh_looks();
 }
 
 // The conversion period may have changed: work it and the next conversion's
@@ -149,9 +150,27 @@ bool Adc12::dma_requests() const {
 
 // Some result may start a DMA transfer, or raise a window flag: every one
 // must then be converted.
-bool Adc12::each_result_counts() const {
-    return ((ctl2_ & CTL2_DMAEN) != 0 && dma_triggers_.imask() != 0 && dma_.serves(mspm0::dma::TRIGGER_ADC0)) ||
-           windowed();
+bool Adc12::each_result_counts() const { return dma_takes_results() || windowed(); }
+
+// What follow() and before_event() wait for. With the input's changes
+// announced, a sync comes before each of them, which holds the input of a
+// conversion whose sample window has ended: only a result needs a look. When
+// no interrupt can rise either (next_event() then has none) nothing sees a
+// conversion before the next sync, outside memory a DMA channel writes.
+void Adc12::refresh_looks() {
+    if (!converting_) {
+        follow_due_ = event_due_ = kNever;
+        return;
+    }
+    const bool quiet =
+        defer_unseen_ && (blocks_.irq.imask() & ~blocks_.irq.ris()) == 0 && dma_.interrupt_mask() == 0;
+    const Cycles look = defer_unseen_ && next_due_ != 0 ? next_result_ : next_due_;
+    event_due_ = quiet ? kNever : look;
+    follow_due_ = quiet && !dma_takes_results() ? kNever : look;
+}
+
+bool Adc12::dma_takes_results() const {
+    return (ctl2_ & CTL2_DMAEN) != 0 && dma_triggers_.imask() != 0 && dma_.serves(mspm0::dma::TRIGGER_ADC0);
 }
 
 bool Adc12::windowed() const {
@@ -267,6 +286,7 @@ uint32_t Adc12::code_of(uint64_t index) {
 // Returns when the model must look next: that end, or the conversion's result.
 Cycles Adc12::hold_next(Cycles now) {
     const Cycles completion = completion_of(done_);
+    next_result_ = completion;
     if (done_ >= total_) {
         return completion;
     }
@@ -324,9 +344,10 @@ void Adc12::complete_due(Cycles now) {
     }
     if (done_ == total_) {
         finish();
-        return;
+    } else {
+        next_due_ = hold_next(now);
     }
-    next_due_ = hold_next(now);
+    refresh_looks();
 }
 
 void Adc12::on_channel_event(uint32_t channel, Cycles now) {
@@ -336,6 +357,7 @@ void Adc12::on_channel_event(uint32_t channel, Cycles now) {
     sync(now);
     if ((ctl0_ & CTL0_ENC) != 0 && !converting_) {
         start(now);
+        refresh_looks();
     }
 }
 
@@ -410,6 +432,12 @@ uint32_t Adc12::dma_read(uint32_t address, unsigned bytes) {
 
 uint32_t Adc12::read(uint32_t address, Cycles now) {
     sync(now);
+    const uint32_t value = read_register(address, now);
+    refresh_looks();  // a read may take an interrupt source off
+    return value;
+}
+
+uint32_t Adc12::read_register(uint32_t address, Cycles now) {
     if (uint32_t value = 0; blocks_.read(address, value, now)) {
         update_line();  // an IIDX read takes a source off
         return value;
@@ -486,6 +514,11 @@ void Adc12::check_control(uint32_t address, uint32_t offset, uint32_t value) con
 
 void Adc12::write(uint32_t address, uint32_t value, Cycles now) {
     sync(now);
+    write_register(address, value, now);
+    refresh_looks();
+}
+
+void Adc12::write_register(uint32_t address, uint32_t value, Cycles now) {
     if (blocks_.write(address, value, now, [this] { reset_registers(); })) {
         update_line();
         return;

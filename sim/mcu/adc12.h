@@ -51,12 +51,19 @@
 // of SCOMP0's.
 //
 // Conversions are materialised lazily: `sync(now)` performs every conversion
-// due since the last call, in order. The MCU calls it wherever time moves
-// (Mcu::advance_to, before each event), so whatever changes at the MCU's
-// present (a register, a pin, an analog input) changes after every
-// conversion due by then, and after the next one's sample window if that
-// has ended: each conversion holds the input as its sample window ends, the
-// result follows kConversionClocks ADCCLK cycles later.
+// due since the last call, in order, so whatever changes at `now` (a
+// register, a pin, an analog input) changes after every conversion due by
+// then, and after the next one's sample window if that has ended: each
+// conversion holds the input as its sample window ends, the result follows
+// kConversionClocks ADCCLK cycles later. The MCU calls `follow(now)` wherever
+// time moves (Mcu::advance_to, before each event), which syncs unless the
+// conversions due can wait: when the input's owner has said it syncs the ADC
+// before every change of what it converts (`defer_unseen`; the MCU syncs it
+// before a pin level changes), no DMA channel takes a result and no
+// interrupt can rise, nothing sees a conversion before the next register
+// access, input change or ADC event, and each of those syncs first. A
+// conversion's code depends only on the input at its sample window's end, so
+// when it is worked out does not change it.
 // Conversions no DMA transfer sees are skipped, all but the last of each
 // memory; conversion indices keep counting, so seeded noise does not depend
 // on how often sync runs.
@@ -103,11 +110,33 @@ public:
     uint32_t read(uint32_t address, Cycles now);
     void write(uint32_t address, uint32_t value, Cycles now);
 
-    // Called at every step of time: nothing finished yet is the common case.
+    // Performs the conversions due by `now`: nothing finished yet is the common case.
     void sync(Cycles now) {
         if (converting_ && now >= next_due_) {
             complete_due(now);
         }
+    }
+    // Called where time moves and the CPU may run next: syncs, unless nothing
+    // can see the conversions due before the next sync (see above).
+    void follow(Cycles now) {
+        if (now >= follow_due_) {
+            complete_due(now);
+        }
+    }
+    // Called before a model's event (the board's stimuli excluded): no code
+    // runs in one and no memory is read, so a DMA channel's transfers may
+    // wait too, unless an interrupt can rise.
+    void before_event(Cycles now) {
+        if (now >= event_due_) {
+            complete_due(now);
+        }
+    }
+    // The owner of the analog input promises to sync the ADC before every
+    // change of what the input converts, other than a pin level of the port
+    // (the MCU syncs it before those).
+    void defer_unseen(bool on) {
+        defer_unseen_ = on;
+        refresh_looks();
     }
     // When an unmasked interrupt may rise next: the conversion that ends the
     // DMA's block (DMADONE, or the DMA channel's own interrupt), or the next
@@ -140,13 +169,20 @@ public:
     // A DMA read of `bytes` at `address` inside the ADC's blocks: a result register or the FIFO.
     uint32_t dma_read(uint32_t address, unsigned bytes);
     // The DMA may take a held trigger now (a channel was set up or enabled).
-    void offer_held_triggers() { present(dma_triggers_.ris(), 1); }
+    void offer_held_triggers() {
+        present(dma_triggers_.ris(), 1);
+        refresh_looks();  // the DMA's channels and interrupt mask may have changed
+    }
     uint32_t dma_trigger_status() const { return dma_triggers_.ris(); }
 
 private:
     static constexpr uint64_t kEndless = ~uint64_t{0};
 
     Cycles next_interrupt() const;
+    bool dma_takes_results() const;
+    void refresh_looks();
+    uint32_t read_register(uint32_t address, Cycles now);
+    void write_register(uint32_t address, uint32_t value, Cycles now);
     Cycles completion_of(uint64_t index) const;
     Cycles dma_block_end() const;
     unsigned sequence_length() const;
@@ -197,12 +233,18 @@ private:
     // The DMA trigger block, of the same shape: MEMRESIFG0..3 only.
     CpuIntBlock dma_triggers_{mspm0::ADC0_BASE + mspm0::adc12::DMA_TRIG_IIDX,
                               ((1u << kMemories) - 1u) * mspm0::adc12::INT_MEMRESIFG0};
+    bool defer_unseen_ = false;
     bool converting_ = false;
     Cycles start_ = 0;
     uint64_t done_ = 0;
     uint64_t total_ = kEndless;       // conversions of this start (the repeat modes: endless)
     uint64_t fifo_read_ = 0;          // results taken from the FIFO so far
     Cycles next_due_ = 0;             // the next sample window's end or result (0: unknown)
+    Cycles next_result_ = 0;          // the next result, once next_due_ is known
+    // When follow() and before_event() must sync (kNever: they need not);
+    // refresh_looks() works them out after every change they depend on.
+    Cycles follow_due_ = 0;
+    Cycles event_due_ = 0;
     uint64_t held_index_ = kEndless;  // the conversion whose input is held, if any
     uint32_t held_code_ = 0;
     Cycles period_ = 0;        // one round of the sequence (0: to be worked out again)

@@ -164,7 +164,7 @@ void Board::schedule(Cycles at, std::function<void(Cycles)> action) { mcu_.stimu
 // The conversions so far saw the old codes: the ADC leaves the ones nothing
 // has seen yet for later (Adc12::defer_unseen), so it catches up first.
 void Board::set_sensor(int channel, uint16_t code) {
-    mcu_.adc().sync(now());
+    mcu_.adc().input_changing(now());
     sensor_.set_code(channel, code);
 }
 
@@ -175,7 +175,7 @@ void Board::set_sensor(const std::array<uint16_t, 8> &codes) {
 }
 
 void Board::set_noise(uint16_t amplitude, uint64_t seed) {
-    mcu_.adc().sync(now());
+    mcu_.adc().input_changing(now());
     sensor_.set_noise(amplitude, seed);
 }
 

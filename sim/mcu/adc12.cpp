@@ -54,7 +54,7 @@ void Adc12::reset_registers() {
     done_ = 0;
     total_ = kEndless;
     fifo_read_ = 0;
-    next_due_ = 0;
+    next_due_ = next_result_ = 0;
     period_ = 0;
     update_line();
     refresh_looks();
@@ -64,7 +64,7 @@ void Adc12::reset_registers() {
 // time out afresh (a division: not after every store).
 void Adc12::retime() {
     period_ = 0;
-    next_due_ = 0;
+    next_due_ = next_result_ = 0;
 }
 
 void Adc12::update_line() { nvic_.set_line(kIrq, blocks_.irq.mis() != 0); }
@@ -75,7 +75,7 @@ unsigned Adc12::sequence_length() const {
     }
     const unsigned first = start_memory();
     const unsigned last = end_memory(ctl2_);
-    return last >= first && last < kMemories ? last - first + 1u : 1u;
+    return last >= first && last < kMemories ? 1u + (last - first) % kMemories : 1u;  // 1..kMemories
 }
 
 Cycles Adc12::dma_block_end() const {
@@ -152,21 +152,21 @@ bool Adc12::dma_requests() const {
 // must then be converted.
 bool Adc12::each_result_counts() const { return dma_takes_results() || windowed(); }
 
-// What follow() and before_event() wait for. With the input's changes
-// announced, a sync comes before each of them, which holds the input of a
-// conversion whose sample window has ended: only a result needs a look. When
-// no interrupt can rise either (next_event() then has none) nothing sees a
-// conversion before the next sync, outside memory a DMA channel writes.
+// What sync(), follow() and before_event() wait for. With the input's
+// changes announced, input_changing() comes before each of them and holds the
+// input of a conversion whose sample window has ended: the others wait for a
+// result. When no interrupt can rise either (next_event() then has none)
+// nothing sees a conversion before the next sync, outside memory a DMA
+// channel writes.
 void Adc12::refresh_looks() {
     if (!converting_) {
-        follow_due_ = event_due_ = kNever;
+        sync_due_ = follow_due_ = event_due_ = kNever;
         return;
     }
-    const bool quiet =
-        defer_unseen_ && (blocks_.irq.imask() & ~blocks_.irq.ris()) == 0 && dma_.interrupt_mask() == 0;
-    const Cycles look = defer_unseen_ && next_due_ != 0 ? next_result_ : next_due_;
-    event_due_ = quiet ? kNever : look;
-    follow_due_ = quiet && !dma_takes_results() ? kNever : look;
+    const bool quiet = defer_unseen_ && (blocks_.irq.imask() & ~blocks_.irq.ris()) == 0 && dma_.interrupt_mask() == 0;
+    sync_due_ = defer_unseen_ ? next_result_ : next_due_;
+    event_due_ = quiet ? kNever : sync_due_;
+    follow_due_ = quiet && !dma_takes_results() ? kNever : sync_due_;
 }
 
 bool Adc12::dma_takes_results() const {
@@ -284,15 +284,15 @@ uint32_t Adc12::code_of(uint64_t index) {
 // The conversion after the last completed one holds its input from the end
 // of its sample window on: taken here, before anything at `now` changes it.
 // Returns when the model must look next: that end, or the conversion's result.
-Cycles Adc12::hold_next(Cycles now) {
+Cycles Adc12::hold_next(Cycles now, bool hold) {
     const Cycles completion = completion_of(done_);
     next_result_ = completion;
     if (done_ >= total_) {
         return completion;
     }
     const Cycles window_end = completion - kConversionClocks;
-    if (now < window_end) {
-        return window_end;
+    if (now < window_end || (!hold && held_index_ != done_)) {
+        return window_end;  // input_changing() holds it then
     }
     if (held_index_ != done_) {
         held_code_ = code_of(done_);
@@ -301,7 +301,7 @@ Cycles Adc12::hold_next(Cycles now) {
     return completion;
 }
 
-void Adc12::complete_due(Cycles now) {
+void Adc12::complete_due(Cycles now, bool hold) {
     const unsigned length = sequence_length();
     if (period_ == 0) {
         period_ = completion_of(length - 1) - start_;  // one round of the sequence
@@ -345,7 +345,7 @@ void Adc12::complete_due(Cycles now) {
     if (done_ == total_) {
         finish();
     } else {
-        next_due_ = hold_next(now);
+        next_due_ = hold_next(now, hold);
     }
     refresh_looks();
 }
@@ -388,7 +388,7 @@ void Adc12::start(Cycles now) {
     done_ = 0;
     held_index_ = kEndless;
     fifo_read_ = 0;
-    next_due_ = 0;
+    next_due_ = next_result_ = 0;
     total_ = repeats(ctl1_) ? kEndless : sequence_length();
 }
 

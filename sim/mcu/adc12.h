@@ -57,13 +57,15 @@
 // conversion holds the input as its sample window ends, the result follows
 // kConversionClocks ADCCLK cycles later. The MCU calls `follow(now)` wherever
 // time moves (Mcu::advance_to, before each event), which syncs unless the
-// conversions due can wait: when the input's owner has said it syncs the ADC
-// before every change of what it converts (`defer_unseen`; the MCU syncs it
-// before a pin level changes), no DMA channel takes a result and no
-// interrupt can rise, nothing sees a conversion before the next register
-// access, input change or ADC event, and each of those syncs first. A
-// conversion's code depends only on the input at its sample window's end, so
-// when it is worked out does not change it.
+// conversions due can wait: when the input's owner has said it calls
+// `input_changing(now)` before every change of what the input converts
+// (`defer_unseen`; the MCU calls it before a pin level changes), no DMA
+// channel takes a result and no interrupt can rise, nothing sees a
+// conversion before the next register access, input change or ADC event,
+// and each of those syncs first. A conversion's code depends only on the
+// input at its sample window's end, so when it is worked out does not change
+// it; only input_changing() then has to hold the input of the conversion
+// whose window has ended.
 // Conversions no DMA transfer sees are skipped, all but the last of each
 // memory; conversion indices keep counting, so seeded noise does not depend
 // on how often sync runs.
@@ -112,15 +114,22 @@ public:
 
     // Performs the conversions due by `now`: nothing finished yet is the common case.
     void sync(Cycles now) {
+        if (converting_ && now >= sync_due_) {
+            complete_due(now, !defer_unseen_);
+        }
+    }
+    // Syncs before a change of what the input converts at `now`: the
+    // conversion whose sample window has ended keeps the input as it was.
+    void input_changing(Cycles now) {
         if (converting_ && now >= next_due_) {
-            complete_due(now);
+            complete_due(now, true);
         }
     }
     // Called where time moves and the CPU may run next: syncs, unless nothing
     // can see the conversions due before the next sync (see above).
     void follow(Cycles now) {
         if (now >= follow_due_) {
-            complete_due(now);
+            complete_due(now, !defer_unseen_);
         }
     }
     // Called before a model's event (the board's stimuli excluded): no code
@@ -128,7 +137,7 @@ public:
     // wait too, unless an interrupt can rise.
     void before_event(Cycles now) {
         if (now >= event_due_) {
-            complete_due(now);
+            complete_due(now, !defer_unseen_);
         }
     }
     // The owner of the analog input promises to sync the ADC before every
@@ -186,11 +195,13 @@ private:
     Cycles completion_of(uint64_t index) const;
     Cycles dma_block_end() const;
     unsigned sequence_length() const;
-    // Performs the conversions finished by `now` and the transfers they request.
-    void complete_due(Cycles now);
+    // Performs the conversions finished by `now` and the transfers they
+    // request; with `hold`, takes the input of the next one if its sample
+    // window has ended.
+    void complete_due(Cycles now, bool hold);
     void convert_one(uint64_t index);
     uint32_t code_of(uint64_t index);
-    Cycles hold_next(Cycles now);
+    Cycles hold_next(Cycles now, bool hold);
     uint32_t averaged(unsigned memory) const;
     unsigned result_bits() const;
     uint32_t read_back(uint32_t stored) const;
@@ -237,14 +248,15 @@ private:
     bool converting_ = false;
     Cycles start_ = 0;
     uint64_t done_ = 0;
-    uint64_t total_ = kEndless;       // conversions of this start (the repeat modes: endless)
-    uint64_t fifo_read_ = 0;          // results taken from the FIFO so far
-    Cycles next_due_ = 0;             // the next sample window's end or result (0: unknown)
-    Cycles next_result_ = 0;          // the next result, once next_due_ is known
-    // When follow() and before_event() must sync (kNever: they need not);
+    uint64_t total_ = kEndless;  // conversions of this start (the repeat modes: endless)
+    uint64_t fifo_read_ = 0;     // results taken from the FIFO so far
+    Cycles next_due_ = 0;        // the next sample window's end or result (0: unknown)
+    Cycles next_result_ = 0;     // the next result (0: unknown)
+    // When sync(), follow() and before_event() have work (kNever: none);
     // refresh_looks() works them out after every change they depend on.
-    Cycles follow_due_ = 0;
-    Cycles event_due_ = 0;
+    Cycles sync_due_ = kNever;
+    Cycles follow_due_ = kNever;
+    Cycles event_due_ = kNever;
     uint64_t held_index_ = kEndless;  // the conversion whose input is held, if any
     uint32_t held_code_ = 0;
     Cycles period_ = 0;        // one round of the sequence (0: to be worked out again)

@@ -213,7 +213,7 @@ Mcu::Mcu(MainFlash &flash, AnalogInput &analog) : analog_(analog), flash_(flash)
     gpio_.lower_on_schedule(&next_due_);
     // The analog input may follow the pins (the board's multiplexer address):
     // the conversions due so far saw the levels before the change.
-    gpio_.before_level_change([this](Cycles now) { adc_.sync(now); });
+    gpio_.before_level_change([this](Cycles now) { adc_.input_changing(now); });
     for (TimerG *timer : {&timg0_, &timg1_, &timg2_, &timg4_}) {
         timer->connect_pins(gpio_);
     }

@@ -134,6 +134,9 @@ TEST_P(UnmodelledAccess, EndsTheRunNamingWhatWasReached) {
     EXPECT_EQ(pins.back().field("pin"), "\"PA0\"") << "the program ran up to the access: " << run.out;
     EXPECT_LT(pins.back().t, halts[0].t);
     EXPECT_TRUE(events_of(events, "expect").empty()) << "no step runs after the halt: " << run.out;
+    const auto summaries = events_of(events, "summary");
+    ASSERT_EQ(summaries.size(), 1u) << run.out;
+    EXPECT_DOUBLE_EQ(summaries[0].t, halts[0].t) << "the run ends where the program halted: " << run.out;
 }
 
 INSTANTIATE_TEST_SUITE_P(Reached, UnmodelledAccess, ::testing::ValuesIn(kUnmodelled));

@@ -4,7 +4,9 @@
 // memories ended by the MEM3 interrupt, and the FIFO emptied by DMA on the
 // MEM1/MEM3 triggers until DMADONE (tests/images/adc_sequence_fifo.cpp), and
 // conversions started by a timer's zero event through the event fabric
-// (tests/images/adc_timer_trigger.cpp).
+// (tests/images/adc_timer_trigger.cpp), and the FIFO at 8 bits emptied by
+// DMA two words per MEM2 trigger, then left to overflow and read past its
+// end (tests/images/adc_fifo_8bit.cpp).
 #include <gtest/gtest.h>
 
 #include "regs/adc12.h"
@@ -115,6 +117,46 @@ TEST_F(AdcTimerImage, EachZeroEventOfTheTimerConvertsOnceAndNothingElseDoes) {
     run_for(ms(1));
     EXPECT_EQ(word("conversions"), 11u);
     EXPECT_EQ(word("last_result"), 3210u);
+    EXPECT_EQ(word("unexpected_interrupts"), 0u);
+}
+
+class AdcFifo8BitImage : public TestImage {
+protected:
+    // Conversion k reads 1600 + 16k: the 8-bit result 100 + k.
+    AdcFifo8BitImage() : TestImage("adc_fifo_8bit") {
+        input.codes[2] = 1600;
+        input.ramp = 16;
+    }
+    void SetUp() override {
+        TestImage::SetUp();
+        if (!IsSkipped()) {
+            ASSERT_TRUE(run_until_equal("finished", 1, ms(1))) << halt_reason();
+            run_for(us(10));  // the last read's interrupt
+        }
+    }
+    static uint32_t low(uint32_t word) { return word & 0xFFFFu; }
+    static uint32_t high(uint32_t word) { return word >> 16; }
+};
+
+// Each MEM2 result asks for two words while only three results are in: the
+// second word waits for the fourth. No result is lost, none is taken twice.
+TEST_F(AdcFifo8BitImage, TheDmaTakesEveryResultOnceInOrderTwoWordsATrigger) {
+    for (uint32_t k = 0; k < 32; ++k) {
+        EXPECT_EQ(half("samples", k), 100u + k) << "sample " << k;
+    }
+    EXPECT_EQ(word("dma_done"), 1u);
+    EXPECT_EQ(word("underflows_by_dma"), 0u) << "TI's set-up never reads the FIFO short";
+}
+
+TEST_F(AdcFifo8BitImage, AFifoLeftToFillOverflowsAndAReadPastItsResultsUnderflows) {
+    EXPECT_NE(word("overflow_raised"), 0u);
+    const uint32_t first = word("cpu_reads", 0);
+    const uint32_t second = word("cpu_reads", 1);
+    EXPECT_GT(low(first), 100u + 32u) << "the newest four results are left";
+    EXPECT_EQ(high(first), low(first) + 1u);
+    EXPECT_EQ(low(second), low(first) + 2u);
+    EXPECT_EQ(high(second), low(first) + 3u);
+    EXPECT_EQ(word("underflows"), 1u) << "the third read found the FIFO empty";
     EXPECT_EQ(word("unexpected_interrupts"), 0u);
 }
 

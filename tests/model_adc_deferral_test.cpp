@@ -155,12 +155,10 @@ Seen run_the_pattern(bool defer, uint32_t step, uint32_t imask) {
         // The pin moves by a stimulus inside the block, or between blocks.
         const Drive level = block % 2 == 0 ? Drive::kHigh : Drive::kLow;
         const Cycles moved_at = t + (block % 3 == 0 ? 2 * period + 5 + block : 1);
-        b.mcu.stimuli().schedule(
-            moved_at, [&b, level](Cycles now) { b.mcu.gpio().set_external(kPin, level, now); });
+        b.mcu.stimuli().schedule(moved_at, [&b, level](Cycles now) { b.mcu.gpio().set_external(kPin, level, now); });
         b.write(cpu_int::ICLR, INT_DMADONE);
         b.write(CTL2, CTL2_DMAEN);
-        for (Cycles step_cycles = 7 + static_cast<Cycles>(block); b.mcu.now() < t + 6 * period;
-             step_cycles += 13) {
+        for (Cycles step_cycles = 7 + static_cast<Cycles>(block); b.mcu.now() < t + 6 * period; step_cycles += 13) {
             b.mcu.advance_to(b.mcu.now() + step_cycles);
             if (block % 4 == 1) {
                 seen.reads.push_back(b.read(cpu_int::RIS));

@@ -155,6 +155,51 @@ TEST_F(AdcModel, TheFifoFillsTheResultRegistersInTurnAndGivesTwoAWord) {
     EXPECT_EQ(read(FIFODATA), code(1, 4) | (code(1, 5) << 16));
 }
 
+// Four slots: the fifth result with none read takes the oldest one's place
+// and raises OVIFG, unmasked the ADC0 line at that very result.
+TEST_F(AdcModel, AResultWithEverySlotUnreadOverflowsTheFifoAndReplacesTheOldest) {
+    write(cpu_int::IMASK, INT_OVIFG);
+    const Cycles started = mcu.now();
+    start(CTL1_CONSEQ_REPEATSINGLE, 1, 1, CTL2_FIFOEN);
+    mcu.advance_to(started + 4 * kPeriod);
+    EXPECT_EQ(read(cpu_int::RIS) & INT_OVIFG, 0u) << "four results fill the FIFO";
+    EXPECT_LE(mcu.adc().next_event(), started + 5 * kPeriod);
+    mcu.advance_to(started + 5 * kPeriod);
+    EXPECT_TRUE(mcu.nvic().is_pending(kAdcPending));
+    EXPECT_EQ(read(cpu_int::IIDX), IIDX_OVIFG);
+    EXPECT_EQ(read(FIFODATA), code(1, 1) | (code(1, 2) << 16)) << "result 0 is lost";
+    EXPECT_EQ(read(FIFODATA), code(1, 3) | (code(1, 4) << 16));
+    EXPECT_EQ(read(cpu_int::RIS) & INT_UVIFG, 0u);
+}
+
+TEST_F(AdcModel, AFifoReadWithFewerThanTwoResultsUnderflowsAndTakesOnlyWhatIsThere) {
+    write(cpu_int::IMASK, INT_UVIFG);
+    start(CTL1_CONSEQ_REPEATSINGLE, 1, 1, CTL2_FIFOEN);
+    run_conversions(3);
+    EXPECT_EQ(read(FIFODATA), code(1, 0) | (code(1, 1) << 16));
+    EXPECT_FALSE(mcu.nvic().is_pending(kAdcPending));
+    EXPECT_EQ(read(FIFODATA) & 0xFFFFu, code(1, 2)) << "the one result left, and slot 3 as it is";
+    EXPECT_TRUE(mcu.nvic().is_pending(kAdcPending));
+    EXPECT_EQ(read(cpu_int::IIDX), IIDX_UVIFG);
+    run_conversions(2);
+    EXPECT_EQ(read(FIFODATA), code(1, 3) | (code(1, 4) << 16)) << "the short read took result 2 alone";
+    EXPECT_EQ(read(cpu_int::RIS) & INT_UVIFG, 0u);
+}
+
+// The overflow and underflow flags are the FIFO's: outside it they are not
+// modelled, and a run that unmasks them is reported at its start.
+TEST_F(AdcModel, OverflowOrUnderflowUnmaskedOutsideTheFifoIsReportedAtTheStart) {
+    for (const uint32_t source : {INT_OVIFG, INT_UVIFG}) {
+        reports.clear();
+        write(cpu_int::IMASK, source);
+        start(CTL1_CONSEQ_REPEATSINGLE, 1, 1);
+        ASSERT_EQ(reports.size(), 1u) << source;
+        EXPECT_EQ(reports[0].address, ADC0_BASE + cpu_int::IMASK);
+        write(CTL0, 0);
+    }
+    expected_reports = 1;
+}
+
 // Settings the model does not follow: each is reported where it is written.
 struct RefusalCase {
     const char *name;
@@ -173,7 +218,7 @@ const RefusalCase kRefusals[] = {
     {"internal_reference", MEMCTL0, 2u << MEMCTL_VRSEL_SHIFT},
     {"a_fifth_memory", MEMCTL0 + 16, 1u},
     {"dma_trigger_of_a_fifth_memory", DMA_TRIG_IMASK, INT_MEMRESIFG0 << 4},
-    {"overflow_interrupt", cpu_int::IMASK, INT_OVIFG},
+    {"trigger_overflow_interrupt", cpu_int::IMASK, 1u << 1},
     {"an_event_channel_past_15", FSUB_0, 16u},
     {"the_event_publisher", 0x444u, 1u},
     {"hfclk_source", CLKCFG, CLKCFG_KEY | 2u},

@@ -244,8 +244,8 @@ struct PincmRefusal {
 };
 
 const PincmRefusal kPincmRefusals[] = {
-    {"timer_capture_compare_function", iomux::PINCM_PC | 2u},
-    {"uart_function", iomux::PINCM_PC | 3u},
+    {"comparator_output_function", iomux::PINCM_PC | 2u},  // PA7: COMP0_OUT
+    {"a_function_the_pin_lacks", iomux::PINCM_PC | 5u},
     {"pull_up_and_pull_down", kGpio | iomux::PINCM_PIPU | iomux::PINCM_PIPD},
     {"a_bit_of_no_field", kGpio | (1u << 8)},
 };

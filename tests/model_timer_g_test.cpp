@@ -47,15 +47,16 @@ public:
 
 class TimerGModel : public ::testing::Test {
 protected:
-    TimerGModel() {
+    explicit TimerGModel(const vboard::TimerGInstance &instance = kTimg0) : timer{nvic, fabric, mclkcfg, instance} {
         timer.reset();
-        timer.write(TIMG0_BASE + gprcm::PWREN, gprcm::PWREN_KEY | gprcm::PWREN_ENABLE, 0);
-        nvic.write(scs::NVIC_ISER, 1u << kTimg0.irq);
+        timer.write(base() + gprcm::PWREN, gprcm::PWREN_KEY | gprcm::PWREN_ENABLE, 0);
+        nvic.write(scs::NVIC_ISER, 1u << timer.irq());
         fabric.subscribe(&log);
     }
 
-    uint32_t rd(uint32_t offset, Cycles now = 0) { return timer.read(TIMG0_BASE + offset, kT0 + now); }
-    void wr(uint32_t offset, uint32_t value, Cycles now = 0) { timer.write(TIMG0_BASE + offset, value, kT0 + now); }
+    uint32_t base() const { return timer.instance().base; }
+    uint32_t rd(uint32_t offset, Cycles now = 0) { return timer.read(base() + offset, kT0 + now); }
+    void wr(uint32_t offset, uint32_t value, Cycles now = 0) { timer.write(base() + offset, value, kT0 + now); }
     Cycles next_event() const {
         const Cycles at = timer.next_event();
         return at == kNever ? kNever : at - kT0;
@@ -88,15 +89,15 @@ protected:
     }
     // The interrupt line's level: a cleared pending bit comes back while it is high.
     bool line_high() {
-        nvic.write(scs::NVIC_ICPR, 1u << kTimg0.irq);
-        return (nvic.read(scs::NVIC_ISPR) >> kTimg0.irq) & 1u;
+        nvic.write(scs::NVIC_ICPR, 1u << timer.irq());
+        return (nvic.read(scs::NVIC_ISPR) >> timer.irq()) & 1u;
     }
 
     Nvic nvic;
     EventFabric fabric;
     PulseLog log;
     uint32_t mclkcfg = 0;
-    TimerG timer{nvic, fabric, mclkcfg};
+    TimerG timer;
 };
 
 TEST_F(TimerGModel, ResetLeavesTheTimerStoppedWithEveryRegisterZero) {
@@ -466,20 +467,32 @@ struct RefusalCase {
     const char *name;
     uint32_t offset;
     uint32_t value;
+    const vboard::TimerGInstance *instance = &kTimg0;
 };
 
 const RefusalCase kRefusals[] = {
     {"reserved_count_mode", CTRCTL, CTRCTL_CM_MASK},
     {"reserved_repeat", CTRCTL, 2u << CTRCTL_REPEAT_SHIFT},
     {"reserved_cvae", CTRCTL, CTRCTL_CVAE_MASK},
-    {"load_from_another_unit", CTRCTL, 1u << 7},
+    {"load_from_a_third_unit", CTRCTL, 2u << CTRCTL_CLC_SHIFT},
+    {"zero_from_qei", CTRCTL, 4u << CTRCTL_CZC_SHIFT},
     {"advance_from_qei", CTRCTL, 4u << 10},
     {"phase_load", CTRCTL, 1u << 24},
     {"two_clock_sources", CLKSEL, CLKSEL_BUSCLK_SEL | CLKSEL_LFCLK_SEL},
     {"divider_past_eight", CLKDIV, 8},
-    {"capture_on_a_ccp_edge", CCCTL_0, CCCTL_COC_CAPTURE | 1u},
-    {"advance_on_a_ccp_edge", CCCTL_0, 1u << 4},
-    {"compare_update_at_compare_down", CCCTL_1, 2u << 18},
+    {"reserved_capture_condition", CCCTL_0, CCCTL_COC_CAPTURE | 4u},
+    {"advance_while_the_input_is_high", CCCTL_0, CCCTL_ACOND_CC_TRIG_HIGH},
+    {"reserved_load_condition", CCCTL_1, 4u << CCCTL_LCOND_SHIFT},
+    {"second_compare_source", CCCTL_0, 1u << 22},
+    {"compare_update_on_a_basic_timer", CCCTL_1, CCCTL_CCUPD_ZERO_EVT},
+    {"action_update_on_a_basic_timer", CCCTL_0, UPDATE_ZERO_EVT << CCCTL_CCACTUPD_SHIFT},
+    {"shadow_load_on_a_basic_timer", GCTL, GCTL_SHDWLDEN},
+    {"compare_update_with_the_repeat_counter", CCCTL_0, 5u << CCCTL_CCUPD_SHIFT, &vboard::kTimg4},
+    {"action_update_on_a_trigger", CCCTL_1, 6u << CCCTL_CCACTUPD_SHIFT, &vboard::kTimg4},
+    {"global_control_past_shadow_load", GCTL, 2u, &vboard::kTimg4},
+    {"input_from_a_trigger", IFCTL_1, 3u},
+    {"input_from_the_ccp_xor", IFCTL_0, 4u},
+    {"debug_control_past_its_fields", PDBGCTL, 4u},
     {"ccp_output_of_the_load_event", OCTL_0, 1u},
     {"ccp_software_force", CCACT_1, 1u << 28},
     {"ccp_fault_entry_action", CCACT_0, 1u << 22},
@@ -493,7 +506,10 @@ const RefusalCase kRefusals[] = {
     {"load_past_sixteen_bits", LOAD, 0x10000u},
 };
 
-class TimerGRefusal : public TimerGModel, public ::testing::WithParamInterface<RefusalCase> {};
+class TimerGRefusal : public TimerGModel, public ::testing::WithParamInterface<RefusalCase> {
+protected:
+    TimerGRefusal() : TimerGModel(*GetParam().instance) {}
+};
 
 TEST_P(TimerGRefusal, ReportsTheSettingWithItsAddressAndValue) {
     std::vector<vboard::UnimplementedAccess> seen;
@@ -502,7 +518,7 @@ TEST_P(TimerGRefusal, ReportsTheSettingWithItsAddressAndValue) {
     wr(GetParam().offset, GetParam().value);
     vboard::set_unimplemented_handler(previous);
     ASSERT_EQ(seen.size(), 1u);
-    EXPECT_EQ(seen[0].address, TIMG0_BASE + GetParam().offset);
+    EXPECT_EQ(seen[0].address, base() + GetParam().offset);
     EXPECT_TRUE(seen[0].is_write);
     EXPECT_EQ(seen[0].value, GetParam().value);
 }
@@ -510,24 +526,79 @@ TEST_P(TimerGRefusal, ReportsTheSettingWithItsAddressAndValue) {
 INSTANTIATE_TEST_SUITE_P(Refusals, TimerGRefusal, ::testing::ValuesIn(kRefusals),
                          [](const auto &info) { return std::string(info.param.name); });
 
-// Under CCCTL.CCUPD at the zero event a CC write waits for the next zero
-// event: the period in progress keeps its compare, the next one has the new.
-TEST_F(TimerGModel, AShadowedCompareValueTakesEffectAfterTheZeroEvent) {
+// TIMG4, the timer with shadow registers.
+class TimerG4Model : public TimerGModel {
+protected:
+    TimerG4Model() : TimerGModel(vboard::kTimg4) {}
+    // The instants of the events in `mask` up to cycle `t`.
+    std::vector<Cycles> instants(uint32_t mask, Cycles t) {
+        std::vector<Cycles> at;
+        for (const auto &[when, ris] : run_to(t)) {
+            if ((ris & mask) != 0) {
+                at.push_back(when);
+            }
+        }
+        return at;
+    }
+};
+
+// Under CCCTL.CCUPD a CC write waits in the shadow register for its event:
+// counting down from LOAD 99 at cycle 0 with CC 50, CC 20 written at cycle
+// 10 is compared from the cycle after that event on (the counter reaches 20
+// 79 cycles after a reload from 99, at 79 + 100k).
+struct CompareUpdateCase {
+    const char *name;
+    uint32_t method;
+    std::vector<Cycles> compares;
+};
+
+const CompareUpdateCase kCompareUpdates[] = {
+    {"immediately", UPDATE_IMMEDIATELY, {79, 179, 279}},
+    {"at_the_zero_event", UPDATE_ZERO_EVT, {49, 179, 279}},
+    {"at_the_compare_down_event", UPDATE_COMPARE_DOWN_EVT, {49, 79, 179, 279}},
+    {"never_at_a_compare_up_event_counting_down", UPDATE_COMPARE_UP_EVT, {49, 149, 249}},
+    {"at_the_zero_or_load_event", UPDATE_ZERO_LOAD_EVT, {49, 179, 279}},
+};
+
+class TimerGCompareUpdate : public TimerG4Model, public ::testing::WithParamInterface<CompareUpdateCase> {};
+
+TEST_P(TimerGCompareUpdate, TheNewCompareValueCountsFromItsEventOn) {
     clock(CLKSEL_BUSCLK_SEL, 0, 0);
     wr(LOAD, 99);
     wr(CC_0, 50);
-    wr(CCCTL_0, CCCTL_CCUPD_ZERO_EVT);
+    wr(CCCTL_0, GetParam().method << CCCTL_CCUPD_SHIFT);
+    wr(IMASK, INT_CCD0);  // every compare seen, none passed over as unobserved
     wr(CTRCTL, CTRCTL_EN | kPeriodic | CTRCTL_CM_DOWN | CTRCTL_CVAE_LDVAL);
     run_to(1);
     wr(CC_0, 20, 10);
-    std::vector<Cycles> compares;
-    for (const auto &[at, ris] : run_to(300)) {
-        if ((ris & INT_CCD0) != 0) {
-            compares.push_back(at);
-        }
-    }
-    // From LOAD at 0: 50 at 49; zero at 99, reload at 100, 20 at 179 and 279.
-    EXPECT_EQ(compares, (std::vector<Cycles>{49, 179, 279}));
+    EXPECT_EQ(instants(INT_CCD0, 300), GetParam().compares);
+}
+
+INSTANTIATE_TEST_SUITE_P(Methods, TimerGCompareUpdate, ::testing::ValuesIn(kCompareUpdates),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+// Counting up from 0 to LOAD 99, LOAD 49 written at cycle 60: at once the
+// count is past it and runs on to the 16-bit wrap; under GCTL.SHDWLDEN the
+// period in progress ends at 99 and the next ones at 49.
+TEST_F(TimerG4Model, AShadowedLoadValueTakesEffectAtTheZeroEvent) {
+    clock(CLKSEL_BUSCLK_SEL, 0, 0);
+    wr(LOAD, 99);
+    wr(GCTL, GCTL_SHDWLDEN);
+    wr(CTRCTL, kEnableFromZero);
+    run_to(0);
+    wr(LOAD, 49, 60);
+    EXPECT_EQ(rd(LOAD, 60), 99u) << "the active value until the zero event";
+    EXPECT_EQ(instants(INT_L, 250), (std::vector<Cycles>{99, 149, 199, 249}));
+    EXPECT_EQ(rd(LOAD, 250), 49u);
+}
+
+TEST_F(TimerG4Model, WithoutShadowLoadALoadWriteActsAtOnce) {
+    clock(CLKSEL_BUSCLK_SEL, 0, 0);
+    wr(LOAD, 99);
+    wr(CTRCTL, kEnableFromZero);
+    run_to(0);
+    wr(LOAD, 49, 60);
+    EXPECT_EQ(instants(INT_L, 0x10000 + 60), (std::vector<Cycles>{0x10000 + 49}));
 }
 
 // The reset's key and the interrupt block are the same in every model
@@ -725,6 +796,215 @@ TEST_F(TimerGPwm, OnlyThePinsCcpFunctionConnectsIt) {
     EXPECT_EQ(seen[0].address, mspm0::IOMUX_BASE + mspm0::iomux::pincm_offset(kPin));
     EXPECT_EQ(seen[0].value, mspm0::iomux::PINCM_PC | 3u);
     EXPECT_TRUE(mcu.gpio().level(kPin));
+}
+
+// A unit's input from its CCP pin through the port: PA5 and PA6 carry
+// TIMG0's CCP0 and CCP1 at function 2, input buffers on. An edge the board
+// makes at cycle t of the count reaches the timer after the port's
+// synchroniser, at t + 3; counting down from LOAD 9999 enabled at cycle 0
+// the count is 9999 - (t + 3) then.
+class TimerGInput : public ::testing::Test {
+protected:
+    static constexpr int kCcp0Pin = 5;
+    static constexpr int kCcp1Pin = 6;
+    static constexpr uint32_t kCcpFunction = 2;
+    static constexpr uint32_t kLoad = 9999;
+
+    void SetUp() override {
+        vboard::testing::power_up_peripherals(mcu);
+        for (const int pin : {kCcp0Pin, kCcp1Pin}) {
+            pincm(pin, mspm0::iomux::PINCM_PC | mspm0::iomux::PINCM_INENA | kCcpFunction);
+            mcu.gpio().set_external(pin, vboard::Drive::kLow, mcu.now());
+        }
+        mcu.advance_to(mcu.now() + 10);
+        wr(CLKSEL, CLKSEL_BUSCLK_SEL);
+        wr(CCLKCTL, CCLKCTL_CLKEN);
+        wr(LOAD, kLoad);
+        wr(CCCTL_0, CCCTL_COC_CAPTURE);  // idle until a test sets a unit up
+        wr(CCCTL_1, CCCTL_COC_CAPTURE);
+    }
+    void pincm(int pin, uint32_t value) { mcu.write32(mspm0::IOMUX_BASE + mspm0::iomux::pincm_offset(pin), value); }
+    void wr(uint32_t offset, uint32_t value) { mcu.write32(TIMG0_BASE + offset, value); }
+    uint32_t rd(uint32_t offset) { return mcu.read32(TIMG0_BASE + offset); }
+    // Enables the counter at cycle 0 and clears the events of its start.
+    void start(uint32_t mode) {
+        t0 = mcu.now();
+        wr(CTRCTL, CTRCTL_EN | kPeriodic | mode);
+        run_to(1);
+        wr(ICLR, ~0u);
+    }
+    // The board drives `pin` from cycle `at` of the count on; time runs to there.
+    void drive(int pin, bool high, Cycles at) {
+        mcu.advance_to(t0 + at);
+        mcu.gpio().set_external(pin, high ? vboard::Drive::kHigh : vboard::Drive::kLow, mcu.now());
+    }
+    void pulse(int pin, Cycles at, Cycles width) {
+        drive(pin, true, at);
+        drive(pin, false, at + width);
+    }
+    void run_to(Cycles at) { mcu.advance_to(t0 + at); }
+
+    vboard::MainFlash flash;
+    SilentInput input;
+    vboard::Mcu mcu{flash, input};
+    Cycles t0 = 0;
+};
+
+// A capture: the unit's input (IFCTL), the edge CCOND names, the count it
+// latches into CC and the event it raises (CCD counting down, CCU up). The
+// board drives a pulse on `pin` from cycle 100 to cycle 300.
+struct CaptureCase {
+    const char *name;
+    uint32_t unit;
+    uint32_t ccond;
+    uint32_t ifctl;
+    int pin;
+    uint32_t mode;
+    uint32_t captured;  // CC after the pulse (0: none)
+    uint32_t event;     // the events the capture raised (0: none)
+};
+
+constexpr uint32_t kDownFromLoad = CTRCTL_CM_DOWN | CTRCTL_CVAE_LDVAL;
+constexpr uint32_t kUpFromZero = CTRCTL_CM_UP | CTRCTL_CVAE_ZERO;
+constexpr uint32_t kAtRise = 9999 - 103;
+constexpr uint32_t kAtFall = 9999 - 303;
+
+const CaptureCase kCaptures[] = {
+    {"rising_edge_of_its_own_pin", 0, CCCTL_COND_RISE, IFCTL_ISEL_CCPX_INPUT, 5, kDownFromLoad, kAtRise, INT_CCD0},
+    {"falling_edge", 0, CCCTL_COND_FALL, IFCTL_ISEL_CCPX_INPUT, 5, kDownFromLoad, kAtFall, INT_CCD0},
+    {"either_edge_keeps_the_last", 0, CCCTL_COND_EDGE, IFCTL_ISEL_CCPX_INPUT, 5, kDownFromLoad, kAtFall, INT_CCD0},
+    {"inverted_input_rises_at_the_pins_fall", 0, CCCTL_COND_RISE, IFCTL_ISEL_CCPX_INPUT | IFCTL_INV, 5, kDownFromLoad,
+     kAtFall, INT_CCD0},
+    {"unit_1_on_its_own_pin", 1, CCCTL_COND_RISE, IFCTL_ISEL_CCPX_INPUT, 6, kDownFromLoad, kAtRise, INT_CCD1},
+    {"unit_1_on_the_pairs_pin", 1, CCCTL_COND_RISE, IFCTL_ISEL_CCPX_INPUT_PAIR, 5, kDownFromLoad, kAtRise, INT_CCD1},
+    {"unit_1_on_ccp0", 1, CCCTL_COND_RISE, IFCTL_ISEL_CCP0_INPUT, 5, kDownFromLoad, kAtRise, INT_CCD1},
+    {"unit_0_on_the_pairs_pin", 0, CCCTL_COND_FALL, IFCTL_ISEL_CCPX_INPUT_PAIR, 6, kDownFromLoad, kAtFall, INT_CCD0},
+    {"not_from_the_other_units_pin", 1, CCCTL_COND_RISE, IFCTL_ISEL_CCPX_INPUT, 5, kDownFromLoad, 0, 0},
+    {"no_capture_condition", 0, CCCTL_COND_NONE, IFCTL_ISEL_CCPX_INPUT, 5, kDownFromLoad, 0, 0},
+    {"counting_up_raises_ccu", 0, CCCTL_COND_RISE, IFCTL_ISEL_CCPX_INPUT, 5, kUpFromZero, 103, INT_CCU0},
+};
+
+class TimerGCapture : public TimerGInput, public ::testing::WithParamInterface<CaptureCase> {};
+
+TEST_P(TimerGCapture, LatchesTheCountAtTheSynchronisedEdge) {
+    const CaptureCase &c = GetParam();
+    wr(CCCTL_0 + 4 * c.unit, CCCTL_COC_CAPTURE | c.ccond);
+    wr(IFCTL_0 + 4 * c.unit, c.ifctl);
+    start(c.mode);
+    pulse(c.pin, 100, 200);
+    run_to(400);
+    EXPECT_EQ(rd(CC_0 + 4 * c.unit), c.captured);
+    EXPECT_EQ(rd(RIS) & (INT_CCD0 | INT_CCD1 | INT_CCU0 | INT_CCU1), c.event);
+    EXPECT_EQ(rd(CC_0 + 4 * (1 - c.unit)), 0u) << "the other unit";
+}
+
+INSTANTIATE_TEST_SUITE_P(Inputs, TimerGCapture, ::testing::ValuesIn(kCaptures),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+// A pin whose cell leaves the input buffer off gives the timer no edges.
+TEST_F(TimerGInput, APinWithoutItsInputBufferCapturesNothing) {
+    pincm(kCcp0Pin, mspm0::iomux::PINCM_PC | kCcpFunction);
+    wr(CCCTL_0, CCCTL_COC_CAPTURE | CCCTL_COND_EDGE);
+    start(kDownFromLoad);
+    pulse(kCcp0Pin, 100, 200);
+    run_to(400);
+    EXPECT_EQ(rd(CC_0), 0u);
+    EXPECT_EQ(rd(RIS), 0u);
+}
+
+// Period capture as DriverLib sets it up: each rising edge captures and
+// reloads the counter (LCOND), so CC holds the cycles since the edge before.
+TEST_F(TimerGInput, ALoadConditionRestartsTheCountAtEachEdge) {
+    wr(CCCTL_0, CCCTL_COC_CAPTURE | CCCTL_COND_RISE | (CCCTL_COND_RISE << CCCTL_LCOND_SHIFT));
+    start(kDownFromLoad);
+    pulse(kCcp0Pin, 100, 100);
+    pulse(kCcp0Pin, 600, 100);
+    run_to(700);
+    EXPECT_EQ(kLoad - rd(CC_0), 500u);
+    EXPECT_EQ(rd(RIS), INT_CCD0 | INT_L);
+    EXPECT_EQ(rd(CTR), kLoad - (700 - 603));
+}
+
+// Pulse-width capture counting up: the rising edge zeroes the counter (ZCOND),
+// the falling edge captures the width.
+TEST_F(TimerGInput, AZeroConditionRestartsTheCountFromZero) {
+    wr(CCCTL_0, CCCTL_COC_CAPTURE | CCCTL_COND_FALL | (CCCTL_COND_RISE << CCCTL_ZCOND_SHIFT));
+    start(kUpFromZero);
+    pulse(kCcp0Pin, 1000, 250);
+    run_to(1400);
+    EXPECT_EQ(rd(CC_0), 250u);
+    EXPECT_EQ(rd(RIS), INT_CCU0 | INT_Z);
+}
+
+// Edge counting: with ACOND naming an edge the counter moves on those edges
+// of the unit's input alone (CTRCTL.CAC names the unit), down from LOAD 4
+// here: 3, 2, 1, 0, then the reload to 4 with its load event, and the
+// compare unit's event where the count meets CC.
+struct EdgeCountCase {
+    const char *name;
+    uint32_t cac;
+    uint32_t unit;
+    uint32_t acond;
+    int pin;
+    int pulses;
+    uint32_t count;
+    uint32_t events;
+};
+
+const EdgeCountCase kEdgeCounts[] = {
+    {"rising_edges", CTRCTL_CAC_CCCTL0_ACOND, 0, CCCTL_COND_RISE, 5, 3, 1, INT_CCD0},
+    {"five_rising_edges_reload", CTRCTL_CAC_CCCTL0_ACOND, 0, CCCTL_COND_RISE, 5, 5, 4, INT_CCD0 | INT_Z | INT_L},
+    {"falling_edges", CTRCTL_CAC_CCCTL0_ACOND, 0, CCCTL_COND_FALL, 5, 2, 2, INT_CCD0},
+    {"both_edges", CTRCTL_CAC_CCCTL0_ACOND, 0, CCCTL_COND_EDGE, 5, 2, 0, INT_CCD0 | INT_Z},
+    {"unit_1s_input", CTRCTL_CAC_CCCTL1_ACOND, 1, CCCTL_COND_RISE, 6, 1, 3, 0},
+    {"not_the_other_pin", CTRCTL_CAC_CCCTL0_ACOND, 0, CCCTL_COND_RISE, 6, 3, 4, 0},
+};
+
+class TimerGEdgeCount : public TimerGInput, public ::testing::WithParamInterface<EdgeCountCase> {};
+
+TEST_P(TimerGEdgeCount, TheCounterMovesOnTheInputsEdgesOnly) {
+    const EdgeCountCase &c = GetParam();
+    wr(LOAD, 4);
+    wr(CC_0, 2);
+    wr(CCCTL_0, CCCTL_COC_COMPARE);
+    wr(CCCTL_0 + 4 * c.unit, CCCTL_COC_COMPARE | (c.acond << CCCTL_ACOND_SHIFT));
+    start(kDownFromLoad | c.cac);
+    run_to(100000);
+    EXPECT_EQ(rd(CTR), 4u) << "no edge, no count";
+    for (int n = 0; n < c.pulses; ++n) {
+        pulse(c.pin, 100000 + 1000 * n, 500);
+    }
+    run_to(100000 + 1000 * c.pulses);
+    EXPECT_EQ(rd(CTR), c.count);
+    EXPECT_EQ(rd(RIS), c.events);
+}
+
+INSTANTIATE_TEST_SUITE_P(Conditions, TimerGEdgeCount, ::testing::ValuesIn(kEdgeCounts),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+// Writes under CCCTL.CCACTUPD wait for its event: edge-aligned on TIMG4's
+// CCP0 (PA10, function 5), LOAD 99, CC 50; the action written at cycle 10
+// that keeps the pin low takes hold only after the period's zero event.
+TEST_F(TimerGInput, AShadowedActionTakesEffectAfterItsEvent) {
+    constexpr int kPin = 10;
+    pincm(kPin, mspm0::iomux::PINCM_PC | 5u);
+    const auto w4 = [this](uint32_t offset, uint32_t value) { mcu.write32(mspm0::TIMG4_BASE + offset, value); };
+    w4(CLKSEL, CLKSEL_BUSCLK_SEL);
+    w4(CCLKCTL, CCLKCTL_CLKEN);
+    w4(LOAD, 99);
+    w4(CC_0, 50);
+    w4(CCACT_0, (CCACT_CCP_HIGH << CCACT_LACT_SHIFT) | (CCACT_CCP_LOW << CCACT_CDACT_SHIFT));
+    w4(CCCTL_0, UPDATE_ZERO_EVT << CCCTL_CCACTUPD_SHIFT);
+    w4(CCPD, CCPD_C0CCP0);
+    t0 = mcu.now();
+    w4(CTRCTL, CTRCTL_EN | kPeriodic | kDownFromLoad);
+    run_to(10);
+    w4(CCACT_0, CCACT_CCP_LOW << CCACT_LACT_SHIFT);
+    EXPECT_TRUE(mcu.gpio().level(kPin)) << "set at the start's load event";
+    run_to(60);
+    EXPECT_FALSE(mcu.gpio().level(kPin)) << "cleared at CC by the old action";
+    run_to(150);
+    EXPECT_FALSE(mcu.gpio().level(kPin)) << "the reload after the zero event keeps it low";
 }
 
 }  // namespace

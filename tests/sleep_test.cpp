@@ -8,6 +8,7 @@
 #include <string>
 
 #include "board/board.h"
+#include "regs/sysctl.h"
 #include "support/thumb_program.h"
 #include "support/timer_program.h"
 
@@ -172,10 +173,14 @@ TEST(Hints, EveryArmv6mHintRunsWithoutAFault) {
     EXPECT_EQ(counter(*board), 1u);
 }
 
-// The deep-sleep modes are not modelled: a sleep with SLEEPDEEP set halts, by name.
-TEST(SleepDeep, IsRefusedByNameOnBothFrontEnds) {
+// A deep sleep into a mode the models lack (SHUTDOWN) halts, by name, on
+// both front ends; STOP and STANDBY are sysctl_power_test's.
+TEST(SleepDeep, IntoShutdownIsRefusedByNameOnBothFrontEnds) {
+    constexpr uint32_t kPmodecfg = mspm0::SYSCTL_BASE + mspm0::sysctl::PMODECFG;
+    const std::string refused = " with SCB SCR SLEEPDEEP set: SHUTDOWN (SYSCTL PMODECFG DSLEEP 2) is not modelled";
     for (const Instruction sleep : {Instruction::kWfi, Instruction::kWfe}) {
         ThumbProgram p;
+        vboard::testing::emit_store(p, Store{kPmodecfg, mspm0::sysctl::PMODECFG_DSLEEP_SHUTDOWN});
         vboard::testing::emit_store(p, Store{scs::SCB_SCR, scs::SCB_SCR_SLEEPDEEP});
         const uint32_t at = p.here();
         sleep == Instruction::kWfi ? p.wfi() : p.wfe();
@@ -184,22 +189,20 @@ TEST(SleepDeep, IsRefusedByNameOnBothFrontEnds) {
         ASSERT_TRUE(board->halted());
         char where[16];
         (void)std::snprintf(where, sizeof where, "0x%08X", at);
-        EXPECT_EQ(board->halt_reason(), std::string("halted: ") + (sleep == Instruction::kWfi ? "WFI" : "WFE") +
-                                            " at " + where +
-                                            " with SCB SCR SLEEPDEEP set: the deep-sleep modes (STOP, STANDBY) "
-                                            "are not modelled");
+        EXPECT_EQ(board->halt_reason(),
+                  std::string("halted: ") + (sleep == Instruction::kWfi ? "WFI" : "WFE") + " at " + where + refused);
     }
     BoardOptions options;
     Board board(options);
     vboard::HostCpu &cpu = *board.host_cpu();
     board.power_on_running([&cpu] {
+        cpu.write32(kPmodecfg, mspm0::sysctl::PMODECFG_DSLEEP_SHUTDOWN);
         cpu.write32(scs::SCB_SCR, scs::SCB_SCR_SLEEPDEEP);
         cpu.wfi();
     });
     board.run_until(1'000);
     ASSERT_TRUE(board.halted());
-    EXPECT_EQ(board.halt_reason(),
-              "halted: WFI with SCB SCR SLEEPDEEP set: the deep-sleep modes (STOP, STANDBY) are not modelled");
+    EXPECT_EQ(board.halt_reason(), "halted: WFI" + refused);
 }
 
 }  // namespace

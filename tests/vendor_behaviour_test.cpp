@@ -693,7 +693,7 @@ TEST_F(Unimplemented, SetUpsNoModelFollowsAreReported) {
         {"DMA destination step 1", dmactl, (half_to_ring & ~(0xFu << DMACTL_DMADSTINCR_SHIFT)) | (1u << 20)},
         {"DMA extended mode", dmactl, half_to_ring | (1u << DMACTL_DMAEM_SHIFT)},
         {"ADC sequence time overflow as a CPU interrupt", mspm0::ADC0_BASE + mspm0::cpu_int::IMASK, 1u << 1},
-        {"ADC overflow set by software", mspm0::ADC0_BASE + mspm0::cpu_int::ISET, 1u << 0},
+        {"ADC sequence time overflow set by software", mspm0::ADC0_BASE + mspm0::cpu_int::ISET, 1u << 1},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);

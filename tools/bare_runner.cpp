@@ -80,8 +80,9 @@ public:
         run_steps(scenario_.steps);
         look();
         if (vcd_) vcd_->finish(board_.now());
-        result_.simulated = board_.now();
         result_.halted = halted();
+        // A halted program's run ends where it halted, not at the slice's end.
+        result_.simulated = result_.halted ? board_.cpu().halt_time() : board_.now();
         result_.status = !result_.limit.empty() ? 2 : (result_.failed > 0 || result_.halted) ? 1 : 0;
         summary();
         return result_;
@@ -312,7 +313,7 @@ private:
             text = fmt::format("FAIL {}: {} of {} expectation(s) failed{}, {} simulated", name, result_.failed, total,
                                result_.halted ? ", " + board_.halt_reason() : stop, format_time(result_.simulated));
         }
-        Event e{board_.now(),
+        Event e{result_.simulated,
                 "summary",
                 text,
                 {{"status", int64_t{result_.status}},

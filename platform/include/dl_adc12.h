@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "device.h"
+#include "dl_gprcm.h"
 #include "hw_access.h"
 #include "regs/adc12.h"
 
@@ -56,6 +57,8 @@ inline constexpr uint32_t DL_ADC12_INTERRUPT_MEM1_RESULT_LOADED = mspm0::adc12::
 inline constexpr uint32_t DL_ADC12_INTERRUPT_MEM2_RESULT_LOADED = mspm0::adc12::INT_MEMRESIFG0 << 2;
 inline constexpr uint32_t DL_ADC12_INTERRUPT_MEM3_RESULT_LOADED = mspm0::adc12::INT_MEMRESIFG0 << 3;
 inline constexpr uint32_t DL_ADC12_INTERRUPT_DMA_DONE = mspm0::adc12::INT_DMADONE;
+inline constexpr uint32_t DL_ADC12_INTERRUPT_OVERFLOW = mspm0::adc12::INT_OVIFG;
+inline constexpr uint32_t DL_ADC12_INTERRUPT_UNDERFLOW = mspm0::adc12::INT_UVIFG;
 inline constexpr uint32_t DL_ADC12_INTERRUPT_WINDOW_COMP_HIGH = mspm0::adc12::INT_HIGHIFG;
 inline constexpr uint32_t DL_ADC12_INTERRUPT_WINDOW_COMP_LOW = mspm0::adc12::INT_LOWIFG;
 inline constexpr uint32_t DL_ADC12_INTERRUPT_INIFG = mspm0::adc12::INT_INIFG;
@@ -94,10 +97,12 @@ inline constexpr uint32_t DL_ADC12_DMA_MEM3_RESULT_LOADED = mspm0::adc12::INT_ME
 // What IIDX reads: the lowest pending source's bit number + 1.
 enum DL_ADC12_IIDX : uint32_t {
     DL_ADC12_IIDX_NO_INT = 0u,
+    DL_ADC12_IIDX_OVERFLOW = mspm0::adc12::IIDX_OVIFG,
     DL_ADC12_IIDX_WINDOW_COMP_HIGH = mspm0::adc12::IIDX_HIGHIFG,
     DL_ADC12_IIDX_WINDOW_COMP_LOW = mspm0::adc12::IIDX_LOWIFG,
     DL_ADC12_IIDX_INIFG = mspm0::adc12::IIDX_INIFG,
     DL_ADC12_IIDX_DMA_DONE = mspm0::adc12::IIDX_DMADONE,
+    DL_ADC12_IIDX_UNDERFLOW = mspm0::adc12::IIDX_UVIFG,
     DL_ADC12_IIDX_MEM0_RESULT_LOADED = mspm0::adc12::IIDX_MEMRESIFG0,
     DL_ADC12_IIDX_MEM1_RESULT_LOADED = mspm0::adc12::IIDX_MEMRESIFG0 + 1u,
     DL_ADC12_IIDX_MEM2_RESULT_LOADED = mspm0::adc12::IIDX_MEMRESIFG0 + 2u,
@@ -123,14 +128,8 @@ struct DL_ADC12_ClockConfig {
     DL_ADC12_CLOCK_DIVIDE divideRatio;
 };
 
-inline void DL_ADC12_reset(const ADC12_Regs *adc) {
-    using namespace mspm0::gprcm;
-    hw_write32(adc->base + RSTCTL, RSTCTL_KEY | RSTCTL_RESETSTKYCLR | RSTCTL_RESETASSERT);
-}
-inline void DL_ADC12_enablePower(const ADC12_Regs *adc) {
-    using namespace mspm0::gprcm;
-    hw_write32(adc->base + PWREN, PWREN_KEY | PWREN_ENABLE);
-}
+inline void DL_ADC12_reset(const ADC12_Regs *adc) { dl_gprcm_reset(adc->base); }
+inline void DL_ADC12_enablePower(const ADC12_Regs *adc) { dl_gprcm_enable_power(adc->base); }
 // CLKCFG and CTL0 are updated in their fields alone: CLKCFG's CCONRUN and
 // CCONSTOP, and the rest of CTL0, keep what they held.
 inline void DL_ADC12_setClockConfig(const ADC12_Regs *adc, const DL_ADC12_ClockConfig *config) {
@@ -226,6 +225,11 @@ inline bool DL_ADC12_isConversionsEnabled(const ADC12_Regs *adc) {
 }
 inline void DL_ADC12_enableFIFO(const ADC12_Regs *adc) {
     hw_set_bits32(adc->base + mspm0::adc12::CTL2, mspm0::adc12::CTL2_FIFOEN);
+}
+// The two oldest results of the FIFO, the older in bits 15:0, through the SVT view.
+inline uint32_t DL_ADC12_getFIFOData(const ADC12_Regs *adc) {
+    using namespace mspm0::adc12;
+    return hw_read32(adc->base + FIFODATA + SVT_OFFSET);
 }
 // Bus address of FIFODATA in the SVT region, for use as a DMA source.
 inline uint32_t DL_ADC12_getFIFOAddress(const ADC12_Regs *adc) {

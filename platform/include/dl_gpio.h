@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "device.h"
+#include "dl_gprcm.h"
 #include "hw_access.h"
 #include "regs/gpio.h"
 #include "regs/iomux.h"
@@ -91,14 +92,8 @@ inline uint32_t DL_GPIO_pincmAddress(uint32_t pincmIndex) {
     return mspm0::IOMUX_BASE + mspm0::iomux::pincm_offset(pincmIndex);
 }
 
-inline void DL_GPIO_reset(const GPIO_Regs *gpio) {
-    using namespace mspm0::gprcm;
-    hw_write32(gpio->base + RSTCTL, RSTCTL_KEY | RSTCTL_RESETSTKYCLR | RSTCTL_RESETASSERT);
-}
-inline void DL_GPIO_enablePower(const GPIO_Regs *gpio) {
-    using namespace mspm0::gprcm;
-    hw_write32(gpio->base + PWREN, PWREN_KEY | PWREN_ENABLE);
-}
+inline void DL_GPIO_reset(const GPIO_Regs *gpio) { dl_gprcm_reset(gpio->base); }
+inline void DL_GPIO_enablePower(const GPIO_Regs *gpio) { dl_gprcm_enable_power(gpio->base); }
 
 // General-purpose output use: GPIO function, output path connected, input buffer off.
 inline void DL_GPIO_initDigitalOutput(uint32_t pincmIndex) {

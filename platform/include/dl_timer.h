@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "device.h"
+#include "dl_gprcm.h"
 #include "hw_access.h"
 #include "regs/timer.h"
 
@@ -95,14 +96,8 @@ struct DL_Timer_TimerConfig {
 using DL_TimerG_ClockConfig = DL_Timer_ClockConfig;
 using DL_TimerG_TimerConfig = DL_Timer_TimerConfig;
 
-inline void DL_Timer_reset(const GPTIMER_Regs *timer) {
-    using namespace mspm0::gprcm;
-    hw_write32(timer->base + RSTCTL, RSTCTL_KEY | RSTCTL_RESETSTKYCLR | RSTCTL_RESETASSERT);
-}
-inline void DL_Timer_enablePower(const GPTIMER_Regs *timer) {
-    using namespace mspm0::gprcm;
-    hw_write32(timer->base + PWREN, PWREN_KEY | PWREN_ENABLE);
-}
+inline void DL_Timer_reset(const GPTIMER_Regs *timer) { dl_gprcm_reset(timer->base); }
+inline void DL_Timer_enablePower(const GPTIMER_Regs *timer) { dl_gprcm_enable_power(timer->base); }
 inline void DL_Timer_setClockConfig(const GPTIMER_Regs *timer, const DL_Timer_ClockConfig *config) {
     using namespace mspm0::timer;
     hw_write32(timer->base + CLKSEL, config->clockSel);

@@ -62,6 +62,7 @@ void CpuCore::start_running() {
 }
 
 void CpuCore::exception_entered(int exception, Cycles now) {
+    woke();
     mcu_.nvic().activate(exception);
     ++exceptions_taken_;
     active_.push_back(ActiveException{exception, now, 0});
@@ -125,14 +126,16 @@ void CpuCore::halt(const std::string &reason) {
 }
 
 CpuCore::Sleep CpuCore::begin_sleep(Sleep kind, const std::string &where) {
-    if ((mcu_.nvic().scr() & mspm0::scs::SCB_SCR_SLEEPDEEP) != 0) {
-        halt(std::string("halted: ") + (kind == Sleep::kWfi ? "WFI" : "WFE") + where +
-             " with SCB SCR SLEEPDEEP set: the deep-sleep modes (STOP, STANDBY) are not modelled");
-        return Sleep::kAwake;
-    }
     if (kind == Sleep::kWfe && (event_register_ || mcu_.nvic().take_pend_event())) {
         event_register_ = false;
-        return Sleep::kAwake;
+        return Sleep::kAwake;  // no sleep at all, deep or not
+    }
+    if ((mcu_.nvic().scr() & mspm0::scs::SCB_SCR_SLEEPDEEP) != 0) {
+        if (const std::string refused = mcu_.enter_deep_sleep(); !refused.empty()) {
+            halt(std::string("halted: ") + (kind == Sleep::kWfi ? "WFI" : "WFE") + where +
+                 " with SCB SCR SLEEPDEEP set: " + refused);
+            return Sleep::kAwake;
+        }
     }
     return kind;
 }

@@ -98,13 +98,21 @@ protected:
     //   - SCR.SLEEPONEXIT: the return from the last handler to thread mode
     //     sleeps as WFI does (the frame is unstacked first; the real core
     //     keeps it, which only saves cycles).
-    //   - SCR.SLEEPDEEP would put the chip into a deep-sleep mode (STOP or
-    //     STANDBY, chosen in SYSCTL) that the models do not have: a sleep with
-    //     it set halts the CPU saying so.
+    //   - SCR.SLEEPDEEP: the sleep is the deep-sleep mode SYSCTL selects
+    //     (STOP or STANDBY, Mcu::enter_deep_sleep), with its clocks, until the
+    //     core wakes as from any sleep; back to RUN at the wake-up, before the
+    //     exception is taken. A mode or setting the models cannot take into
+    //     it halts the CPU saying which.
     enum class Sleep : uint8_t { kAwake, kWfi, kWfe };
     // The sleep a WFI or WFE begins (`where`: " at <address>" or empty):
     // kAwake when WFE finds the event register set, or the CPU halted on SLEEPDEEP.
     Sleep begin_sleep(Sleep kind, const std::string &where);
+    // The core woke (an exception taken, or with PRIMASK set one pending).
+    void woke() {
+        if (mcu_.deep_sleeping()) [[unlikely]] {
+            mcu_.leave_deep_sleep();
+        }
+    }
     bool sleep_ends(Sleep kind, bool primask) {
         if (kind == Sleep::kWfi) {
             return mcu_.nvic().any_pending_enabled();

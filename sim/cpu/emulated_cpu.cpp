@@ -289,6 +289,7 @@ void EmulatedCpu::run_until(Cycles t) {
         if (sleeping_ != Sleep::kAwake) {
             if (sleep_ends(sleeping_, primask())) {
                 sleeping_ = Sleep::kAwake;  // with PRIMASK set the core wakes without taking it
+                woke();
                 continue;
             }
             // To the next event, and through it: an event due at this very

@@ -286,6 +286,7 @@ void HostCpu::sleep_until_woken(bool take) {
         }
         if (primask_ ? sleep_ends(Sleep::kWfi, true)
                      : (take ? take_interrupts() : mcu_.nvic().next_to_take(primask_) != 0)) {
+            woke();  // with PRIMASK set, or on the way to take the interrupt
             break;
         }
         // Sleeping to the scheduler's bound runs nothing early: at worst the

@@ -20,6 +20,8 @@ constexpr uint32_t kResultSources = ((1u << MEM_COUNT) - 1u) << 8;  // MEMRESIFG
 constexpr uint32_t kResultBlock = MEMRES0 + 4u * MEM_COUNT;
 constexpr uint32_t kControlBlock = MEMCTL0 + 4u * MEM_COUNT;
 constexpr uint32_t kWindowSources = INT_HIGHIFG | INT_LOWIFG | INT_INIFG;
+constexpr uint32_t kFifoSources = INT_OVIFG | INT_UVIFG;
+constexpr uint64_t kFifoWords = MEM_COUNT / 2u;  // FIFODATA words the FIFO holds
 
 bool is_sequence(uint32_t ctl1) {
     const uint32_t mode = ctl1 & CTL1_CONSEQ_MASK;
@@ -32,6 +34,8 @@ bool repeats(uint32_t ctl1) {
 uint32_t end_memory(uint32_t ctl2) { return (ctl2 & CTL2_ENDADD_MASK) >> CTL2_ENDADD_SHIFT; }
 uint32_t low_bytes(uint32_t value, unsigned bytes) { return bytes >= 4 ? value : value & ((1u << (8u * bytes)) - 1u); }
 // How many conversions an averaging memory adds up (1: CTL1.AVGN is 0).
+// The transfers each DMA trigger asks for.
+uint32_t samples_per_trigger(uint32_t ctl2) { return std::max(1u, (ctl2 & CTL2_SAMPCNT_MASK) >> CTL2_SAMPCNT_SHIFT); }
 uint32_t average_count(uint32_t ctl1) { return 1u << ((ctl1 & CTL1_AVGN_MASK) >> CTL1_AVGN_SHIFT); }
 bool averages(uint32_t memctl, uint32_t ctl1) { return (memctl & MEMCTL_AVGEN) != 0 && average_count(ctl1) > 1u; }
 
@@ -53,7 +57,7 @@ void Adc12::reset_registers() {
     start_ = 0;
     done_ = 0;
     total_ = kEndless;
-    fifo_read_ = 0;
+    fifo_read_ = fifo_written_ = fifo_words_ = 0;
     next_due_ = next_result_ = 0;
     period_ = 0;
     update_line();
@@ -106,7 +110,7 @@ Cycles Adc12::completion_of(uint64_t index) const {
 
 Cycles Adc12::next_interrupt() const {
     const Cycles next_result = done_ < total_ ? completion_of(done_) : kNever;
-    if ((blocks_.irq.imask() & ~blocks_.irq.ris() & (kResultSources | kWindowSources)) != 0) {
+    if ((blocks_.irq.imask() & ~blocks_.irq.ris() & (kResultSources | kWindowSources | INT_OVIFG)) != 0) {
         return next_result;
     }
     const bool block_end = (blocks_.irq.imask() & ~blocks_.irq.ris() & INT_DMADONE) != 0 ||
@@ -187,8 +191,33 @@ bool Adc12::windowed() const {
 void Adc12::request_dma(uint64_t times) {
     if (dma_.trigger(mspm0::dma::TRIGGER_ADC0, times) != 0) {
         ctl2_ &= ~CTL2_DMAEN;
-        blocks_.irq.raise(INT_DMADONE);
-        update_line();
+        fifo_words_ = 0;
+        raise_status(INT_DMADONE);
+    }
+}
+
+void Adc12::raise_status(uint32_t source) {
+    blocks_.irq.raise(source);
+    update_line();
+}
+
+// A FIFO trigger's transfers: those whose results are in the FIFO now, the
+// rest as their results arrive, unless more wait than the FIFO could ever
+// give at once (the DMA then reads past the results: underflows).
+void Adc12::ask_fifo_words(uint32_t words) {
+    fifo_words_ += words;
+    serve_fifo_words();
+    while (fifo_words_ > kFifoWords && (ctl2_ & CTL2_DMAEN) != 0 && dma_.serves(mspm0::dma::TRIGGER_ADC0)) {
+        --fifo_words_;
+        request_dma(1);
+    }
+}
+
+void Adc12::serve_fifo_words() {
+    while (fifo_words_ != 0 && fifo_unread() >= 2u && (ctl2_ & CTL2_DMAEN) != 0 &&
+           dma_.serves(mspm0::dma::TRIGGER_ADC0)) {
+        --fifo_words_;
+        request_dma(1);
     }
 }
 
@@ -201,11 +230,19 @@ void Adc12::present(uint32_t flags, uint64_t times) {
         const uint32_t bit = requesting & (0u - requesting);
         requesting &= ~bit;
         dma_triggers_.lower(bit);
-        request_dma(times);
+        if (fifo_mode()) {
+            ask_fifo_words(samples_per_trigger(ctl2_));
+        } else {
+            request_dma(times);
+        }
     }
 }
 
 void Adc12::load(unsigned slot, unsigned memory, uint32_t code) {
+    if (fifo_mode() && done_ - fifo_read_ >= kMemories) {
+        fifo_read_ = done_ + 1u - kMemories;  // the oldest unread result is overwritten
+        raise_status(INT_OVIFG);
+    }
     memres_[slot] = code;
     if ((memctl_[memory] & MEMCTL_WINCOMP) != 0) {
         compare_window(code);
@@ -255,8 +292,12 @@ uint32_t Adc12::read_back(uint32_t stored) const {
 // (the memory's own, or the FIFO's next).
 void Adc12::convert_one(uint64_t index) {
     const unsigned memory = start_memory() + static_cast<unsigned>(index % sequence_length());
-    const unsigned slot = (ctl2_ & CTL2_FIFOEN) != 0 ? static_cast<unsigned>(index % kMemories) : memory;
+    const unsigned slot = fifo_mode() ? static_cast<unsigned>(index % kMemories) : memory;
     load(slot, memory, code_of(index));
+    if (fifo_mode()) {
+        fifo_written_ = index + 1u;
+        serve_fifo_words();  // a transfer waiting for this result
+    }
     present(INT_MEMRESIFG0 << slot, 1);
 }
 
@@ -376,6 +417,9 @@ void Adc12::start(Cycles now) {
     if ((ctl0_ & CTL0_PWRDN) == 0 && !repeats(ctl1_)) {
         report_unimplemented(ADC0_BASE + CTL0, true, ctl0_);  // AUTO power-down: the power-up time is not modelled
     }
+    if (!fifo_mode() && (blocks_.irq.imask() & kFifoSources) != 0) {
+        report_unimplemented(ADC0_BASE + mspm0::cpu_int::IMASK, true, blocks_.irq.imask());  // no overflow model here
+    }
     if ((ctl2_ & CTL2_DF) != 0) {
         for (unsigned j = 0; j < sequence_length(); ++j) {
             if (averages(memctl_[start_memory() + j], ctl1_)) {
@@ -387,7 +431,7 @@ void Adc12::start(Cycles now) {
     start_ = now;
     done_ = 0;
     held_index_ = kEndless;
-    fifo_read_ = 0;
+    fifo_read_ = fifo_written_ = fifo_words_ = 0;
     next_due_ = next_result_ = 0;
     total_ = repeats(ctl1_) ? kEndless : sequence_length();
 }
@@ -408,11 +452,16 @@ uint32_t Adc12::read_result(unsigned slot) {
     return read_back(memres_[slot]);
 }
 
-// The two oldest unread results of the FIFO, the older in bits 15:0.
+// The two oldest unread results of the FIFO, the older in bits 15:0. With
+// fewer in it the read underflows: it gives the slots as they are and takes
+// only the results there were.
 uint32_t Adc12::read_fifo() {
     const uint32_t older = read_back(memres_[fifo_read_ % kMemories]);
     const uint32_t newer = read_back(memres_[(fifo_read_ + 1u) % kMemories]);
-    fifo_read_ += 2;
+    if (fifo_unread() < 2u) {
+        raise_status(INT_UVIFG);
+    }
+    fifo_read_ += std::min<uint64_t>(2u, fifo_unread());
     return older | (newer << 16);
 }
 
@@ -501,7 +550,7 @@ void Adc12::check_control(uint32_t address, uint32_t offset, uint32_t value) con
         followed = (value & CTL1_SAMPMODE) == 0;
     } else if (offset == CTL2) {
         const uint32_t samples = (value & CTL2_SAMPCNT_MASK) >> CTL2_SAMPCNT_SHIFT;
-        followed = (value & CTL2_RSTSAMPCAPEN) == 0 && samples <= 1u &&
+        followed = (value & CTL2_RSTSAMPCAPEN) == 0 && (samples <= 1u || (value & CTL2_FIFOEN) != 0) &&
                    (value & CTL2_STARTADD_MASK) >> CTL2_STARTADD_SHIFT < kMemories &&
                    (value & CTL2_ENDADD_MASK) >> CTL2_ENDADD_SHIFT < kMemories;
     } else {  // MEMCTLk: VDDA reference, SCOMP0 window, automatic next step, nothing extra

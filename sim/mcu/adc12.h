@@ -27,6 +27,18 @@
 // started in AUTO (the converter idle between runs) is reported; a repeated
 // run never idles once started and is followed (its first power-up, like
 // MANUAL's at enable, takes no time here).
+// FIFO mode (CTL2.FIFOEN): the results go to MEMRES0..3 in turn whatever
+// memory converted them, each raising its slot's MEMRESIFG; FIFODATA takes
+// the two oldest unread ones (the older in bits 15:0, each as MEMRES reads
+// it, so an 8-bit result fills the low byte of its half). A DMA trigger asks
+// for CTL2.SAMPCNT transfers of FIFODATA; one whose two results are not all
+// converted yet waits for them (the DMA serves a trigger's transfers one
+// after the other, and TI's 8-bit example triggers on MEM2 for two words: its
+// second word's last result is still converting at the trigger). A trigger
+// that leaves more words waiting than the FIFO holds has outrun it: those
+// reads happen at once. A FIFODATA read with fewer than two results in the
+// FIFO raises UVIFG and takes only what is there; a result loaded with all
+// four slots unread raises OVIFG and takes the oldest one's place.
 // Triggers: software (CTL1.SC) or, with CTL1.TRIGSRC set, a pulse on the
 // event channel FSUB_0 names (a timer's zero, load or compare event): either
 // starts the run CONSEQ names when ENC is set and the converter is not busy
@@ -42,12 +54,13 @@
 // compares each result, as read back, with WCLOW and WCHIGH (signed under DF =
 // 1) and raises HIGHIFG above WCHIGH, LOWIFG below WCLOW, INIFG between them.
 // Reported as unimplemented when a program sets them: the other interrupt
-// sources, the HFCLK clock source (this part has none), a CLKFREQ range other
-// than 24..32 MHz (both sources run at 32 MHz), an event channel past 15, the
-// event publisher (FPUB_1), manual sampling, the signed format of an averaged
-// result (its width TI does not give), trigger-per-step sequences, references
-// but VDDA, burn-out current, FIFO mode in sequences, memories past the
-// fourth. A memory with MEMCTL.STIME set samples for SCOMP1's window instead
+// sources (TOVIFG, the overflow and underflow outside FIFO mode), a SAMPCNT
+// above 1 outside FIFO mode, the HFCLK clock source (this part has none), a
+// CLKFREQ range other than 24..32 MHz (both sources run at 32 MHz), an event
+// channel past 15, the event publisher (FPUB_1), manual sampling, the signed
+// format of an averaged result (its width TI does not give), trigger-per-step
+// sequences, references but VDDA, burn-out current, FIFO mode in sequences,
+// memories past the fourth. A memory with MEMCTL.STIME set samples for SCOMP1's window instead
 // of SCOMP0's.
 //
 // Conversions are materialised lazily: `sync(now)` performs every conversion
@@ -161,6 +174,9 @@ public:
     // CTL1.TRIGSRC selects events and ENC is set.
     void on_channel_event(uint32_t channel, Cycles now) override;
     bool converting() const { return converting_; }
+    // Conversions enabled (CTL0.ENC) or running, and the clock they take (CLKCFG).
+    bool enabled() const { return converting_ || (ctl0_ & mspm0::adc12::CTL0_ENC) != 0; }
+    uint32_t clock_config() const { return clkcfg_; }
     // The start memory's conversion: its sample window and the conversion.
     Cycles conversion_period() const { return memory_period(start_memory()); }
     Cycles memory_period(unsigned memory) const;
@@ -211,6 +227,11 @@ private:
     bool each_result_counts() const;
     void request_dma(uint64_t times);
     void present(uint32_t flags, uint64_t times);
+    bool fifo_mode() const { return (ctl2_ & mspm0::adc12::CTL2_FIFOEN) != 0; }
+    uint64_t fifo_unread() const { return fifo_written_ - fifo_read_; }
+    void ask_fifo_words(uint32_t words);
+    void serve_fifo_words();
+    void raise_status(uint32_t source);
     void start(Cycles now);
     void finish();
     void take(uint32_t sources);
@@ -236,9 +257,10 @@ private:
     uint32_t fsub0_ = 0;  // the event channel a trigger comes on (0: none)
     std::array<uint32_t, kMemories> memctl_{};
     std::array<uint32_t, kMemories> memres_{};
-    // The CPU interrupts: the window's three, DMADONE and MEMRESIFG0..3
-    // (nothing here raises the others).
-    PeripheralBlocks blocks_{mspm0::ADC0_BASE, mspm0::adc12::INT_HIGHIFG | mspm0::adc12::INT_LOWIFG |
+    // The CPU interrupts: the FIFO's overflow and underflow, the window's
+    // three, DMADONE and MEMRESIFG0..3 (nothing here raises TOVIFG).
+    PeripheralBlocks blocks_{mspm0::ADC0_BASE, mspm0::adc12::INT_OVIFG | mspm0::adc12::INT_UVIFG |
+                                                   mspm0::adc12::INT_HIGHIFG | mspm0::adc12::INT_LOWIFG |
                                                    mspm0::adc12::INT_INIFG | mspm0::adc12::INT_DMADONE |
                                                    ((1u << kMemories) - 1u) * mspm0::adc12::INT_MEMRESIFG0};
     // The DMA trigger block, of the same shape: MEMRESIFG0..3 only.
@@ -249,7 +271,9 @@ private:
     Cycles start_ = 0;
     uint64_t done_ = 0;
     uint64_t total_ = kEndless;  // conversions of this start (the repeat modes: endless)
-    uint64_t fifo_read_ = 0;     // results taken from the FIFO so far
+    uint64_t fifo_read_ = 0;     // results taken from (or lost to) the FIFO so far
+    uint64_t fifo_written_ = 0;  // results loaded into it, those skipped unread counted
+    uint64_t fifo_words_ = 0;    // FIFODATA transfers the DMA was asked for and waits to make
     Cycles next_due_ = 0;        // the next sample window's end or result (0: unknown)
     Cycles next_result_ = 0;     // the next result (0: unknown)
     // When sync(), follow() and before_event() have work (kNever: none);

@@ -48,12 +48,34 @@ inline constexpr std::array<CcpFunction, 27> kCcpFunctions{{
     {27, 2, 1, 1},  // PA27: TIMG1 CCP1
 }};
 
-// The CCP channel a pin carries at function `pf`, or -1 when `pf` is no
-// timer pin's function on that pin.
+// SYSCTL's clock output travels as one more output channel after the CCPs;
+// the pins that can carry it, at their IOMUX_PINCMn_PF_SYSCTL_CLK_OUT values.
+inline constexpr int kClkOutChannel = kCcpChannels;
+
+struct ClkOutFunction {
+    uint8_t pin;  // PAn
+    uint8_t pf;   // PINCM.PF
+};
+
+inline constexpr std::array<ClkOutFunction, 5> kClkOutFunctions{{
+    {7, 3},   // PA7
+    {9, 6},   // PA9
+    {10, 6},  // PA10
+    {14, 3},  // PA14
+    {22, 5},  // PA22
+}};
+
+// The output channel a pin carries at function `pf` (a CCP, or CLK_OUT's),
+// or -1 when `pf` is neither on that pin.
 constexpr int ccp_channel(int pin, uint32_t pf) {
     for (const CcpFunction &f : kCcpFunctions) {
         if (f.pin == pin && f.pf == pf) {
             return 2 * f.timer + f.unit;
+        }
+    }
+    for (const ClkOutFunction &f : kClkOutFunctions) {
+        if (f.pin == pin && f.pf == pf) {
+            return kClkOutChannel;
         }
     }
     return -1;

@@ -8,8 +8,6 @@ namespace vboard {
 
 using namespace mspm0::factoryregion;
 
-bool FactoryRegion::owns(uint32_t address) { return address - mspm0::FACTORYREGION_BASE < SIZE; }
-
 uint32_t FactoryRegion::read(uint32_t address) {
     if (address - mspm0::FACTORYREGION_BASE == SRAMFLASH) {
         return MSPM0L1306_SRAMFLASH;

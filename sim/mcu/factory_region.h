@@ -11,7 +11,6 @@ namespace vboard {
 
 class FactoryRegion {
 public:
-    static bool owns(uint32_t address);
     static uint32_t read(uint32_t address);
     static void write(uint32_t address, uint32_t value);
 };

@@ -40,10 +40,6 @@ void FlashCtl::protect_all() {
     weprot_nm_ = weprot_tr_ = weprot_en_ = CMDWEPROT_REGION_ALL;
 }
 
-bool FlashCtl::owns(uint32_t address) const {
-    return (address >= FLASHCTL_BASE && address < FLASHCTL_BASE + 0x2000u) || in_array_view(address);
-}
-
 // Main flash at its own addresses and in the aliased view.
 bool FlashCtl::in_array_view(uint32_t address) {
     return address - mspm0::FLASH_BASE < MainFlash::kSize || address - mspm0::FLASH_ALIAS_BASE < MainFlash::kSize;

@@ -147,7 +147,6 @@ public:
     void set_timing(FlashTiming timing) { times_ = flash_times(timing); }
     const FlashTimes &times() const { return times_; }
 
-    bool owns(uint32_t address) const;
     uint32_t read(uint32_t address, Cycles now) const;
     void write(uint32_t address, uint32_t value, Cycles now);
 

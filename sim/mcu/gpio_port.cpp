@@ -68,9 +68,9 @@ void GpioPort::decode_ccp() {
 }
 
 void GpioPort::set_ccp_output(int channel, bool drives, bool level, Cycles now) {
-    const uint8_t bit = static_cast<uint8_t>(1u << channel);
-    const uint8_t drives_mask = drives ? (ccp_drives_ | bit) : (ccp_drives_ & ~bit);
-    const uint8_t levels = level ? (ccp_levels_ | bit) : (ccp_levels_ & ~bit);
+    const uint16_t bit = static_cast<uint16_t>(1u << channel);
+    const uint16_t drives_mask = drives ? (ccp_drives_ | bit) : (ccp_drives_ & ~bit);
+    const uint16_t levels = level ? (ccp_levels_ | bit) : (ccp_levels_ & ~bit);
     if (drives_mask == ccp_drives_ && levels == ccp_levels_) {
         return;
     }
@@ -81,19 +81,24 @@ void GpioPort::set_ccp_output(int channel, bool drives, bool level, Cycles now) 
     update(now);
 }
 
-// Each CCP pin's synchronised edge goes to the timer whose channel it carries.
+// Each CCP pin's synchronised edge goes to the timer whose channel it carries
+// (CLK_OUT is an output only).
 void GpioPort::pass_ccp_inputs(uint32_t rose, uint32_t fell, Cycles now) {
     for (uint32_t pins = (rose | fell) & ccp_pins_; pins != 0; pins &= pins - 1) {
         const int pin = __builtin_ctz(pins);
-        ccp_input_(pin_ccp_[static_cast<size_t>(pin)], ((rose >> pin) & 1u) != 0, now);
+        const int channel = pin_ccp_[static_cast<size_t>(pin)];
+        if (channel < kCcpChannels) {
+            ccp_input_(channel, ((rose >> pin) & 1u) != 0, now);
+        }
     }
 }
 
 // A pin-control value asks for something the port does not model: a pin
-// function other than GPIO or one of the pin's timer CCPs, both pull
-// resistors, or a bit with no field.
+// function other than GPIO, one of the pin's timer CCPs or its CLK_OUT, both
+// pull resistors, or a bit with no field.
 // Drive strength, hysteresis and the wake-up fields are kept: they change no
-// level (the deep-sleep modes they wake from are refused by the CPU model).
+// level (a pin's wake-up from SHUTDOWN is not modelled; STOP and STANDBY
+// wake on the port's interrupt as RUN does).
 void GpioPort::check_pincm(uint32_t address, uint32_t value) {
     constexpr uint32_t kFields = iomux::PINCM_PF_MASK | iomux::PINCM_PC | iomux::PINCM_PIPD | iomux::PINCM_PIPU |
                                  iomux::PINCM_INENA | iomux::PINCM_HYSTEN | iomux::PINCM_DRV | iomux::PINCM_HIZ1 |

@@ -190,8 +190,8 @@ private:
     uint32_t connected_ = 0;         // PINCM: GPIO function with the output path connected
     std::array<int, 32> pin_ccp_{};  // the CCP channel a pin carries, or -1
     uint32_t ccp_pins_ = 0;          // pins muxed to a CCP
-    uint8_t ccp_drives_ = 0;         // by channel: the timer drives the CCP
-    uint8_t ccp_levels_ = 0;         // by channel: the level it drives
+    uint16_t ccp_drives_ = 0;        // by channel: the timer (or SYSCTL's CLK_OUT) drives it
+    uint16_t ccp_levels_ = 0;        // by channel: the level it drives
     uint32_t ccp_driven_ = 0;        // pins a timer drives
     uint32_t ccp_high_ = 0;          // pins a timer drives high
     uint32_t pull_up_ = 0;

@@ -20,6 +20,7 @@ namespace vboard {
 namespace {
 
 constexpr uint32_t kSysctlPage = mspm0::SYSCTL_BASE + 0x1000u;
+constexpr uint32_t kGpampControl = mspm0::SYSCTL_BASE + mspm0::sysctl::PMUOPAMP;
 
 struct Window {
     uint32_t begin = 0;
@@ -67,7 +68,7 @@ bool is_ram(uint32_t address) { return address - mspm0::SRAM_BASE < mspm0::SRAM_
 // The model table: one row per model. The bus finds a model by its windows;
 // the rows that run events do so in row order, so of two events due at the
 // same instant SysTick's runs first, then the timers' (in instance order), the ADC's, the
-// flash's, and the board's stimuli last. The table is a compile-time
+// flash's, SYSCTL's, and the board's stimuli last. The table is a compile-time
 // constant: the scheduler's walk over it is straight-line code, as the
 // hand-written calls it replaces were.
 struct ModelTable {
@@ -126,6 +127,24 @@ struct ModelTable {
                 "the factory constants", Windows{Window{FACTORYREGION_BASE, factoryregion::SIZE}},
                 [](Mcu &, uint32_t a) { return FactoryRegion::read(a); },
                 [](Mcu &, uint32_t a, uint32_t v) { FactoryRegion::write(a, v); }, NoEvents{}, kNoReset),
+            // SYSCTL: its clock and power-mode registers (sysctl_power.h),
+            // whose events are CLK_OUT's edges, and the rest as storage.
+            // SYSCTL: the clock and power-mode registers (sysctl_power.h),
+            // whose events are CLK_OUT's edges, the frequency clock counter
+            // (sysctl_fcc.h) and the rest as storage. PMUOPAMP, the GPAMP's
+            // control, is left out: the GPAMP is an analog block no model
+            // has, named as such (unimplemented.cpp).
+            row(
+                "SYSCTL",
+                Windows{Window{kSysctlPage, kGpampControl - kSysctlPage},
+                        Window{kGpampControl + 4u, kSysctlPage + 0x1000u - kGpampControl - 4u}},
+                [](Mcu &m, uint32_t a) { return m.sysctl_read(a); },
+                [](Mcu &m, uint32_t a, uint32_t v) { m.sysctl_write(a, v); }, &Mcu::power_,
+                [](Mcu &m) {
+                    m.power_.reset(m.now_);
+                    m.sysctl_.fill(0);
+                    m.fcc_.reset();
+                }),
             // The board's stimuli: no registers, events after every model's,
             // and kept over a reset (the board's plan outlives the MCU's).
             row("the board's stimuli", Windows{}, kNoRead, kNoWrite, &Mcu::stimuli_, kNoReset),
@@ -155,22 +174,7 @@ struct ModelTable {
             row(
                 "CPUSS", Windows{Window{CPUSS_BASE, 0x2000u}}, [](Mcu &m, uint32_t a) { return m.cpuss_.read(a); },
                 [](Mcu &m, uint32_t a, uint32_t v) { m.cpuss_.write(a, v); }, NoEvents{},
-                [](Mcu &m) { m.cpuss_.reset(); }),
-            row(
-                "SYSCTL", Windows{Window{kSysctlPage, 0x1000u}},
-                [](Mcu &m, uint32_t a) {
-                    const uint32_t *reg = m.sysctl_register(a, false, 0);
-                    return reg != nullptr ? *reg : 0u;
-                },
-                [](Mcu &m, uint32_t a, uint32_t v) {
-                    if (uint32_t *reg = m.sysctl_register(a, true, v)) {
-                        *reg = v;
-                    }
-                    if (a == SYSCTL_BASE + sysctl::MCLKCFG) {
-                        m.mfclk_changed();  // MCLKCFG.USEMFTICK runs MFCLK, a timer clock
-                    }
-                },
-                NoEvents{}, [](Mcu &m) { m.sysctl_.fill(0); }));
+                [](Mcu &m) { m.cpuss_.reset(); }));
     }
 };
 
@@ -216,7 +220,16 @@ Mcu::Mcu(MainFlash &flash, AnalogInput &analog) : analog_(analog), flash_(flash)
     gpio_.before_level_change([this](Cycles now) { adc_.input_changing(now); });
     for (TimerG *timer : {&timg0_, &timg1_, &timg2_, &timg4_}) {
         timer->connect_pins(gpio_);
+        timer->connect_clocks(power_.clocks());
     }
+    // A CCP pin's synchronised edge goes to its timer (ccp_pins.h numbers the
+    // channels 2 * timer + unit), whose next event may move with it.
+    gpio_.set_ccp_input_listener([this](int channel, bool level, Cycles now) {
+        TimerG *const timers[] = {&timg0_, &timg1_, &timg2_, &timg4_};
+        TimerG &timer = *timers[channel / 2];
+        timer.ccp_input(channel % 2, level, now);
+        next_due_ = std::min(next_due_, timer.next_event());
+    });
     stimuli_.lower_on_schedule(&next_due_);
     reset();
 }
@@ -229,11 +242,63 @@ void Mcu::reset() {
     next_due_ = 0;
 }
 
-void Mcu::mfclk_changed() {
+void Mcu::peripheral_clocks_changed() {
     for (TimerG *timer : {&timg0_, &timg1_, &timg2_, &timg4_}) {
         timer->clocks_changed(now_);
         next_due_ = std::min(next_due_, timer->next_event());
     }
+}
+
+std::string Mcu::enter_deep_sleep() {
+    adc_.sync(now_);  // whether it still converts
+    const PowerMode mode = power_.deep_sleep_mode();
+    if (std::string refused = deep_sleep_refusal(mode); !refused.empty()) {
+        return refused;
+    }
+    power_.enter(mode, now_);
+    systick_.hold(now_);  // the processor clock stops
+    peripheral_clocks_changed();
+    next_due_ = std::min(next_due_, power_.next_event());
+    return {};
+}
+
+void Mcu::leave_deep_sleep() {
+    power_.wake(now_);
+    systick_.resume(now_);
+    peripheral_clocks_changed();
+    next_due_ = std::min({next_due_, power_.next_event(), systick_.next_event()});
+}
+
+// What the models cannot carry into `mode`: SHUTDOWN; an ADC converting on
+// a clock the mode slows (ULPCLK, 4 MHz or less in every deep-sleep mode;
+// SYSOSC shifted to 4 MHz in STOP1 unless CLKCFG.CCONSTOP keeps its base
+// frequency); a capture of the frequency clock counter; a DMA channel, whose
+// transfers in these modes are not modelled.
+// SYSOSC off (STOP2, STANDBY) is started again by the ADC's trigger, TI's
+// asynchronous fast clock request, at its base frequency.
+std::string Mcu::deep_sleep_refusal(PowerMode mode) const {
+    const std::string in = std::string(" in ") + power_mode_name(mode) + " is not modelled";
+    if (mode == PowerMode::kShutdown) {
+        return "SHUTDOWN (SYSCTL PMODECFG DSLEEP 2) is not modelled";
+    }
+    if (adc_.enabled()) {
+        const uint32_t clkcfg = adc_.clock_config();
+        if ((clkcfg & mspm0::adc12::CLKCFG_SAMPCLK_MASK) != mspm0::adc12::CLKCFG_SAMPCLK_SYSOSC) {
+            return "ADC0 converting on ULPCLK (CLKCFG SAMPCLK 0)" + in;
+        }
+        if (mode == PowerMode::kStop1 && (clkcfg & mspm0::adc12::CLKCFG_CCONSTOP) == 0) {
+            return "ADC0 converting on SYSOSC shifted to 4 MHz (CLKCFG CCONSTOP clear)" + in;
+        }
+    }
+    if (fcc_.running(now_)) {
+        return "the frequency clock counter counting" + in;  // its clock stops or slows
+    }
+    for (unsigned channel = 0; channel < Dma::kChannels; ++channel) {
+        if (dma_.enabled(channel)) {
+            return "DMA channel " + std::to_string(channel) + " enabled" + in;
+        }
+    }
+    return {};
 }
 
 void Mcu::power_cut() {
@@ -328,16 +393,51 @@ bool Mcu::conversions_change_no_memory() {
     return dma_.block_holds(mspm0::dma::TRIGGER_ADC0, analog_.convert(adc_.channel(), adc_.conversions()) & 0xFFFu);
 }
 
-// The clock and supply registers the board set-up writes, kept as storage;
-// any other word of the page is reported.
+// The supply register the board set-up writes, kept as storage; any other
+// word of the page but the clock and power-mode model's is reported.
 uint32_t *Mcu::sysctl_register(uint32_t address, bool is_write, uint32_t value) {
     using namespace mspm0::sysctl;
     const uint32_t offset = address - mspm0::SYSCTL_BASE;
-    if (offset != SYSOSCCFG && offset != MCLKCFG && offset != GENCLKEN && offset != BORTHRESHOLD) {
+    if (offset != BORTHRESHOLD) {
         report_unimplemented(address, is_write, value);
         return nullptr;
     }
     return &sysctl_[(address - kSysctlPage) / 4u];
+}
+
+uint32_t Mcu::sysctl_read(uint32_t address) {
+    using namespace mspm0::sysctl;
+    const uint32_t offset = address - mspm0::SYSCTL_BASE;
+    if (SysctlFcc::owns(offset)) {
+        return fcc_.read(address, now_);
+    }
+    if (SysctlPower::owns(address)) {
+        const uint32_t value = power_.read(address);
+        return offset == CLKSTATUS && fcc_.done(now_) ? value | CLKSTATUS_FCCDONE : value;
+    }
+    const uint32_t *reg = sysctl_register(address, false, 0);
+    return reg != nullptr ? *reg : 0u;
+}
+
+void Mcu::sysctl_write(uint32_t address, uint32_t value) {
+    using namespace mspm0::sysctl;
+    const uint32_t offset = address - mspm0::SYSCTL_BASE;
+    if (SysctlFcc::owns(offset)) {
+        fcc_.write(address, value, now_);
+        return;
+    }
+    if (SysctlPower::owns(address)) {
+        if (offset == GENCLKCFG) {
+            fcc_.check_genclkcfg(address, value, now_);  // before it takes effect
+        }
+        if (power_.write(address, value, now_)) {
+            peripheral_clocks_changed();  // MCLKCFG.USEMFTICK runs MFCLK, a timer clock
+        }
+        return;
+    }
+    if (uint32_t *reg = sysctl_register(address, true, value)) {
+        *reg = value;
+    }
 }
 
 uint32_t Mcu::read32(uint32_t address) {

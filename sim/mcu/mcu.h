@@ -23,6 +23,8 @@
 #include "mcu/flash_ctl.h"
 #include "mcu/gpio_port.h"
 #include "mcu/nvic.h"
+#include "mcu/sysctl_fcc.h"
+#include "mcu/sysctl_power.h"
 #include "mcu/systick.h"
 #include "mcu/timer_g.h"
 #include "regs/sysctl.h"
@@ -158,7 +160,18 @@ public:
     Dma &dma() { return dma_; }
     FlashCtl &flash() { return flash_; }
     Cpuss &cpuss() { return cpuss_; }
+    SysctlPower &power() { return power_; }
+    SysctlFcc &fcc() { return fcc_; }
     EventQueue &stimuli() { return stimuli_; }
+
+    // The core's deep sleep (a WFI or WFE with SCB SCR.SLEEPDEEP): enters
+    // the mode SYSCTL selects, with its clocks, and returns empty; or leaves
+    // everything as it is and says which setting the models cannot take
+    // into that mode.
+    std::string enter_deep_sleep();
+    bool deep_sleeping() const { return power_.deep_sleeping(); }
+    // The core woke: back to RUN and its clocks.
+    void leave_deep_sleep();
 
     uint32_t bus_read(uint32_t address, unsigned bytes) override;
     void bus_write(uint32_t address, uint32_t value, unsigned bytes) override;
@@ -182,7 +195,8 @@ private:
     void update_watch_flags();
     void notify(uint32_t address, uint32_t value, bool is_write);
     void run_events_to(Cycles t);
-    void mfclk_changed();
+    void peripheral_clocks_changed();
+    std::string deep_sleep_refusal(PowerMode mode) const;
     void stalled_at(Cycles at, int due);
     void write32_decoded(uint32_t address, uint32_t value);
     uint32_t bus_fault_at(uint32_t address);
@@ -191,8 +205,8 @@ private:
         bus_fault_address_ = address;
     }
     uint32_t *sysctl_register(uint32_t address, bool is_write, uint32_t value);
-    // The storage of SYSCTL register `offset` (from SYSCTL_BASE), in the SOCLOCK page.
-    const uint32_t &sysctl_word(uint32_t offset) const { return sysctl_[(offset - 0x1000u) / 4u]; }
+    uint32_t sysctl_read(uint32_t address);
+    void sysctl_write(uint32_t address, uint32_t value);
 
     // The models; each has its row in the model table (mcu.cpp).
     AnalogInput &analog_;
@@ -200,13 +214,15 @@ private:
     Cpuss cpuss_{nvic_};
     SysTick systick_{nvic_};
     GpioPort gpio_{nvic_};
-    std::array<uint32_t, 0x400> sysctl_{};  // SYSCTL SOCLOCK page, as plain storage
+    std::array<uint32_t, 0x400> sysctl_{};  // the rest of SYSCTL's SOCLOCK page, as plain storage
+    SysctlPower power_{gpio_};              // SYSCTL's clocks and power modes
+    SysctlFcc fcc_{power_.genclkcfg(), power_.sysosccfg(), power_.mclkcfg()};
     EventFabric events_;
-    // The timers see SYSCTL's MCLKCFG (whether MFCLK runs) in sysctl_ below.
-    TimerG timg0_{nvic_, events_, sysctl_word(mspm0::sysctl::MCLKCFG), kTimg0};
-    TimerG timg1_{nvic_, events_, sysctl_word(mspm0::sysctl::MCLKCFG), kTimg1};
-    TimerG timg2_{nvic_, events_, sysctl_word(mspm0::sysctl::MCLKCFG), kTimg2};
-    TimerG timg4_{nvic_, events_, sysctl_word(mspm0::sysctl::MCLKCFG), kTimg4};
+    // The timers see SYSCTL's MCLKCFG (whether MFCLK runs) and the power mode's clocks.
+    TimerG timg0_{nvic_, events_, power_.mclkcfg(), kTimg0};
+    TimerG timg1_{nvic_, events_, power_.mclkcfg(), kTimg1};
+    TimerG timg2_{nvic_, events_, power_.mclkcfg(), kTimg2};
+    TimerG timg4_{nvic_, events_, power_.mclkcfg(), kTimg4};
     Dma dma_{*this, nvic_};
     Adc12 adc_{nvic_, dma_, analog_, events_};
     FlashCtl flash_;

@@ -10,6 +10,22 @@ void SysTick::reset() {
     csr_ = 0;
     reload_ = 0;
     next_wrap_ = kNever;
+    held_ = false;
+}
+
+void SysTick::hold(Cycles now) {
+    if (next_wrap_ != kNever && !held_) {
+        held_ = true;
+        held_left_ = next_wrap_ > now ? next_wrap_ - now : 0;
+        next_wrap_ = kNever;
+    }
+}
+
+void SysTick::resume(Cycles now) {
+    if (held_) {
+        held_ = false;
+        next_wrap_ = now + held_left_;
+    }
 }
 
 uint32_t SysTick::read(uint32_t address, Cycles now) {

@@ -12,17 +12,21 @@ using namespace mspm0::timer;
 
 namespace {
 
-// LFCLK, 32.768 kHz: 976.5625 CPU cycles a period, as an exact fraction.
-constexpr uint64_t kLfclkNum = 15625;
-constexpr uint64_t kLfclkDen = 16;
-constexpr uint64_t kMfclkCycles = 8;  // MFCLK, 4 MHz
+// The clocks of RUN, for a timer no SYSCTL model drives.
+const PeripheralClocks kRunClocks{};
 
 // The CTRCTL fields the model implements; REPEAT 3 differs from 1 only while
-// a debugger halts the CPU, which stops no simulated clock.
-constexpr uint32_t kCtrctlFields = CTRCTL_EN | CTRCTL_REPEAT_MASK | CTRCTL_CM_MASK | CTRCTL_CVAE_MASK;
-// Compare or (idle) capture, every condition 0; CC writes at once or at the
-// next zero event (CCUPD 0 or 1, checked at the write).
-constexpr uint32_t kCcctlFields = CCCTL_COC_MASK | CCCTL_CCUPD_MASK;
+// a debugger halts the CPU, which stops no simulated clock. CLC, CAC and CZC
+// name unit 0 or 1 (checked at the write).
+constexpr uint32_t kCtrctlFields = CTRCTL_EN | CTRCTL_REPEAT_MASK | CTRCTL_CM_MASK | CTRCTL_CVAE_MASK |
+                                   CTRCTL_CLC_MASK | CTRCTL_CAC_MASK | CTRCTL_CZC_MASK;
+// Compare or capture, the input conditions and the update methods (their
+// values checked at the write).
+constexpr uint32_t kCcctlFields = CCCTL_CCOND_MASK | CCCTL_ACOND_MASK | CCCTL_LCOND_MASK | CCCTL_ZCOND_MASK |
+                                  CCCTL_COC_MASK | CCCTL_CCUPD_MASK | CCCTL_CCACTUPD_MASK;
+// The input's source and inversion; the filter's period and mode do nothing
+// while it is bypassed (FE is refused).
+constexpr uint32_t kIfctlFields = IFCTL_ISEL_MASK | IFCTL_INV | IFCTL_FP_MASK | IFCTL_CPV;
 
 // Every bit of `value` outside `fields` asks for something not modelled.
 // The actions the signal generator takes: on the zero, load, compare-down and
@@ -54,18 +58,44 @@ void check_fields(uint32_t address, uint32_t value, uint32_t fields) {
     }
 }
 
+// A three-bit field: a condition, a unit selection or an update method.
+uint32_t field(uint32_t value, uint32_t shift) { return (value >> shift) & 7u; }
+
+// Whether an edge of the unit's input meets a CCOND/ACOND/LCOND/ZCOND condition.
+bool edge_meets(uint32_t condition, bool rising) {
+    return condition == CCCTL_COND_EDGE || condition == (rising ? CCCTL_COND_RISE : CCCTL_COND_FALL);
+}
+
+// The events on which a value written under an update method takes effect.
+uint32_t update_events(uint32_t method, uint32_t unit) {
+    switch (method) {
+        case UPDATE_ZERO_EVT:
+            return kEventZero;
+        case UPDATE_COMPARE_DOWN_EVT:
+            return kEventCompareDown0 << unit;
+        case UPDATE_COMPARE_UP_EVT:
+            return kEventCompareUp0 << unit;
+        case UPDATE_ZERO_LOAD_EVT:
+            return kEventZero | kEventLoad;
+        default:
+            return 0u;
+    }
+}
+
 }  // namespace
 
 TimerG::TimerG(Nvic &nvic, EventFabric &fabric, const uint32_t &mclkcfg, const TimerGInstance &instance)
     : nvic_(nvic),
       fabric_(fabric),
       mclkcfg_(mclkcfg),
+      clocks_(&kRunClocks),
       instance_(instance),
       blocks_(instance.base, kModelledEvents),
       events0_(instance.base + GEN_EVENT0_IIDX, kModelledEvents),
       events1_(instance.base + GEN_EVENT1_IIDX, kModelledEvents) {}
 
 void TimerG::reset() {
+    ccp_in_.fill(false);  // the pins' levels are the port's, not the timer's registers
     blocks_.reset();
     reset_registers();
     drive_ccps(0);
@@ -78,8 +108,14 @@ void TimerG::reset_registers() {
     octl_.fill(0);
     ccact_.fill(0);
     generator_.fill(false);
+    ifctl_.fill(0);
+    gctl_ = pdbgctl_ = 0;
     shadow_.fill(0);
     shadowed_.fill(false);
+    action_shadow_.fill(0);
+    action_shadowed_.fill(false);
+    load_shadow_ = 0;
+    load_shadowed_ = shadows_pending_ = false;
     blocks_.irq.reset();
     events0_.reset();
     events1_.reset();
@@ -110,7 +146,7 @@ Cycles TimerG::time_of(uint64_t advance) const {
 }
 
 bool TimerG::clock_runs() const {
-    if ((cclkctl_ & CCLKCTL_CLKEN) == 0) {
+    if ((cclkctl_ & CCLKCTL_CLKEN) == 0 || !clocks_->timer_clocked(instance_.ccp_timer)) {
         return false;
     }
     switch (clksel_) {
@@ -118,7 +154,7 @@ bool TimerG::clock_runs() const {
         case CLKSEL_LFCLK_SEL:
             return true;
         case CLKSEL_MFCLK_SEL:
-            return (mclkcfg_ & mspm0::sysctl::MCLKCFG_USEMFTICK) != 0;
+            return (mclkcfg_ & mspm0::sysctl::MCLKCFG_USEMFTICK) != 0 && clocks_->sysosc_base;
         default:
             return false;  // none selected (or several: reported at the write)
     }
@@ -128,11 +164,11 @@ TimerG::Rate TimerG::rate() const {
     const uint64_t divide = static_cast<uint64_t>((clkdiv_ & 7u) + 1u) * ((cps_ & 0xFFu) + 1u);
     switch (clksel_) {
         case CLKSEL_LFCLK_SEL:
-            return Rate{kLfclkNum * divide, kLfclkDen};
+            return Rate{kLfclkPeriod.num * divide, kLfclkPeriod.den};
         case CLKSEL_MFCLK_SEL:
-            return Rate{kMfclkCycles * divide, 1u};
+            return Rate{k4MhzPeriod.num * divide, k4MhzPeriod.den};
         default:
-            return Rate{divide, 1u};
+            return Rate{clocks_->ulpclk.num * divide, clocks_->ulpclk.den};  // BUSCLK is ULPCLK
     }
 }
 
@@ -146,10 +182,11 @@ void TimerG::decode_setup() {
         setup_.compare_value[unit] = cc_[unit] & CTR_CCTR_MASK;
         setup_.compares[unit] = (ccctl_[unit] & CCCTL_COC_MASK) == CCCTL_COC_COMPARE;
     }
+    edge_advanced_ = field(ccctl_[field(ctrctl_, CTRCTL_CAC_SHIFT) & 1u], CCCTL_ACOND_SHIFT) != CCCTL_COND_NONE;
 }
 
 uint32_t TimerG::count(Cycles now) const {
-    if (!running_) {
+    if (!running_ || edge_advanced_) {
         return state_.value;
     }
     return TimerCounter::value_after(setup_, state_, advances_by(now) - state_advance_);
@@ -157,7 +194,7 @@ uint32_t TimerG::count(Cycles now) const {
 
 // Brings the counter's state to `now` (no event lies between: events run on time).
 void TimerG::resync(Cycles now) {
-    if (running_) {
+    if (running_ && !edge_advanced_) {
         const uint64_t at = advances_by(now);
         state_.value = TimerCounter::value_after(setup_, state_, at - state_advance_);
         state_advance_ = at;
@@ -179,7 +216,8 @@ void TimerG::reschedule() {
         next_event_ = origin_;  // the enabling write's instant
         return;
     }
-    const uint64_t advances = running_ ? TimerCounter::advances_to_event(setup_, state_, quiet_compares()) : 0u;
+    const uint64_t advances =
+        running_ && !edge_advanced_ ? TimerCounter::advances_to_event(setup_, state_, quiet_compares()) : 0u;
     if (advances == 0) {
         next_event_ = kNever;
         return;
@@ -230,16 +268,23 @@ void TimerG::on_event(Cycles now) {
     // The event's advance was worked out when it was scheduled, nothing moved since.
     const uint32_t events = TimerCounter::run_advances(setup_, state_, event_advance_ - state_advance_);
     state_advance_ = event_advance_;
-    if ((events & kEventZero) != 0 && (shadowed_[0] || shadowed_[1])) {
-        take_shadowed_compares();
-    }
+    arrive(events, now);
+    reschedule();
+}
+
+// The counter arrived where it raises `events`: their effects, then the
+// shadow registers their events release (from the next counter clock on, so
+// this arrival's actions are the old ones).
+void TimerG::arrive(uint32_t events, Cycles now) {
     raise(events, now);
+    if (shadows_pending_) {
+        take_shadows(events);
+    }
     if (state_.stopped) {
         ctrctl_ &= ~CTRCTL_EN;  // a one-shot count ends at its zero event
         hold_initial_values();
         drive_ccps(now);
     }
-    reschedule();
 }
 
 void TimerG::raise(uint32_t events, Cycles now) {
@@ -280,15 +325,83 @@ void TimerG::apply_actions(uint32_t events, Cycles now) {
     drive_ccps(now);
 }
 
-// The zero event moves each compare value written under CCUPD into CC.
-void TimerG::take_shadowed_compares() {
-    for (size_t unit = 0; unit < shadow_.size(); ++unit) {
-        if (shadowed_[unit]) {
+// Each value waiting in a shadow register whose update event is among
+// `events` takes effect: CC by CCUPD, CCACT by CCACTUPD, LOAD at a zero event.
+void TimerG::take_shadows(uint32_t events) {
+    bool pending = false;
+    for (uint32_t unit = 0; unit < 2; ++unit) {
+        if (shadowed_[unit] && (events & update_events(field(ccctl_[unit], CCCTL_CCUPD_SHIFT), unit)) != 0) {
             cc_[unit] = shadow_[unit];
             shadowed_[unit] = false;
         }
+        if (action_shadowed_[unit] && (events & update_events(field(ccctl_[unit], CCCTL_CCACTUPD_SHIFT), unit)) != 0) {
+            ccact_[unit] = action_shadow_[unit];
+            action_shadowed_[unit] = false;
+        }
+        pending = pending || shadowed_[unit] || action_shadowed_[unit];
     }
+    if (load_shadowed_ && (events & kEventZero) != 0) {
+        load_ = load_shadow_;
+        load_shadowed_ = false;
+    }
+    shadows_pending_ = pending || load_shadowed_;
     decode_setup();
+}
+
+// A unit's input: the CCP pin IFCTL.ISEL names, inverted under IFCTL.INV.
+bool TimerG::unit_input(uint32_t unit) const {
+    const uint32_t isel = ifctl_[unit] & IFCTL_ISEL_MASK;
+    const uint32_t ccp = isel == IFCTL_ISEL_CCPX_INPUT ? unit : (isel == IFCTL_ISEL_CCPX_INPUT_PAIR ? unit ^ 1u : 0u);
+    return ccp_in_[ccp] != ((ifctl_[unit] & IFCTL_INV) != 0);
+}
+
+void TimerG::ccp_input(int ccp, bool level, Cycles now) {
+    const std::array<bool, 2> before{unit_input(0), unit_input(1)};
+    ccp_in_[static_cast<size_t>(ccp) & 1u] = level;
+    if (!clock_runs()) {
+        return;  // the edge detectors run on the counter clock
+    }
+    while (next_event_ <= now) {
+        on_event(now);  // the count's own events of this instant come first
+    }
+    uint32_t events = 0;
+    for (uint32_t unit = 0; unit < 2; ++unit) {
+        if (const bool input = unit_input(unit); input != before[unit]) {
+            events |= input_edge(unit, input, now);
+        }
+    }
+    if (events != 0) {
+        arrive(events, now);
+        reschedule();
+    }
+}
+
+// An edge of unit `unit`'s input: a capture (CCOND) and, for the unit the
+// counter takes its conditions from, a zero, load or advance of the count.
+// Returns the events raised.
+uint32_t TimerG::input_edge(uint32_t unit, bool rising, Cycles now) {
+    const uint32_t ccctl = ccctl_[unit];
+    uint32_t events = 0;
+    if ((ccctl & CCCTL_COC_MASK) == CCCTL_COC_CAPTURE && edge_meets(ccctl & CCCTL_CCOND_MASK, rising)) {
+        cc_[unit] = count(now);
+        const bool up = TimerCounter::arrivals_count_up(setup_, state_);
+        events |= (up ? kEventCompareUp0 : kEventCompareDown0) << unit;
+    }
+    if (!running_) {
+        return events;
+    }
+    const bool zeroes = field(ctrctl_, CTRCTL_CZC_SHIFT) == unit && edge_meets(field(ccctl, CCCTL_ZCOND_SHIFT), rising);
+    const bool loads = field(ctrctl_, CTRCTL_CLC_SHIFT) == unit && edge_meets(field(ccctl, CCCTL_LCOND_SHIFT), rising);
+    if (zeroes || loads) {
+        // Set by the hardware, the counter meets the condition of its value, as at an enabling write.
+        state_ = TimerCounter::start(setup_, zeroes ? 0u : setup_.load);
+        restart_clock(now);
+        events |= TimerCounter::events_at_start(setup_, state_);
+    } else if (edge_advanced_ && field(ctrctl_, CTRCTL_CAC_SHIFT) == unit &&
+               edge_meets(field(ccctl, CCCTL_ACOND_SHIFT), rising)) {
+        events |= TimerCounter::run_advances(setup_, state_, 1);
+    }
+    return events;
 }
 
 // While the counter is disabled each generator holds OCTL.CCPIV.
@@ -312,11 +425,14 @@ void TimerG::drive_ccps(Cycles now) {
 void TimerG::update_line() { nvic_.set_line(instance_.irq, blocks_.irq.mis() != 0); }
 
 void TimerG::clocks_changed(Cycles now) {
-    if (clksel_ == CLKSEL_MFCLK_SEL) {
-        resync(now);
-        restart_clock(now);
-        reschedule();
+    const Rate next = rate();
+    const bool runs = (ctrctl_ & CTRCTL_EN) != 0 && clock_runs() && !state_.stopped;
+    if (runs == running_ && next.num == rate_.num && next.den == rate_.den) {
+        return;  // not this timer's clock: its count keeps its phase
     }
+    resync(now);
+    restart_clock(now);
+    reschedule();
 }
 
 uint32_t TimerG::read(uint32_t address, Cycles now) {
@@ -370,11 +486,16 @@ uint32_t TimerG::read_register(uint32_t address, Cycles now) {
         case CCACT_0:
         case CCACT_1:
             return ccact_[offset == CCACT_0 ? 0 : 1];
+        case IFCTL_0:
+        case IFCTL_1:
+            return ifctl_[offset == IFCTL_0 ? 0 : 1];
+        case GCTL:
+            return gctl_;
+        case PDBGCTL:
+            return pdbgctl_;
         case FSUB_0:
         case FSUB_1:
         case ODIS:
-        case IFCTL_0:
-        case IFCTL_1:
             return 0u;  // held at their reset values (write_zero_only)
         default:
             report_unimplemented(address, false);
@@ -414,19 +535,11 @@ void TimerG::write(uint32_t address, uint32_t value, Cycles now) {
             return;
         case CC_0:
         case CC_1:
-            if (const size_t unit = offset == CC_0 ? 0 : 1; (ccctl_[unit] & CCCTL_CCUPD_MASK) != 0) {
-                shadow_[unit] = value & CTR_CCTR_MASK;  // CCUPD: taken at the next zero event
-                shadowed_[unit] = true;
-                check_fields(address, value, CTR_CCTR_MASK);
-                return;
-            }
-            [[fallthrough]];
+            write_compare_value(offset == CC_0 ? 0u : 1u, value, now);
+            return;
         case LOAD:
-            resync(now);
-            (offset == LOAD ? load_ : cc_[offset == CC_0 ? 0 : 1]) = value & CTR_CCTR_MASK;
-            check_fields(address, value, CTR_CCTR_MASK);
-            decode_setup();
-            break;
+            write_load(value, now);
+            return;
         case CLKSEL:
         case CLKDIV:
         case CPS:
@@ -450,11 +563,19 @@ void TimerG::write(uint32_t address, uint32_t value, Cycles now) {
         case CCACT_1:
             write_ccp(offset, value, now);
             return;
+        case IFCTL_0:
+        case IFCTL_1:
+            write_input_control(offset == IFCTL_0 ? 0u : 1u, value);
+            return;
+        case GCTL:
+            write_global_control(value);
+            return;
+        case PDBGCTL:
+            write_debug_control(value);
+            return;
         case FSUB_0:
         case FSUB_1:
         case ODIS:
-        case IFCTL_0:
-        case IFCTL_1:
             write_zero_only(address, value);
             return;
         default:
@@ -469,14 +590,21 @@ void TimerG::write_counter_control(uint32_t value, Cycles now) {
     check_fields(address, value, kCtrctlFields);
     const uint32_t repeat = value & CTRCTL_REPEAT_MASK;
     const uint32_t cvae = value & CTRCTL_CVAE_MASK;
+    // A reserved encoding, or conditions from a unit this part lacks or from QEI.
+    const bool other_units = field(value, CTRCTL_CLC_SHIFT) > 1u || field(value, CTRCTL_CAC_SHIFT) > 1u ||
+                             field(value, CTRCTL_CZC_SHIFT) > 1u;
     if ((repeat != 0 && repeat != CTRCTL_REPEAT_1 && repeat != CTRCTL_REPEAT_3) ||
-        (value & CTRCTL_CM_MASK) == CTRCTL_CM_MASK || cvae == CTRCTL_CVAE_MASK) {
-        report_unimplemented(address, true, value);  // a reserved encoding
+        (value & CTRCTL_CM_MASK) == CTRCTL_CM_MASK || cvae == CTRCTL_CVAE_MASK || other_units) {
+        report_unimplemented(address, true, value);
     }
     const bool enabling = (ctrctl_ & CTRCTL_EN) == 0 && (value & CTRCTL_EN) != 0;
     resync(now);
+    const bool was_edge_advanced = edge_advanced_;
     ctrctl_ = value;
     decode_setup();
+    if (was_edge_advanced != edge_advanced_) {
+        restart_clock(now);  // the counter clock's advances count again from here, or no longer
+    }
     if (enabling) {
         // CVAE: an enabling write starts from LOAD, the count as it is, or zero.
         const uint32_t start = cvae == CTRCTL_CVAE_ZERO ? 0u : (cvae == CTRCTL_CVAE_NOCHANGE ? state_.value : load_);
@@ -520,20 +648,84 @@ void TimerG::write_clock(uint32_t offset, uint32_t value, Cycles now) {
     reschedule();
 }
 
+// An update method the timer has: none but "at once" on the basic timers.
+bool TimerG::has_update_method(uint32_t method) const {
+    return method == UPDATE_IMMEDIATELY || (instance_.shadows && method <= UPDATE_ZERO_LOAD_EVT);
+}
+
 void TimerG::write_compare_control(uint32_t unit, uint32_t value, Cycles now) {
-    // Only unit 0's advance condition matters to the counter (CTRCTL.CAC = 0);
-    // with every condition at 0 (each TIMCLK, no capture, load or zero input)
-    // the unit either compares or idles in capture mode.
+    // The conditions act on the unit's input edges (input_edge); ACOND's
+    // level mode (count while the input is high) and the reserved encodings
+    // are refused, as are the update methods the timer lacks.
     const uint32_t address = instance_.base + (unit == 0 ? CCCTL_0 : CCCTL_1);
-    check_fields(address, value, kCcctlFields);
-    const uint32_t ccupd = value & CCCTL_CCUPD_MASK;
-    if (ccupd != 0 && ccupd != CCCTL_CCUPD_ZERO_EVT) {
-        report_unimplemented(address, true, value);  // updates at other events
+    const bool reserved_condition =
+        (value & CCCTL_CCOND_MASK) > CCCTL_COND_EDGE || field(value, CCCTL_ACOND_SHIFT) > CCCTL_COND_EDGE ||
+        field(value, CCCTL_LCOND_SHIFT) > CCCTL_COND_EDGE || field(value, CCCTL_ZCOND_SHIFT) > CCCTL_COND_EDGE;
+    if ((value & ~kCcctlFields) != 0 || reserved_condition || !has_update_method(field(value, CCCTL_CCUPD_SHIFT)) ||
+        !has_update_method(field(value, CCCTL_CCACTUPD_SHIFT))) {
+        report_unimplemented(address, true, value);
     }
     resync(now);
+    const bool was_edge_advanced = edge_advanced_;
     ccctl_[unit] = value;
     decode_setup();
+    if (was_edge_advanced != edge_advanced_) {
+        restart_clock(now);
+    }
     reschedule();
+}
+
+// A CC write: captured values and compare values alike, through the shadow
+// register while CCUPD names an update event (a compare unit's only).
+void TimerG::write_compare_value(uint32_t unit, uint32_t value, Cycles now) {
+    check_fields(instance_.base + (unit == 0 ? CC_0 : CC_1), value, CTR_CCTR_MASK);
+    const uint32_t ccctl = ccctl_[unit];
+    if ((ccctl & CCCTL_COC_MASK) == CCCTL_COC_COMPARE && (ccctl & CCCTL_CCUPD_MASK) != 0) {
+        shadow_[unit] = value & CTR_CCTR_MASK;
+        shadowed_[unit] = shadows_pending_ = true;
+        return;
+    }
+    resync(now);
+    cc_[unit] = value & CTR_CCTR_MASK;
+    decode_setup();
+    reschedule();
+}
+
+// A LOAD write: through the shadow register under GCTL.SHDWLDEN.
+void TimerG::write_load(uint32_t value, Cycles now) {
+    check_fields(instance_.base + LOAD, value, CTR_CCTR_MASK);
+    if ((gctl_ & GCTL_SHDWLDEN) != 0) {
+        load_shadow_ = value & CTR_CCTR_MASK;
+        load_shadowed_ = shadows_pending_ = true;
+        return;
+    }
+    resync(now);
+    load_ = value & CTR_CCTR_MASK;
+    decode_setup();
+    reschedule();
+}
+
+// The input's source is one of the timer's CCP pins; a store that changes
+// what a unit sees is no edge of its input.
+void TimerG::write_input_control(uint32_t unit, uint32_t value) {
+    ifctl_[unit] = value;
+    if ((value & ~kIfctlFields) != 0 || (value & IFCTL_ISEL_MASK) > IFCTL_ISEL_CCP0_INPUT) {
+        report_unimplemented(instance_.base + (unit == 0 ? IFCTL_0 : IFCTL_1), true, value);
+    }
+}
+
+void TimerG::write_global_control(uint32_t value) {
+    gctl_ = instance_.shadows ? value & GCTL_SHDWLDEN : 0u;
+    if (value != gctl_) {
+        report_unimplemented(instance_.base + GCTL, true, value);  // no shadow load on a basic timer
+    }
+}
+
+// Kept: a debugger's halt stops no simulated clock, so when the timer would
+// stop is never asked.
+void TimerG::write_debug_control(uint32_t value) {
+    pdbgctl_ = value & (PDBGCTL_FREE | PDBGCTL_SOFT);
+    check_fields(instance_.base + PDBGCTL, value, PDBGCTL_FREE | PDBGCTL_SOFT);
 }
 
 void TimerG::write_ccp(uint32_t offset, uint32_t value, Cycles now) {
@@ -555,9 +747,15 @@ void TimerG::write_ccp(uint32_t offset, uint32_t value, Cycles now) {
             }
             break;
         default: {
-            const uint32_t quiet = quiet_compares();
-            ccact_[offset == CCACT_0 ? 0 : 1] = value & kCcactFields;
+            const uint32_t unit = offset == CCACT_0 ? 0u : 1u;
             check_fields(address, value, kCcactFields);
+            if ((ccctl_[unit] & CCCTL_CCACTUPD_MASK) != 0) {
+                action_shadow_[unit] = value & kCcactFields;  // taken at CCACTUPD's event
+                action_shadowed_[unit] = shadows_pending_ = true;
+                return;
+            }
+            const uint32_t quiet = quiet_compares();
+            ccact_[unit] = value & kCcactFields;
             look_again_if_quiet_changed(quiet, now);
             break;
         }

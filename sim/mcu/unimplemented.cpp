@@ -56,9 +56,9 @@ void report_unpowered(uint32_t address, bool is_write, uint32_t value) {
 namespace {
 
 // Every register block of the device header (mspm0l130x.h), in address
-// order. Each peripheral's block spans 8 KiB but the factory constants.
+// order but for the GPAMP. Each peripheral's block spans 8 KiB but the factory constants.
 constexpr uint32_t kBlock = 0x2000u;
-constexpr std::array<PeripheralBlock, 27> kBlocks = {{
+constexpr std::array<PeripheralBlock, 28> kBlocks = {{
     {"ADC0", 0x40004000u, kBlock},
     {"COMP0", 0x40008000u, kBlock},
     {"OPA0", 0x40020000u, kBlock},
@@ -70,6 +70,9 @@ constexpr std::array<PeripheralBlock, 27> kBlocks = {{
     {"TIMG2", 0x40088000u, kBlock},
     {"TIMG4", 0x4008C000u, kBlock},
     {"GPIOA", 0x400A0000u, kBlock},
+    // The GPAMP's one control register lies in SYSCTL's range; it comes first
+    // so that an access to it names the amplifier, not SYSCTL.
+    {"GPAMP", 0x400B0380u, 4u},
     {"SYSCTL", 0x400AF000u, 0x3000u},
     {"DEBUGSS", 0x400C7000u, kBlock},
     {"FLASHCTL", 0x400CD000u, kBlock},

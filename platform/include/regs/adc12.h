@@ -20,11 +20,18 @@ inline constexpr uint32_t CLKCFG_KEY = 0xA9000000u;
 inline constexpr uint32_t CLKCFG_KEY_MASK = 0xFF000000u;
 inline constexpr uint32_t CLKCFG_SAMPCLK_MASK = 3u;  // 0 ULPCLK, 1 SYSOSC, 2 HFCLK
 inline constexpr uint32_t CLKCFG_SAMPCLK_SYSOSC = 1u;
+inline constexpr uint32_t CLKCFG_CCONSTOP = 1u << 5;  // SYSOSC kept at its base frequency in STOP
 
 // --- CPU interrupt block (offsets mspm0::cpu_int): DMADONE is raised when the
 // DMA reports the block of transfers it took from this ADC done, MEMRESIFGk
 // when MEMRESk is loaded. IIDX reads the lowest pending bit's number + 1.
+// The FIFO's overflow (a result loaded with every slot still unread: it
+// takes the oldest one's place) and underflow (a FIFODATA read with fewer
+// than two results in the FIFO).
 inline constexpr uint32_t INT_OVIFG = 1u << 0;
+inline constexpr uint32_t IIDX_OVIFG = 1u;
+inline constexpr uint32_t INT_UVIFG = 1u << 6;
+inline constexpr uint32_t IIDX_UVIFG = 7u;
 // The window comparator, for memories with MEMCTL.WINCOMP set: a result above
 // WCHIGH raises HIGHIFG, below WCLOW LOWIFG, from WCLOW to WCHIGH INIFG.
 inline constexpr uint32_t INT_HIGHIFG = 1u << 2;
@@ -90,6 +97,8 @@ inline constexpr uint32_t CTL2_RSTSAMPCAPEN = 1u << 4;
 // The FIFO: results go to MEMRES0..3 in turn, whatever memory converted them,
 // and FIFODATA gives the two oldest unread ones, the older in bits 15:0.
 inline constexpr uint32_t CTL2_FIFOEN = 1u << 10;
+// SAMPCNT: the DMA transfers each DMA trigger asks for (in FIFO mode each
+// one a FIFODATA read; 0 counts as 1). Outside the FIFO only 0 and 1 are modelled.
 inline constexpr uint32_t CTL2_SAMPCNT_SHIFT = 11u;  // 15:11
 inline constexpr uint32_t CTL2_SAMPCNT_MASK = 0x1Fu << 11;
 inline constexpr uint32_t CTL2_STARTADD_SHIFT = 16u;  // 20:16

@@ -13,6 +13,11 @@ inline constexpr uint32_t CLKSEL = 0x1008u;  // one-hot clock source
 inline constexpr uint32_t CLKSEL_LFCLK_SEL = 1u << 1;
 inline constexpr uint32_t CLKSEL_MFCLK_SEL = 1u << 2;
 inline constexpr uint32_t CLKSEL_BUSCLK_SEL = 1u << 3;
+// PDBGCTL: FREE (bit 0) keeps counting while a debugger halts the CPU, SOFT
+// (bit 1) lets the count reach its period's end first.
+inline constexpr uint32_t PDBGCTL = 0x1018u;
+inline constexpr uint32_t PDBGCTL_FREE = 1u << 0;
+inline constexpr uint32_t PDBGCTL_SOFT = 1u << 1;
 
 // --- CPU_INT: reading IIDX returns the lowest pending event's bit + 1 and clears it.
 using namespace cpu_int;                    // IIDX, IMASK, RIS, MIS, ISET, ICLR
@@ -45,9 +50,15 @@ inline constexpr uint32_t CTRCTL_CVAE_ZERO = 2u << 28;
 inline constexpr uint32_t CTRCTL_CLC_MASK = 7u << 7;
 inline constexpr uint32_t CTRCTL_CAC_MASK = 7u << 10;
 inline constexpr uint32_t CTRCTL_CZC_MASK = 7u << 13;
+inline constexpr uint32_t CTRCTL_CLC_SHIFT = 7u;
+inline constexpr uint32_t CTRCTL_CAC_SHIFT = 10u;
+inline constexpr uint32_t CTRCTL_CZC_SHIFT = 13u;
 inline constexpr uint32_t CTRCTL_CLC_CCCTL0_LCOND = 0u;
 inline constexpr uint32_t CTRCTL_CAC_CCCTL0_ACOND = 0u;
 inline constexpr uint32_t CTRCTL_CZC_CCCTL0_ZCOND = 0u;
+inline constexpr uint32_t CTRCTL_CLC_CCCTL1_LCOND = 1u << 7;
+inline constexpr uint32_t CTRCTL_CAC_CCCTL1_ACOND = 1u << 10;
+inline constexpr uint32_t CTRCTL_CZC_CCCTL1_ZCOND = 1u << 13;
 inline constexpr uint32_t LOAD = 0x1808u;
 inline constexpr uint32_t CC_0 = 0x1810u;     // CC_01[0]
 inline constexpr uint32_t CCCTL_0 = 0x1830u;  // CCCTL_01[0]
@@ -56,9 +67,34 @@ inline constexpr uint32_t CCCTL_ACOND_MASK = 7u << 4;
 inline constexpr uint32_t CCCTL_LCOND_MASK = 7u << 8;
 inline constexpr uint32_t CCCTL_ZCOND_MASK = 7u << 12;
 inline constexpr uint32_t CCCTL_COC_MASK = 1u << 17;
-inline constexpr uint32_t CCCTL_CCUPD_MASK = 7u << 18;      // when a CC write takes effect
+// CCOND, ACOND, LCOND, ZCOND: which edge of the unit's input (IFCTL) captures,
+// advances the counter, loads it with LOAD or zeroes it. ACOND 0 advances on
+// every counter clock instead.
+inline constexpr uint32_t CCCTL_ACOND_SHIFT = 4u;
+inline constexpr uint32_t CCCTL_LCOND_SHIFT = 8u;
+inline constexpr uint32_t CCCTL_ZCOND_SHIFT = 12u;
+inline constexpr uint32_t CCCTL_COND_NONE = 0u;
+inline constexpr uint32_t CCCTL_COND_RISE = 1u;  // CC_TRIG_RISE
+inline constexpr uint32_t CCCTL_COND_FALL = 2u;  // CC_TRIG_FALL
+inline constexpr uint32_t CCCTL_COND_EDGE = 3u;  // CC_TRIG_EDGE: either
+inline constexpr uint32_t CCCTL_ACOND_CC_TRIG_HIGH = 5u << 4;
+// CCUPD and CCACTUPD: when a CC (CCACT) write takes effect, from a shadow
+// register (on the timers that have one).
+inline constexpr uint32_t CCCTL_CCUPD_SHIFT = 18u;
+inline constexpr uint32_t CCCTL_CCUPD_MASK = 7u << 18;
 inline constexpr uint32_t CCCTL_CCUPD_ZERO_EVT = 1u << 18;  // at the next zero event
-inline constexpr uint32_t CCCTL_COC_COMPARE = 0u;           // bit 17: 0 compare, 1 capture
+inline constexpr uint32_t CCCTL_CCUPD_COMPARE_DOWN_EVT = 2u << 18;
+inline constexpr uint32_t CCCTL_CCUPD_COMPARE_UP_EVT = 3u << 18;
+inline constexpr uint32_t CCCTL_CCUPD_ZERO_LOAD_EVT = 4u << 18;
+inline constexpr uint32_t CCCTL_CCACTUPD_SHIFT = 26u;
+inline constexpr uint32_t CCCTL_CCACTUPD_MASK = 7u << 26;
+// The update methods' values, the same in both fields.
+inline constexpr uint32_t UPDATE_IMMEDIATELY = 0u;
+inline constexpr uint32_t UPDATE_ZERO_EVT = 1u;
+inline constexpr uint32_t UPDATE_COMPARE_DOWN_EVT = 2u;
+inline constexpr uint32_t UPDATE_COMPARE_UP_EVT = 3u;
+inline constexpr uint32_t UPDATE_ZERO_LOAD_EVT = 4u;
+inline constexpr uint32_t CCCTL_COC_COMPARE = 0u;  // bit 17: 0 compare, 1 capture
 inline constexpr uint32_t CCCTL_COC_CAPTURE = 1u << 17;
 inline constexpr uint32_t CCCTL_ACOND_TIMCLK = 0u;  // advance on every counter clock
 inline constexpr uint32_t CC_1 = 0x1814u;           // CC_01[1]
@@ -118,7 +154,22 @@ inline constexpr uint32_t CCACT_ACTION_MASK = 3u;
 inline constexpr uint32_t CCACT_CCP_HIGH = 1u;
 inline constexpr uint32_t CCACT_CCP_LOW = 2u;
 inline constexpr uint32_t CCACT_CCP_TOGGLE = 3u;
+// IFCTL: each unit's input. ISEL picks the CCP pin, INV inverts it; the
+// filter (FE, with its period FP and CPV) is bypassed while FE is clear.
 inline constexpr uint32_t IFCTL_0 = 0x1880u;
 inline constexpr uint32_t IFCTL_1 = 0x1884u;
+inline constexpr uint32_t IFCTL_ISEL_MASK = 0xFu;
+inline constexpr uint32_t IFCTL_ISEL_CCPX_INPUT = 0u;       // the unit's own CCP
+inline constexpr uint32_t IFCTL_ISEL_CCPX_INPUT_PAIR = 1u;  // the other unit's CCP
+inline constexpr uint32_t IFCTL_ISEL_CCP0_INPUT = 2u;       // unit 0's CCP
+inline constexpr uint32_t IFCTL_INV = 1u << 7;
+inline constexpr uint32_t IFCTL_FP_MASK = 3u << 8;
+inline constexpr uint32_t IFCTL_CPV = 1u << 11;
+inline constexpr uint32_t IFCTL_FE = 1u << 12;
+
+// GCTL.SHDWLDEN: LOAD writes wait in a shadow register for the next zero
+// event (the timers with shadow registers).
+inline constexpr uint32_t GCTL = 0x1124u;
+inline constexpr uint32_t GCTL_SHDWLDEN = 1u << 0;
 
 }  // namespace mspm0::timer

@@ -1,7 +1,9 @@
-// Port A as TI's GPIO examples use it, by a program of our own on the
+// Port A as TI's GPIO examples use it, by programs of our own on the
 // emulator (tests/images/gpio_edges.cpp): edge interrupts of the polarity
 // each pin's POLARITY field selects, a pin followed by software, the toggle
-// register, and an open-drain output that drives its lows only.
+// register, and an open-drain output that drives its lows only; and
+// (tests/images/gpio_events.cpp) input edges published on the event fabric
+// and outputs its subscribers move, with the CPU asleep.
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -135,6 +137,51 @@ TEST_F(GpioGroupOnlyImage, TheLedFollowsTheSwitchOverPressAndRelease) {
         EXPECT_EQ(pin(0), level != Drive::kLow);
         EXPECT_EQ(word("group_entries"), ++entries) << "one entry per edge";
     }
+}
+
+class GpioEventsImage : public TestImage {
+protected:
+    GpioEventsImage() : TestImage("gpio_events") {}
+    void SetUp() override {
+        TestImage::SetUp();
+        if (!IsSkipped()) {
+            ASSERT_TRUE(run_until_equal("started", 1, ms(1))) << halt_reason();
+            run_for(us(10));
+        }
+    }
+};
+
+// S2 of TI's example: every edge, either way, toggles the LED, the
+// synchroniser's 3 cycles after the board moves the switch.
+TEST_F(GpioEventsImage, EachEdgeOfPa14TogglesPa0ThroughTheFabric) {
+    ASSERT_TRUE(pin(0)) << "the LED starts off (high)";
+    bool led = true;
+    for (const Drive level : {Drive::kLow, Drive::kNone, Drive::kHigh, Drive::kLow}) {
+        const bool before = pin(14);
+        mcu.gpio().set_external(14, level, mcu.now());
+        const bool edge = pin(14) != before;
+        run_for(GpioPort::kSyncCycles - 1);
+        EXPECT_EQ(pin(0), led) << "not before the edge is detected";
+        run_for(1);
+        led = edge ? !led : led;
+        EXPECT_EQ(pin(0), led);
+        run_for(us(20));
+        EXPECT_EQ(pin(0), led) << "one toggle an edge";
+    }
+    EXPECT_EQ(mcu.events().pulses(1), 3u) << "low, released, driven high while high (no edge), low";
+}
+
+TEST_F(GpioEventsImage, FallingEdgesOfPa17ClearPa16AndRisingOnesSendNothing) {
+    ASSERT_TRUE(pin(16));
+    mcu.gpio().set_external(17, Drive::kLow, mcu.now());
+    run_for(us(20));
+    EXPECT_FALSE(pin(16));
+    EXPECT_TRUE(pin(0)) << "channel 2's pulse is not subscriber 0's";
+    mcu.gpio().set_external(17, Drive::kNone, mcu.now());
+    run_for(us(20));
+    EXPECT_FALSE(pin(16)) << "CLEAR leaves it low";
+    EXPECT_EQ(mcu.events().pulses(2), 1u) << "a rising edge of PA17 is not selected";
+    EXPECT_EQ(mcu.events().pulses(1), 0u);
 }
 
 }  // namespace

@@ -56,7 +56,8 @@ protected:
 
 // What DriverLib's policy functions write, and what each mode's clocks do to
 // a timer counting 1 ms of the mode: TIMG0 on BUSCLK, TIMG1 on MFCLK, TIMG2 on
-// LFCLK, TIMG4 on BUSCLK (STANDBY1 keeps only TIMG0 and TIMG1 clocked).
+// LFCLK, TIMG4 on BUSCLK (no BUSCLK count in STANDBY; STANDBY1 keeps only
+// TIMG0 and TIMG1 clocked).
 struct ModeCase {
     const char *name;
     uint32_t pmodecfg;
@@ -75,8 +76,8 @@ const ModeCase kModes[] = {
     {"stop2", PMODECFG_DSLEEP_STOP, SYSOSCCFG_DISABLESTOP, 0, PowerMode::kStop2, 32, 0, 32, 32},
     {"stop2_over_stop1", PMODECFG_DSLEEP_STOP, SYSOSCCFG_DISABLESTOP | SYSOSCCFG_USE4MHZSTOP, 0, PowerMode::kStop2, 32,
      0, 32, 32},
-    {"standby0", PMODECFG_DSLEEP_STANDBY, 0, 0, PowerMode::kStandby0, 32, 0, 32, 32},
-    {"standby1", PMODECFG_DSLEEP_STANDBY, 0, MCLKCFG_STOPCLKSTBY, PowerMode::kStandby1, 32, 0, 0, 0},
+    {"standby0", PMODECFG_DSLEEP_STANDBY, 0, 0, PowerMode::kStandby0, 0, 0, 32, 0},
+    {"standby1", PMODECFG_DSLEEP_STANDBY, 0, MCLKCFG_STOPCLKSTBY, PowerMode::kStandby1, 0, 0, 0, 0},
 };
 
 class SysctlPowerMode : public SysctlPowerModel, public ::testing::WithParamInterface<ModeCase> {};

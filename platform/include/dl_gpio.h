@@ -174,3 +174,102 @@ inline void DL_GPIO_disableInterrupt(const GPIO_Regs *gpio, uint32_t pins) {
 inline DL_GPIO_IIDX DL_GPIO_getPendingInterrupt(const GPIO_Regs *gpio) {
     return static_cast<DL_GPIO_IIDX>(hw_read32(gpio->base + mspm0::gpio::IIDX));
 }
+
+// The event fabric: the port's two publishers (GEN_EVENT0 for PA0..15 on
+// FPUB_0's channel, GEN_EVENT1 for PA16..31 on FPUB_1's) and its two
+// subscribers (SUB0CFG acting on one of PA0..15, SUB1CFG on one of PA16..31).
+enum DL_GPIO_EVENT_ROUTE : uint32_t {
+    DL_GPIO_EVENT_ROUTE_1 = 0u,
+    DL_GPIO_EVENT_ROUTE_2 = 12u,
+};
+enum DL_GPIO_PUBLISHER_INDEX : uint32_t {
+    DL_GPIO_PUBLISHER_INDEX_0 = 0u,
+    DL_GPIO_PUBLISHER_INDEX_1 = 1u,
+};
+enum DL_GPIO_SUBSCRIBER_INDEX : uint32_t {
+    DL_GPIO_SUBSCRIBER_INDEX_0 = 0u,
+    DL_GPIO_SUBSCRIBER_INDEX_1 = 1u,
+};
+enum DL_GPIO_SUBSCRIBER_OUT_POLICY : uint32_t {
+    DL_GPIO_SUBSCRIBER_OUT_POLICY_SET = mspm0::gpio::SUBCFG_OUTPOLICY_SET,
+    DL_GPIO_SUBSCRIBER_OUT_POLICY_CLEAR = mspm0::gpio::SUBCFG_OUTPOLICY_CLR,
+    DL_GPIO_SUBSCRIBER_OUT_POLICY_TOGGLE = mspm0::gpio::SUBCFG_OUTPOLICY_TOGGLE,
+};
+// The pin a subscriber acts on: its INDEX field, counted from PA0 (SUB0CFG)
+// or PA16 (SUB1CFG).
+enum DL_GPIO_SUBSCRIBERx_PIN : uint32_t {
+    DL_GPIO_SUBSCRIBER0_PIN_0 = 0u << mspm0::gpio::SUBCFG_INDEX_SHIFT,
+    DL_GPIO_SUBSCRIBER0_PIN_1 = 1u << mspm0::gpio::SUBCFG_INDEX_SHIFT,
+    DL_GPIO_SUBSCRIBER0_PIN_2 = 2u << mspm0::gpio::SUBCFG_INDEX_SHIFT,
+    DL_GPIO_SUBSCRIBER0_PIN_3 = 3u << mspm0::gpio::SUBCFG_INDEX_SHIFT,
+    DL_GPIO_SUBSCRIBER0_PIN_4 = 4u << mspm0::gpio::SUBCFG_INDEX_SHIFT,
+    DL_GPIO_SUBSCRIBER0_PIN_5 = 5u << mspm0::gpio::SUBCFG_INDEX_SHIFT,
+    DL_GPIO_SUBSCRIBER0_PIN_6 = 6u << mspm0::gpio::SUBCFG_INDEX_SHIFT,
+    DL_GPIO_SUBSCRIBER0_PIN_7 = 7u << mspm0::gpio::SUBCFG_INDEX_SHIFT,
+    DL_GPIO_SUBSCRIBER0_PIN_8 = 8u << mspm0::gpio::SUBCFG_INDEX_SHIFT,
+    DL_GPIO_SUBSCRIBER0_PIN_9 = 9u << mspm0::gpio::SUBCFG_INDEX_SHIFT,
+    DL_GPIO_SUBSCRIBER0_PIN_10 = 10u << mspm0::gpio::SUBCFG_INDEX_SHIFT,
+    DL_GPIO_SUBSCRIBER0_PIN_11 = 11u << mspm0::gpio::SUBCFG_INDEX_SHIFT,
+    DL_GPIO_SUBSCRIBER0_PIN_12 = 12u << mspm0::gpio::SUBCFG_INDEX_SHIFT,
+    DL_GPIO_SUBSCRIBER0_PIN_13 = 13u << mspm0::gpio::SUBCFG_INDEX_SHIFT,
+    DL_GPIO_SUBSCRIBER0_PIN_14 = 14u << mspm0::gpio::SUBCFG_INDEX_SHIFT,
+    DL_GPIO_SUBSCRIBER0_PIN_15 = 15u << mspm0::gpio::SUBCFG_INDEX_SHIFT,
+    DL_GPIO_SUBSCRIBER1_PIN_16 = 0u << mspm0::gpio::SUBCFG_INDEX_SHIFT,
+    DL_GPIO_SUBSCRIBER1_PIN_17 = 1u << mspm0::gpio::SUBCFG_INDEX_SHIFT,
+    DL_GPIO_SUBSCRIBER1_PIN_18 = 2u << mspm0::gpio::SUBCFG_INDEX_SHIFT,
+    DL_GPIO_SUBSCRIBER1_PIN_19 = 3u << mspm0::gpio::SUBCFG_INDEX_SHIFT,
+    DL_GPIO_SUBSCRIBER1_PIN_20 = 4u << mspm0::gpio::SUBCFG_INDEX_SHIFT,
+    DL_GPIO_SUBSCRIBER1_PIN_21 = 5u << mspm0::gpio::SUBCFG_INDEX_SHIFT,
+    DL_GPIO_SUBSCRIBER1_PIN_22 = 6u << mspm0::gpio::SUBCFG_INDEX_SHIFT,
+    DL_GPIO_SUBSCRIBER1_PIN_23 = 7u << mspm0::gpio::SUBCFG_INDEX_SHIFT,
+    DL_GPIO_SUBSCRIBER1_PIN_24 = 8u << mspm0::gpio::SUBCFG_INDEX_SHIFT,
+    DL_GPIO_SUBSCRIBER1_PIN_25 = 9u << mspm0::gpio::SUBCFG_INDEX_SHIFT,
+    DL_GPIO_SUBSCRIBER1_PIN_26 = 10u << mspm0::gpio::SUBCFG_INDEX_SHIFT,
+    DL_GPIO_SUBSCRIBER1_PIN_27 = 11u << mspm0::gpio::SUBCFG_INDEX_SHIFT,
+    DL_GPIO_SUBSCRIBER1_PIN_28 = 12u << mspm0::gpio::SUBCFG_INDEX_SHIFT,
+    DL_GPIO_SUBSCRIBER1_PIN_29 = 13u << mspm0::gpio::SUBCFG_INDEX_SHIFT,
+    DL_GPIO_SUBSCRIBER1_PIN_30 = 14u << mspm0::gpio::SUBCFG_INDEX_SHIFT,
+    DL_GPIO_SUBSCRIBER1_PIN_31 = 15u << mspm0::gpio::SUBCFG_INDEX_SHIFT,
+};
+
+inline uint32_t dl_gpio_subscriber_config(const GPIO_Regs *gpio, DL_GPIO_SUBSCRIBER_INDEX index) {
+    return gpio->base + (index == DL_GPIO_SUBSCRIBER_INDEX_0 ? mspm0::gpio::SUB0CFG : mspm0::gpio::SUB1CFG);
+}
+inline void DL_GPIO_configSubscriber(const GPIO_Regs *gpio, DL_GPIO_SUBSCRIBER_INDEX index,
+                                     DL_GPIO_SUBSCRIBER_OUT_POLICY policy, DL_GPIO_SUBSCRIBERx_PIN pinIndex) {
+    using namespace mspm0::gpio;
+    hw_update_field32(dl_gpio_subscriber_config(gpio, index), SUBCFG_INDEX_MASK | SUBCFG_OUTPOLICY_MASK,
+                      static_cast<uint32_t>(pinIndex) | policy);
+}
+inline void DL_GPIO_enableSubscriber(const GPIO_Regs *gpio, DL_GPIO_SUBSCRIBER_INDEX index) {
+    hw_set_bits32(dl_gpio_subscriber_config(gpio, index), mspm0::gpio::SUBCFG_ENABLE);
+}
+inline void DL_GPIO_disableSubscriber(const GPIO_Regs *gpio, DL_GPIO_SUBSCRIBER_INDEX index) {
+    hw_clear_bits32(dl_gpio_subscriber_config(gpio, index), mspm0::gpio::SUBCFG_ENABLE);
+}
+// Channel IDs 1..15; 0 disconnects.
+inline void DL_GPIO_setSubscriberChanID(const GPIO_Regs *gpio, DL_GPIO_SUBSCRIBER_INDEX index, uint8_t chanID) {
+    using namespace mspm0::gpio;
+    hw_write32(gpio->base + FSUB_0 + 4u * index, chanID & CHANID_MAXIMUM);
+}
+inline void DL_GPIO_setPublisherChanID(const GPIO_Regs *gpio, DL_GPIO_PUBLISHER_INDEX index, uint8_t chanID) {
+    using namespace mspm0::gpio;
+    hw_write32(gpio->base + FPUB_0 + 4u * index, chanID & CHANID_MAXIMUM);
+}
+// Route 1 takes PA0..15's edges (GEN_EVENT0), route 2 PA16..31's (GEN_EVENT1).
+inline void DL_GPIO_enableEvents(const GPIO_Regs *gpio, DL_GPIO_EVENT_ROUTE index, uint32_t pins) {
+    using namespace mspm0::gpio;
+    if (index == DL_GPIO_EVENT_ROUTE_1) {
+        hw_set_bits32(gpio->base + GEN_EVENT0_IMASK, pins & 0x0000FFFFu);
+    } else if (index == DL_GPIO_EVENT_ROUTE_2) {
+        hw_set_bits32(gpio->base + GEN_EVENT1_IMASK, pins & 0xFFFF0000u);
+    }
+}
+inline void DL_GPIO_disableEvents(const GPIO_Regs *gpio, DL_GPIO_EVENT_ROUTE index, uint32_t pins) {
+    using namespace mspm0::gpio;
+    if (index == DL_GPIO_EVENT_ROUTE_1) {
+        hw_clear_bits32(gpio->base + GEN_EVENT0_IMASK, pins & 0x0000FFFFu);
+    } else if (index == DL_GPIO_EVENT_ROUTE_2) {
+        hw_clear_bits32(gpio->base + GEN_EVENT1_IMASK, pins & 0xFFFF0000u);
+    }
+}

@@ -4,6 +4,7 @@
 
 #include "device.h"
 #include "hw_access.h"
+#include "regs/scs.h"
 #include "regs/sysctl.h"
 
 enum DL_SYSCTL_BOR_THRESHOLD_LEVEL : uint32_t {
@@ -31,6 +32,90 @@ inline void DL_SYSCTL_enableMFCLK(void) {
 inline void DL_SYSCTL_enableMFPCLK(void) {
     using namespace mspm0::sysctl;
     hw_set_bits32(mspm0::SYSCTL_BASE + GENCLKEN, GENCLKEN_MFPCLKEN);
+}
+
+// --- Power policies: which mode a WFI enters. SLEEP keeps RUN's clocks; a
+// deep sleep (SCB SCR.SLEEPDEEP) enters STOP or STANDBY as PMODECFG and the
+// policy bits select.
+inline void DL_SYSCTL_enableSleepOnExit(void) { hw_set_bits32(mspm0::scs::SCB_SCR, mspm0::scs::SCB_SCR_SLEEPONEXIT); }
+inline void DL_SYSCTL_disableSleepOnExit(void) {
+    hw_clear_bits32(mspm0::scs::SCB_SCR, mspm0::scs::SCB_SCR_SLEEPONEXIT);
+}
+inline constexpr uint32_t DL_SYSCTL_CLK_STATUS_MCLK_SOURCE_LFCLK = mspm0::sysctl::CLKSTATUS_CURMCLKSEL;
+// MCLK back from LFCLK to SYSOSC (both bits cleared whatever the way in), once
+// CLKSTATUS says so.
+inline void DL_SYSCTL_switchMCLKfromLFCLKtoSYSOSC(void) {
+    using namespace mspm0::sysctl;
+    hw_clear_bits32(mspm0::SYSCTL_BASE + SYSOSCCFG, SYSOSCCFG_DISABLE);
+    hw_clear_bits32(mspm0::SYSCTL_BASE + MCLKCFG, MCLKCFG_USELFCLK);
+    while ((hw_read32(mspm0::SYSCTL_BASE + CLKSTATUS) & CLKSTATUS_CURMCLKSEL) ==
+           DL_SYSCTL_CLK_STATUS_MCLK_SOURCE_LFCLK) {
+    }
+}
+inline void DL_SYSCTL_setPowerPolicyRUN0SLEEP0(void) {
+    DL_SYSCTL_switchMCLKfromLFCLKtoSYSOSC();
+    hw_clear_bits32(mspm0::scs::SCB_SCR, mspm0::scs::SCB_SCR_SLEEPDEEP);
+}
+inline void DL_SYSCTL_setPowerPolicySTOP0(void) {
+    using namespace mspm0::sysctl;
+    hw_write32(mspm0::SYSCTL_BASE + PMODECFG, PMODECFG_DSLEEP_STOP);
+    hw_set_bits32(mspm0::scs::SCB_SCR, mspm0::scs::SCB_SCR_SLEEPDEEP);
+    hw_clear_bits32(mspm0::SYSCTL_BASE + SYSOSCCFG, SYSOSCCFG_USE4MHZSTOP | SYSOSCCFG_DISABLESTOP);
+}
+inline void DL_SYSCTL_setPowerPolicySTOP1(void) {
+    using namespace mspm0::sysctl;
+    hw_write32(mspm0::SYSCTL_BASE + PMODECFG, PMODECFG_DSLEEP_STOP);
+    hw_set_bits32(mspm0::scs::SCB_SCR, mspm0::scs::SCB_SCR_SLEEPDEEP);
+    hw_set_bits32(mspm0::SYSCTL_BASE + SYSOSCCFG, SYSOSCCFG_USE4MHZSTOP);
+    hw_clear_bits32(mspm0::SYSCTL_BASE + SYSOSCCFG, SYSOSCCFG_DISABLESTOP);
+}
+inline void DL_SYSCTL_setPowerPolicySTOP2(void) {
+    using namespace mspm0::sysctl;
+    hw_write32(mspm0::SYSCTL_BASE + PMODECFG, PMODECFG_DSLEEP_STOP);
+    hw_set_bits32(mspm0::scs::SCB_SCR, mspm0::scs::SCB_SCR_SLEEPDEEP);
+    hw_clear_bits32(mspm0::SYSCTL_BASE + SYSOSCCFG, SYSOSCCFG_USE4MHZSTOP);
+    hw_set_bits32(mspm0::SYSCTL_BASE + SYSOSCCFG, SYSOSCCFG_DISABLESTOP);
+}
+inline void DL_SYSCTL_setPowerPolicySTANDBY0(void) {
+    using namespace mspm0::sysctl;
+    hw_write32(mspm0::SYSCTL_BASE + PMODECFG, PMODECFG_DSLEEP_STANDBY);
+    hw_set_bits32(mspm0::scs::SCB_SCR, mspm0::scs::SCB_SCR_SLEEPDEEP);
+    hw_clear_bits32(mspm0::SYSCTL_BASE + MCLKCFG, MCLKCFG_STOPCLKSTBY);
+}
+inline void DL_SYSCTL_setPowerPolicySTANDBY1(void) {
+    using namespace mspm0::sysctl;
+    hw_write32(mspm0::SYSCTL_BASE + PMODECFG, PMODECFG_DSLEEP_STANDBY);
+    hw_set_bits32(mspm0::scs::SCB_SCR, mspm0::scs::SCB_SCR_SLEEPDEEP);
+    hw_set_bits32(mspm0::SYSCTL_BASE + MCLKCFG, MCLKCFG_STOPCLKSTBY);
+}
+
+// --- CLK_OUT: a clock on the pins whose PINCM selects SYSCTL_CLK_OUT.
+enum DL_SYSCTL_CLK_OUT_SOURCE : uint32_t {
+    DL_SYSCTL_CLK_OUT_SOURCE_SYSOSC = mspm0::sysctl::GENCLKCFG_EXCLKSRC_SYSOSC,
+    DL_SYSCTL_CLK_OUT_SOURCE_ULPCLK = mspm0::sysctl::GENCLKCFG_EXCLKSRC_ULPCLK,  // a divider needed
+    DL_SYSCTL_CLK_OUT_SOURCE_LFCLK = mspm0::sysctl::GENCLKCFG_EXCLKSRC_LFCLK,
+    DL_SYSCTL_CLK_OUT_SOURCE_MFPCLK = mspm0::sysctl::GENCLKCFG_EXCLKSRC_MFPCLK,  // a divider needed
+};
+// DL_SYSCTL_CLK_OUT_DIVIDE_2 .. _16: the divider on, dividing by 2 x (EXCLKDIVVAL + 1).
+enum DL_SYSCTL_CLK_OUT_DIVIDE : uint32_t {
+    DL_SYSCTL_CLK_OUT_DIVIDE_DISABLE = 0u,
+    DL_SYSCTL_CLK_OUT_DIVIDE_2 = mspm0::sysctl::GENCLKCFG_EXCLKDIVEN,  // EXCLKDIVVAL 0
+    DL_SYSCTL_CLK_OUT_DIVIDE_4 =
+        mspm0::sysctl::GENCLKCFG_EXCLKDIVEN | (1u << mspm0::sysctl::GENCLKCFG_EXCLKDIVVAL_SHIFT),
+    DL_SYSCTL_CLK_OUT_DIVIDE_8 =
+        mspm0::sysctl::GENCLKCFG_EXCLKDIVEN | (3u << mspm0::sysctl::GENCLKCFG_EXCLKDIVVAL_SHIFT),
+    DL_SYSCTL_CLK_OUT_DIVIDE_16 =
+        mspm0::sysctl::GENCLKCFG_EXCLKDIVEN | (7u << mspm0::sysctl::GENCLKCFG_EXCLKDIVVAL_SHIFT),
+};
+inline void DL_SYSCTL_enableExternalClock(DL_SYSCTL_CLK_OUT_SOURCE source, DL_SYSCTL_CLK_OUT_DIVIDE divider) {
+    using namespace mspm0::sysctl;
+    hw_update_field32(mspm0::SYSCTL_BASE + GENCLKCFG,
+                      GENCLKCFG_EXCLKDIVEN | GENCLKCFG_EXCLKDIVVAL_MASK | GENCLKCFG_EXCLKSRC_MASK,
+                      static_cast<uint32_t>(divider) | static_cast<uint32_t>(source));
+    hw_set_bits32(mspm0::SYSCTL_BASE + GENCLKEN, GENCLKEN_EXCLKEN);
+}
+inline void DL_SYSCTL_disableExternalClock(void) {
+    hw_clear_bits32(mspm0::SYSCTL_BASE + mspm0::sysctl::GENCLKEN, mspm0::sysctl::GENCLKEN_EXCLKEN);
 }
 
 // Whether the image runs from the upper of two swapped flash banks. This part

@@ -35,6 +35,27 @@ void GpioPort::reset(Cycles now) {
 void GpioPort::reset_registers() {
     dout_ = doe_ = polarity15_0_ = polarity31_16_ = 0;
     blocks_.irq.reset();
+    events_.reset();
+}
+
+void GpioPort::connect_events(EventFabric &fabric) {
+    events_.connect(fabric, [this](uint32_t set, uint32_t clear, uint32_t toggle, Cycles now) {
+        apply_subscribers(set, clear, toggle, now);
+    });
+}
+
+// A subscriber's change of the output latch moves the pin as a store would;
+// the pin's new level comes back to the input through the synchroniser (no
+// instruction block to keep in order here), so a pin that toggles itself
+// through the fabric does so a few cycles apart, never at one instant.
+void GpioPort::apply_subscribers(uint32_t set, uint32_t clear, uint32_t toggle, Cycles now) {
+    const uint32_t dout = ((dout_ | set) & ~clear) ^ toggle;
+    if (dout == dout_ || !blocks_.power.powered(now)) {
+        return;
+    }
+    dout_ = dout;
+    ++changes_;
+    update(now, Cause::kOutside);
 }
 
 void GpioPort::decode_pincm() {
@@ -204,6 +225,10 @@ void GpioPort::lower_bound() {
 }
 
 void GpioPort::on_event(Cycles now) {
+    if (synchroniser_.empty() || events_.next_event() < synchroniser_.front().at) {
+        events_.publish(now);
+        return;
+    }
     const Sample s = synchroniser_.front();
     synchroniser_.pop_front();
     latch_edges((din_ & ~s.mask) | (s.input & s.mask), now);
@@ -230,6 +255,10 @@ void GpioPort::latch_edges(uint32_t input, Cycles now) {
         }
     }
     update_interrupt_line(edges);
+    if (edges != 0) {
+        events_.edges(edges, now);
+        lower_bound();  // a pulse to publish at this instant
+    }
     if (blocks_.irq.ris() != old_ris || rose != 0 || fell != 0) {
         ++changes_;
     }
@@ -255,6 +284,9 @@ uint32_t GpioPort::read(uint32_t address, Cycles now) {
         changes_ += blocks_.irq.ris() != ris ? 1u : 0u;
         update_interrupt_line();
         return value;
+    }
+    if (GpioEvents::holds(address - GPIOA_BASE)) {
+        return events_.read(address);
     }
     switch (address - GPIOA_BASE) {
         case DOUT31_0:
@@ -289,7 +321,11 @@ void GpioPort::write_decoded(uint32_t address, uint32_t value, Cycles now) {
     const uint32_t imask = blocks_.irq.imask(), ris = blocks_.irq.ris();
     // The line follows from update() below, when a register changed.
     if (!blocks_.write(address, value, now, [this] { reset_registers(); })) {
-        write_data(address - GPIOA_BASE, address, value);
+        if (GpioEvents::holds(address - GPIOA_BASE)) {
+            events_.write(address, value, now);
+        } else {
+            write_data(address - GPIOA_BASE, address, value);
+        }
     }
     const bool changed = dout != dout_ || doe != doe_ || polarity15_0 != polarity15_0_ ||
                          polarity31_16 != polarity31_16_ || imask != blocks_.irq.imask() || ris != blocks_.irq.ris();

@@ -4,14 +4,19 @@
 // input buffers, edge detection of either or both polarities and the port's
 // interrupt to the NVIC. A pin whose cell selects a timer's capture/compare
 // function (ccp_pins.h) carries that CCP: driven by the timer while it makes
-// the CCP an output, its synchronised input passed to the timer.
+// the CCP an output, its synchronised input passed to the timer. One that
+// selects SYSCTL's CLK_OUT carries that clock (one more output channel). The
+// port's publishers and subscribers on the event fabric are in gpio_events.h.
 #pragma once
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <functional>
 #include <vector>
 
+#include "mcu/event_fabric.h"
 #include "mcu/event_source.h"
+#include "mcu/gpio_events.h"
 #include "mcu/nvic.h"
 #include "mcu/peripheral_blocks.h"
 #include "mcu/sim_time.h"
@@ -70,7 +75,10 @@ public:
         return (stuck_any_ & bit) == 0 ? Drive::kNone : ((stuck_high_ & bit) != 0 ? Drive::kHigh : Drive::kLow);
     }
 
-    Cycles next_event() const override { return synchroniser_.empty() ? kNever : synchroniser_.front().at; }
+    Cycles next_event() const override {
+        const Cycles sample = synchroniser_.empty() ? kNever : synchroniser_.front().at;
+        return std::min(sample, events_.next_event());
+    }
     void on_event(Cycles now) override;
     // The scheduler's bound, lowered whenever a pin's new value enters the
     // synchroniser (a board drive, a port store, a pin-control change).
@@ -112,6 +120,9 @@ public:
     // The port's interrupt goes through interrupt group 1 of the CPUSS; without
     // one it drives the NVIC line itself.
     void set_group(Cpuss *group) { group_ = group; }
+    // Joins the event fabric: the port's edges publish into it, its
+    // subscribers act on the output latch.
+    void connect_events(EventFabric &fabric);
 
 private:
     void write_decoded(uint32_t address, uint32_t value, Cycles now);
@@ -130,6 +141,7 @@ private:
     void latch_edges(uint32_t input, Cycles now);
     void lower_bound();
     void update_interrupt_line(uint32_t edges = 0);
+    void apply_subscribers(uint32_t set, uint32_t clear, uint32_t toggle, Cycles now);
     void reset_registers();
 
     Nvic &nvic_;
@@ -148,6 +160,7 @@ private:
     uint32_t polarity15_0_ = 0;
     uint32_t polarity31_16_ = 0;
     PeripheralBlocks blocks_{mspm0::GPIOA_BASE, ~0u};  // one interrupt source per pin
+    GpioEvents events_;
     uint32_t levels_ = 0;
     uint32_t din_ = 0;  // the synchroniser's output
     // The input values on their way through the synchroniser, oldest first:

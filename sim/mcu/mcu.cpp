@@ -214,6 +214,7 @@ void Mcu::after_access(const R &r) {
 
 Mcu::Mcu(MainFlash &flash, AnalogInput &analog) : analog_(analog), flash_(flash) {
     gpio_.set_group(&cpuss_);
+    gpio_.connect_events(events_);
     gpio_.lower_on_schedule(&next_due_);
     // The analog input may follow the pins (the board's multiplexer address):
     // the conversions due so far saw the levels before the change.

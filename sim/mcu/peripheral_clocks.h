@@ -22,8 +22,11 @@ inline constexpr ClockPeriod k4MhzPeriod{8, 1};        // MFCLK, MFPCLK, ULPCLK 
 inline constexpr ClockPeriod kLfclkPeriod{lfclk::kPeriodNum, lfclk::kPeriodDen};
 
 struct PeripheralClocks {
-    // ULPCLK, the timers' BUSCLK.
+    // ULPCLK, the timers' BUSCLK where they receive it.
     ClockPeriod ulpclk = kSysoscBasePeriod;
+    // The timers count on BUSCLK: not in STANDBY, where only LFCLK-clocked
+    // peripherals run (TI's sleep_to_standby example).
+    bool timer_busclk = true;
     // SYSOSC runs at its base frequency, so MFCLK and MFPCLK can (their own
     // enables are MCLKCFG.USEMFTICK and GENCLKEN.MFPCLKEN).
     bool sysosc_base = true;

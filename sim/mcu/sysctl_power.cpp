@@ -188,13 +188,18 @@ void SysctlPower::set_clocks(PowerMode mode) {
             clocks_.sysosc_base = false;
             break;
         case PowerMode::kStop2:
+            clocks_.ulpclk = kLfclkPeriod;
+            clocks_.sysosc_base = false;
+            break;
         case PowerMode::kStandby0:
             clocks_.ulpclk = kLfclkPeriod;
             clocks_.sysosc_base = false;
+            clocks_.timer_busclk = false;
             break;
         case PowerMode::kStandby1:
             clocks_.ulpclk = kLfclkPeriod;
             clocks_.sysosc_base = false;
+            clocks_.timer_busclk = false;
             clocks_.clocked_timers = 0x3u;  // TIMG0 and TIMG1
             break;
         default:

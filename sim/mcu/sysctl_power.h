@@ -11,14 +11,15 @@
 //   its frequency, ULPCLK (the timers' BUSCLK) is limited to 4 MHz, MFCLK runs.
 // - STOP1 (USE4MHZSTOP): SYSOSC shifts to 4 MHz, ULPCLK 4 MHz, MFCLK stops.
 // - STOP2 (DISABLESTOP): SYSOSC off, ULPCLK from LFCLK (32.768 kHz), no MFCLK.
-// - STANDBY0 (MCLKCFG.STOPCLKSTBY clear): ULPCLK at 32.768 kHz from LFCLK
-//   and LFCLK to every timer; no MFCLK.
-// - STANDBY1 (STOPCLKSTBY): ULPCLK and LFCLK to TIMG0 and TIMG1 only; the
+// - STANDBY0 (MCLKCFG.STOPCLKSTBY clear): ULPCLK at 32.768 kHz from LFCLK,
+//   LFCLK to every timer; no MFCLK, and no timer counts on BUSCLK (TI: a
+//   timer on it "can run in SLEEP but not STANDBY").
+// - STANDBY1 (STOPCLKSTBY): as STANDBY0, LFCLK to TIMG0 and TIMG1 only; the
 //   other timers hold their counts.
 // LFCLK (the internal LFOSC, exactly 32.768 kHz) runs in every mode.
 // Where TI leaves a clock open the model takes the stricter reading and the
 // bring-up checklist asks (docs/bring-up.md): MFCLK only where SYSOSC runs
-// at its base frequency (RUN, STOP0).
+// at its base frequency (RUN, STOP0); no BUSCLK count in STANDBY.
 //
 // SHUTDOWN (DSLEEP 2) is another model's; until one implements it a deep
 // sleep that selects it is refused by name. The settings this model does not

@@ -151,6 +151,7 @@ bool TimerG::clock_runs() const {
     }
     switch (clksel_) {
         case CLKSEL_BUSCLK_SEL:
+            return clocks_->timer_busclk;
         case CLKSEL_LFCLK_SEL:
             return true;
         case CLKSEL_MFCLK_SEL:

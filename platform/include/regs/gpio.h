@@ -30,6 +30,32 @@ inline constexpr uint32_t POLARITY31_16 = 0x13A0u;
 inline constexpr uint32_t POLARITY_RISE = 1u;
 inline constexpr uint32_t POLARITY_FALL = 2u;
 
+// --- The event fabric. Publishers: GEN_EVENT0 (PA0..15, CPU_INT's shape)
+// on FPUB_0's channel, GEN_EVENT1 (PA16..31) on FPUB_1's. Subscribers: a
+// pulse on FSUB_0's (FSUB_1's) channel acts as SUB0CFG (SUB1CFG) says on the
+// output latch bit of PA0+INDEX (PA16+INDEX).
+inline constexpr uint32_t FSUB_0 = 0x400u;
+inline constexpr uint32_t FSUB_1 = 0x404u;
+inline constexpr uint32_t FPUB_0 = 0x444u;
+inline constexpr uint32_t FPUB_1 = 0x448u;
+inline constexpr uint32_t CHANID_MAXIMUM = 0xFu;  // 0: not connected
+inline constexpr uint32_t GEN_EVENT0_IIDX = 0x1050u;
+inline constexpr uint32_t GEN_EVENT0_IMASK = 0x1058u;
+inline constexpr uint32_t GEN_EVENT0_RIS = 0x1060u;
+inline constexpr uint32_t GEN_EVENT1_IIDX = 0x1080u;
+inline constexpr uint32_t GEN_EVENT1_IMASK = 0x1088u;
+inline constexpr uint32_t GEN_EVENT1_RIS = 0x1090u;
+inline constexpr uint32_t EVT_MODE = 0x10E0u;
+inline constexpr uint32_t SUB0CFG = 0x1500u;
+inline constexpr uint32_t SUB1CFG = 0x1520u;
+inline constexpr uint32_t SUBCFG_ENABLE = 1u << 0;
+inline constexpr uint32_t SUBCFG_OUTPOLICY_MASK = 3u << 8;
+inline constexpr uint32_t SUBCFG_OUTPOLICY_SET = 0u << 8;
+inline constexpr uint32_t SUBCFG_OUTPOLICY_CLR = 1u << 8;
+inline constexpr uint32_t SUBCFG_OUTPOLICY_TOGGLE = 2u << 8;
+inline constexpr uint32_t SUBCFG_INDEX_SHIFT = 16u;  // 19:16
+inline constexpr uint32_t SUBCFG_INDEX_MASK = 0xFu << 16;
+
 inline constexpr uint32_t PIN_COUNT = 32u;
 
 }  // namespace mspm0::gpio

@@ -236,11 +236,41 @@ Mcu::Mcu(MainFlash &flash, AnalogInput &analog) : analog_(analog), flash_(flash)
 }
 
 void Mcu::reset() {
+    gpio_.drop_hold();
+    shutdown_.power_on_reset();
+    reset_models();
+}
+
+void Mcu::reset_models() {
     adc_.sync(now_);
     for_each_row([this](const auto &r) { r.reset(*this); });
     events_.reset();
     bus_fault_ = false;
     next_due_ = 0;
+}
+
+void Mcu::enter_shutdown() {
+    const uint32_t wake_pins = gpio_.wake_pins();
+    for (uint32_t pins = wake_pins; pins != 0; pins &= pins - 1) {
+        const int pin = __builtin_ctz(pins);
+        if ((gpio_.pincm(pin) & mspm0::iomux::PINCM_INV) != 0) {
+            // Whether WCOMP compares the pin or its inverted input TI does not say.
+            report_unimplemented(mspm0::IOMUX_BASE + mspm0::iomux::pincm_offset(static_cast<uint32_t>(pin)), true,
+                                 gpio_.pincm(pin));
+        }
+    }
+    shutdown_.enter(wake_pins, gpio_.wake_levels());
+    gpio_.hold_pins();
+    flash_.power_cut(now_);  // a command under way ends as at a power cut
+    reset_models();
+}
+
+bool Mcu::wake_from_shutdown() {
+    if (!shutdown_.woken_by(gpio_.levels())) {
+        return false;
+    }
+    shutdown_.wake();
+    return true;
 }
 
 void Mcu::peripheral_clocks_changed() {
@@ -253,6 +283,10 @@ void Mcu::peripheral_clocks_changed() {
 std::string Mcu::enter_deep_sleep() {
     adc_.sync(now_);  // whether it still converts
     const PowerMode mode = power_.deep_sleep_mode();
+    if (mode == PowerMode::kShutdown) {
+        enter_shutdown();
+        return {};
+    }
     if (std::string refused = deep_sleep_refusal(mode); !refused.empty()) {
         return refused;
     }
@@ -270,7 +304,7 @@ void Mcu::leave_deep_sleep() {
     next_due_ = std::min({next_due_, power_.next_event(), systick_.next_event()});
 }
 
-// What the models cannot carry into `mode`: SHUTDOWN; an ADC converting on
+// What the models cannot carry into `mode` (STOP or STANDBY): an ADC converting on
 // a clock the mode slows (ULPCLK, 4 MHz or less in every deep-sleep mode;
 // SYSOSC shifted to 4 MHz in STOP1 unless CLKCFG.CCONSTOP keeps its base
 // frequency); a capture of the frequency clock counter; a DMA channel, whose
@@ -279,9 +313,6 @@ void Mcu::leave_deep_sleep() {
 // asynchronous fast clock request, at its base frequency.
 std::string Mcu::deep_sleep_refusal(PowerMode mode) const {
     const std::string in = std::string(" in ") + power_mode_name(mode) + " is not modelled";
-    if (mode == PowerMode::kShutdown) {
-        return "SHUTDOWN (SYSCTL PMODECFG DSLEEP 2) is not modelled";
-    }
     if (adc_.enabled()) {
         const uint32_t clkcfg = adc_.clock_config();
         if ((clkcfg & mspm0::adc12::CLKCFG_SAMPCLK_MASK) != mspm0::adc12::CLKCFG_SAMPCLK_SYSOSC) {
@@ -412,6 +443,9 @@ uint32_t Mcu::sysctl_read(uint32_t address) {
     if (SysctlFcc::owns(offset)) {
         return fcc_.read(address, now_);
     }
+    if (SysctlShutdown::owns(offset)) {
+        return shutdown_.read(address);
+    }
     if (SysctlPower::owns(address)) {
         const uint32_t value = power_.read(address);
         return offset == CLKSTATUS && fcc_.done(now_) ? value | CLKSTATUS_FCCDONE : value;
@@ -425,6 +459,12 @@ void Mcu::sysctl_write(uint32_t address, uint32_t value) {
     const uint32_t offset = address - mspm0::SYSCTL_BASE;
     if (SysctlFcc::owns(offset)) {
         fcc_.write(address, value, now_);
+        return;
+    }
+    if (SysctlShutdown::owns(offset)) {
+        if (shutdown_.write(address, value)) {
+            gpio_.release_pins(now_);  // SHDNIOREL: the IO follow their registers again
+        }
         return;
     }
     if (SysctlPower::owns(address)) {

@@ -25,6 +25,7 @@
 #include "mcu/nvic.h"
 #include "mcu/sysctl_fcc.h"
 #include "mcu/sysctl_power.h"
+#include "mcu/sysctl_shutdown.h"
 #include "mcu/systick.h"
 #include "mcu/timer_g.h"
 #include "regs/sysctl.h"
@@ -162,12 +163,25 @@ public:
     Cpuss &cpuss() { return cpuss_; }
     SysctlPower &power() { return power_; }
     SysctlFcc &fcc() { return fcc_; }
+    SysctlShutdown &shutdown() { return shutdown_; }
+
+    // SHUTDOWN begins (a deep sleep with PMODECFG.DSLEEP = SHUTDOWN): every
+    // model's state is lost but the IO, held as they are, and SYSCTL's
+    // shutdown storage. Time runs on for the board's stimuli; no model has
+    // an event until the wake-up.
+    void enter_shutdown();
+    // A deep sleep now would be SHUTDOWN (PMODECFG.DSLEEP).
+    bool shutdown_selected() const { return power_.deep_sleep_mode() == PowerMode::kShutdown; }
+    bool shut_down() const { return shutdown_.shut_down(); }
+    // In SHUTDOWN: true when the pins wake the device now, which has then
+    // gone through the wake-up's BOR: the CPU is to start from its reset vector.
+    bool wake_from_shutdown();
     EventQueue &stimuli() { return stimuli_; }
 
     // The core's deep sleep (a WFI or WFE with SCB SCR.SLEEPDEEP): enters
-    // the mode SYSCTL selects, with its clocks, and returns empty; or leaves
-    // everything as it is and says which setting the models cannot take
-    // into that mode.
+    // the mode SYSCTL selects, with its clocks (SHUTDOWN: enter_shutdown()),
+    // and returns empty; or leaves everything as it is and says which
+    // setting the models cannot take into that mode.
     std::string enter_deep_sleep();
     bool deep_sleeping() const { return power_.deep_sleeping(); }
     // The core woke: back to RUN and its clocks.
@@ -195,6 +209,7 @@ private:
     void update_watch_flags();
     void notify(uint32_t address, uint32_t value, bool is_write);
     void run_events_to(Cycles t);
+    void reset_models();
     void peripheral_clocks_changed();
     std::string deep_sleep_refusal(PowerMode mode) const;
     void stalled_at(Cycles at, int due);
@@ -217,6 +232,7 @@ private:
     std::array<uint32_t, 0x400> sysctl_{};  // the rest of SYSCTL's SOCLOCK page, as plain storage
     SysctlPower power_{gpio_};              // SYSCTL's clocks and power modes
     SysctlFcc fcc_{power_.genclkcfg(), power_.sysosccfg(), power_.mclkcfg()};
+    SysctlShutdown shutdown_;  // outside the model table: SHUTDOWN and its BOR leave it be
     EventFabric events_;
     // The timers see SYSCTL's MCLKCFG (whether MFCLK runs) and the power mode's clocks.
     TimerG timg0_{nvic_, events_, power_.mclkcfg(), kTimg0};

@@ -107,6 +107,11 @@ inline void DL_GPIO_initDigitalOutput(uint32_t pincmIndex) {
 inline void DL_GPIO_initPeripheralOutputFunction(uint32_t pincmIndex, uint32_t function) {
     hw_write32(DL_GPIO_pincmAddress(pincmIndex), mspm0::iomux::PINCM_PC | function);
 }
+// The pin's peripheral function `function` as an input: connected, input buffer on.
+inline void DL_GPIO_initPeripheralInputFunction(uint32_t pincmIndex, uint32_t function) {
+    using namespace mspm0::iomux;
+    hw_write32(DL_GPIO_pincmAddress(pincmIndex), PINCM_PC | PINCM_INENA | function);
+}
 // General-purpose output with the vendor's optional features: inversion (of
 // the output and the input), a pull resistor, drive strength, open drain.
 inline void DL_GPIO_initDigitalOutputFeatures(uint32_t pincmIndex, DL_GPIO_INVERSION inversion,

@@ -259,17 +259,26 @@ void Mcu::enter_shutdown() {
                                  gpio_.pincm(pin));
         }
     }
-    shutdown_.enter(wake_pins, gpio_.wake_levels());
+    const uint32_t wake_levels = gpio_.wake_levels() & wake_pins;
+    shutdown_.enter(wake_pins, wake_levels);
     gpio_.hold_pins();
     flash_.power_cut(now_);  // a command under way ends as at a power cut
     reset_models();
+    if (shutdown_listener_) {
+        shutdown_listener_(now_, false, wake_pins, wake_levels);
+    }
 }
 
 bool Mcu::wake_from_shutdown() {
-    if (!shutdown_.woken_by(gpio_.levels())) {
+    const uint32_t levels = gpio_.levels();
+    const uint32_t woken = shutdown_.woken_pins(levels);
+    if (woken == 0) {
         return false;
     }
     shutdown_.wake();
+    if (shutdown_listener_) {
+        shutdown_listener_(now_, true, woken, levels & woken);
+    }
     return true;
 }
 

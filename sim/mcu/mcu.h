@@ -176,6 +176,10 @@ public:
     // In SHUTDOWN: true when the pins wake the device now, which has then
     // gone through the wake-up's BOR: the CPU is to start from its reset vector.
     bool wake_from_shutdown();
+    // Told of SHUTDOWN's start (`woke` false: `pins` wake the device at
+    // `levels`) and of each wake-up (`pins` woke it, at `levels`).
+    using ShutdownListener = std::function<void(Cycles now, bool woke, uint32_t pins, uint32_t levels)>;
+    void on_shutdown(ShutdownListener listener) { shutdown_listener_ = std::move(listener); }
     EventQueue &stimuli() { return stimuli_; }
 
     // The core's deep sleep (a WFI or WFE with SCB SCR.SLEEPDEEP): enters
@@ -233,6 +237,7 @@ private:
     SysctlPower power_{gpio_};              // SYSCTL's clocks and power modes
     SysctlFcc fcc_{power_.genclkcfg(), power_.sysosccfg(), power_.mclkcfg()};
     SysctlShutdown shutdown_;  // outside the model table: SHUTDOWN and its BOR leave it be
+    ShutdownListener shutdown_listener_;
     EventFabric events_;
     // The timers see SYSCTL's MCLKCFG (whether MFCLK runs) and the power mode's clocks.
     TimerG timg0_{nvic_, events_, power_.mclkcfg(), kTimg0};

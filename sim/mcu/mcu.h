@@ -95,13 +95,14 @@ public:
     // is the answer at nearly every platform call: that check stays inline.
     //
     // Wherever time moves (here and before each event) the ADC performs the
-    // conversions due by then. So anything that changes what the ADC
+    // conversions due by then, or leaves them for later when nothing can see
+    // them yet (Adc12::follow). So anything that changes what the ADC
     // converts at now() (a register store, a stimulus, the board's inputs)
     // comes after every conversion due by now(): no caller has to ask.
     void advance_to(Cycles t) {
         if (t < next_due_) {
             now_ = std::max(now_, t);
-            adc_.sync(now_);
+            adc_.follow(now_);
             return;
         }
         run_events_to(t);
@@ -153,7 +154,10 @@ public:
     TimerG &timg4() { return timg4_; }
     EventFabric &events() { return events_; }
     SysTick &systick() { return systick_; }
-    Adc12 &adc() { return adc_; }
+    Adc12 &adc() {
+        adc_.sync(now_);  // what a caller reads of it is as of now
+        return adc_;
+    }
     Dma &dma() { return dma_; }
     FlashCtl &flash() { return flash_; }
     Cpuss &cpuss() { return cpuss_; }
@@ -172,6 +176,10 @@ public:
     // In SHUTDOWN: true when the pins wake the device now, which has then
     // gone through the wake-up's BOR: the CPU is to start from its reset vector.
     bool wake_from_shutdown();
+    // Told of SHUTDOWN's start (`woke` false: `pins` wake the device at
+    // `levels`) and of each wake-up (`pins` woke it, at `levels`).
+    using ShutdownListener = std::function<void(Cycles now, bool woke, uint32_t pins, uint32_t levels)>;
+    void on_shutdown(ShutdownListener listener) { shutdown_listener_ = std::move(listener); }
     EventQueue &stimuli() { return stimuli_; }
 
     // The core's deep sleep (a WFI or WFE with SCB SCR.SLEEPDEEP): enters
@@ -229,6 +237,7 @@ private:
     SysctlPower power_{gpio_};              // SYSCTL's clocks and power modes
     SysctlFcc fcc_{power_.genclkcfg(), power_.sysosccfg(), power_.mclkcfg()};
     SysctlShutdown shutdown_;  // outside the model table: SHUTDOWN and its BOR leave it be
+    ShutdownListener shutdown_listener_;
     EventFabric events_;
     // The timers see SYSCTL's MCLKCFG (whether MFCLK runs) and the power mode's clocks.
     TimerG timg0_{nvic_, events_, power_.mclkcfg(), kTimg0};

@@ -37,8 +37,8 @@ public:
     // SHUTDOWN begins; `wake_pins` have WUEN set, `wake_levels` their WCOMP.
     void enter(uint32_t wake_pins, uint32_t wake_levels);
     bool shut_down() const { return shut_down_; }
-    // Whether the pins at `levels` wake the device now.
-    bool woken_by(uint32_t levels) const { return shut_down_ && (~(levels ^ wake_levels_) & wake_pins_) != 0; }
+    // The pins whose levels (`levels`) wake the device now; 0 for none.
+    uint32_t woken_pins(uint32_t levels) const { return shut_down_ ? ~(levels ^ wake_levels_) & wake_pins_ : 0u; }
     // The wake-up's BOR: SHUTDOWN ends, the IO stay held.
     void wake();
     bool io_locked() const { return io_locked_; }

@@ -241,4 +241,46 @@ TEST(BareOption, IsWhatRunsAnImageWithoutTheFirmwaresSymbols) {
     EXPECT_NE(no_image.err.find("--bare runs an image: give it with --image"), std::string::npos) << no_image.err;
 }
 
+// A program that shuts down and is woken twice by PA18 (tests/images/
+// shutdown_wake.cpp): the timeline names each SHUTDOWN with the level that
+// ends it and each wake-up at the pin's edge, and the run goes on past them
+// as the program does.
+TEST(BareShutdown, TheTimelineNamesEachShutdownAndEachWakeUp) {
+    SKIP_WITHOUT_IMAGES();
+    const std::string scenario = write_temp("shutdown.yaml", R"(name: shutdown
+board: {pins: {PA18: low}}
+steps:
+  - wait: 5ms
+  - pulse: {pin: PA18, level: high, width: 1ms}
+  - wait: 5ms
+  - pulse: {pin: PA18, level: high, width: 1ms}
+  - wait: 5ms
+  - expect: {variable: finished, value: 1}
+  - expect: {variable: wakes, value: 2}
+  - expect: {stopped: running}
+)");
+    const auto run = boardsim_cli({"--bare", "--json", "--image", image("shutdown_wake"), scenario});
+    EXPECT_EQ(run.status, 0) << run.out << run.err;
+    const auto events = json_events(run.out);
+    const auto shutdowns = events_of(events, "shutdown");
+    const auto wakes = events_of(events, "wake");
+    ASSERT_EQ(shutdowns.size(), 2u) << run.out;
+    ASSERT_EQ(wakes.size(), 2u) << run.out;
+    std::vector<double> rises;  // of PA18
+    for (const auto &pin : events_of(events, "pin")) {
+        if (pin.field("pin") == "\"PA18\"" && pin.field("level") == "true") {
+            rises.push_back(pin.t);
+        }
+    }
+    ASSERT_EQ(rises.size(), 2u) << run.out;
+    for (size_t n = 0; n < 2; ++n) {
+        EXPECT_EQ(shutdowns[n].field("pins"), "\"PA18 high\"") << shutdowns[n].line;
+        EXPECT_EQ(wakes[n].field("pins"), "\"PA18 high\"") << wakes[n].line;
+        EXPECT_EQ(wakes[n].t, rises[n]) << "the wake-up at the pin's edge";
+        EXPECT_LT(shutdowns[n].t, wakes[n].t);
+    }
+    EXPECT_LT(shutdowns[0].t, 0.001);
+    EXPECT_GT(shutdowns[1].t, wakes[0].t);
+}
+
 }  // namespace

@@ -29,7 +29,16 @@ protected:
             }
         });
         ASSERT_TRUE(run_until_equal("started", 1, ms(1))) << halt_reason();
-        ASSERT_TRUE(run_until_equal("done", 1, ms(600))) << halt_reason();
+        // A press of PA14 50 ms into each phase (the phases end on TIMG0's
+        // LFCLK events, 97.66 ms apart); the last once the run is done.
+        for (uint32_t p = 0; p < kPhases; ++p) {
+            ASSERT_TRUE(run_until_equal("phase", p, ms(200))) << halt_reason();
+            run_for(ms(50));
+            mcu.gpio().set_external(14, Drive::kLow, mcu.now());
+            run_for(ms(1));
+            mcu.gpio().set_external(14, Drive::kNone, mcu.now());
+        }
+        ASSERT_EQ(word("done"), 1u) << halt_reason();
     }
     uint32_t events(const char *timer, Phase p) { return word(timer, p); }
 
@@ -64,12 +73,21 @@ TEST_F(PowerModesImage, MfclkStopsOutsideStop0AndStandby1GatesTheOtherTimers) {
     EXPECT_EQ(events("lf_events", kStandby1), 10u) << "TIMG0 keeps its clock and wakes the core";
 }
 
+// A falling edge on PA14 wakes the core from every mode (the port's
+// interrupt through group 1), one a phase, driven 50 ms into it.
+TEST_F(PowerModesImage, APinEdgeWakesTheCoreFromEveryMode) {
+    EXPECT_EQ(words("pin_events"), std::vector<uint32_t>(kPhases, 1u));
+}
+
 // Back in SLEEP0 every clock runs as before the deep sleeps: 100 ms of it.
 TEST_F(PowerModesImage, TheRunPolicyBringsEveryClockBack) {
+    const uint32_t bus = events("bus_events", kSleepAgain);
+    const uint32_t mf = events("mf_events", kSleepAgain);
+    const uint32_t gated = events("gated_events", kSleepAgain);
     run_for(ms(100));
-    EXPECT_NEAR(events("bus_events", kSleepAgain), 100, 1);
-    EXPECT_NEAR(events("mf_events", kSleepAgain), 10, 1);
-    EXPECT_NEAR(events("gated_events", kSleepAgain), 20, 1);
+    EXPECT_NEAR(events("bus_events", kSleepAgain) - bus, 100, 1);
+    EXPECT_NEAR(events("mf_events", kSleepAgain) - mf, 10, 1);
+    EXPECT_NEAR(events("gated_events", kSleepAgain) - gated, 20, 1);
     EXPECT_FALSE(mcu.deep_sleeping());
 }
 

@@ -155,7 +155,6 @@ struct RefusalCase {
 };
 
 const RefusalCase kRefusals[] = {
-    {"shutdown", PMODECFG_DSLEEP_SHUTDOWN, 0, 0, false, "SHUTDOWN (SYSCTL PMODECFG DSLEEP 2) is not modelled"},
     {"adc_on_ulpclk", PMODECFG_DSLEEP_STOP, 0, mspm0::adc12::CLKCFG_KEY, false,
      "ADC0 converting on ULPCLK (CLKCFG SAMPCLK 0) in STOP0 is not modelled"},
     {"adc_on_sysosc_at_4mhz", PMODECFG_DSLEEP_STOP, SYSOSCCFG_USE4MHZSTOP,

@@ -4,10 +4,13 @@
 // 1000 cycles; what each sleep lets through is counted.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 
 #include "board/board.h"
+#include "regs/iomux.h"
+#include "regs/memory_map.h"
 #include "regs/sysctl.h"
 #include "support/thumb_program.h"
 #include "support/timer_program.h"
@@ -173,36 +176,69 @@ TEST(Hints, EveryArmv6mHintRunsWithoutAFault) {
     EXPECT_EQ(counter(*board), 1u);
 }
 
-// A deep sleep into a mode the models lack (SHUTDOWN) halts, by name, on
-// both front ends; STOP and STANDBY are sysctl_power_test's.
-TEST(SleepDeep, IntoShutdownIsRefusedByNameOnBothFrontEnds) {
-    constexpr uint32_t kPmodecfg = mspm0::SYSCTL_BASE + mspm0::sysctl::PMODECFG;
-    const std::string refused = " with SCB SCR SLEEPDEEP set: SHUTDOWN (SYSCTL PMODECFG DSLEEP 2) is not modelled";
+// A deep sleep into SHUTDOWN stops the core on both front ends until the
+// wake-up pin's level (PA18 here, high: WUEN with WCOMP) starts the program
+// again from its reset vector; SHUTDNSTORE0 counts the starts across it.
+// STOP and STANDBY are sysctl_power_test's, SHUTDOWN's registers
+// sysctl_shutdown_test's.
+constexpr int kWakePin = 18;
+constexpr uint32_t kWakeCell = mspm0::iomux::PINCM_PC | mspm0::iomux::PINCM_INENA | mspm0::iomux::PINCM_PF_GPIO |
+                               mspm0::iomux::PINCM_WUEN | mspm0::iomux::PINCM_WCOMP;
+constexpr uint32_t kWakePincm = mspm0::IOMUX_BASE + mspm0::iomux::pincm_offset(kWakePin);
+constexpr uint32_t kPmodecfg = mspm0::SYSCTL_BASE + mspm0::sysctl::PMODECFG;
+constexpr uint32_t kStarts = mspm0::SYSCTL_BASE + mspm0::sysctl::SHUTDNSTORE0;
+
+// The program has shut down within 1000 cycles; nothing runs until PA18
+// goes high, which starts it once more, up to its next SHUTDOWN.
+void expect_one_wake_up(Board &board, const std::function<uint64_t()> &work) {
+    board.run_until(1'000);
+    ASSERT_FALSE(board.halted()) << board.halt_reason();
+    ASSERT_TRUE(board.mcu().shut_down());
+    EXPECT_EQ(board.mcu().read32(kStarts), 1u);
+    const uint64_t before = work();
+    board.run_until(100'000);
+    EXPECT_EQ(work(), before) << "no code runs in SHUTDOWN";
+    board.mcu().gpio().set_external(kWakePin, vboard::Drive::kHigh, board.now());
+    board.run_until(board.now() + 1);
+    board.mcu().gpio().set_external(kWakePin, vboard::Drive::kLow, board.now());
+    board.run_until(board.now() + 10'000);
+    ASSERT_FALSE(board.halted()) << board.halt_reason();
+    EXPECT_TRUE(board.mcu().shut_down()) << "started again, and shut down again";
+    EXPECT_EQ(board.mcu().read32(kStarts), 2u);
+}
+
+TEST(SleepDeep, IntoShutdownStopsTheCoreUntilTheWakeUpPinStartsItAgain) {
     for (const Instruction sleep : {Instruction::kWfi, Instruction::kWfe}) {
         ThumbProgram p;
+        vboard::testing::emit_store(p, Store{kWakePincm, kWakeCell});
+        p.load(3, kStarts);
+        p.ldr(0, 3, 0);
+        p.adds(0, 1);
+        p.str(0, 3, 0);
         vboard::testing::emit_store(p, Store{kPmodecfg, mspm0::sysctl::PMODECFG_DSLEEP_SHUTDOWN});
         vboard::testing::emit_store(p, Store{scs::SCB_SCR, scs::SCB_SCR_SLEEPDEEP});
-        const uint32_t at = p.here();
         sleep == Instruction::kWfi ? p.wfi() : p.wfe();
-        std::unique_ptr<Board> board = image_board(p.write("sleepdeep"));
-        board->run_until(1'000);
-        ASSERT_TRUE(board->halted());
-        char where[16];
-        (void)std::snprintf(where, sizeof where, "0x%08X", at);
-        EXPECT_EQ(board->halt_reason(),
-                  std::string("halted: ") + (sleep == Instruction::kWfi ? "WFI" : "WFE") + " at " + where + refused);
+        const uint32_t spin = p.here();
+        p.b(spin);
+        std::unique_ptr<Board> board = image_board(p.write("shutdown"));
+        SCOPED_TRACE(sleep == Instruction::kWfi ? "WFI" : "WFE");
+        expect_one_wake_up(*board, [&board] { return board->emulator()->instructions(); });
     }
     BoardOptions options;
     Board board(options);
     vboard::HostCpu &cpu = *board.host_cpu();
-    board.power_on_running([&cpu] {
+    uint64_t bodies = 0;
+    board.power_on_running([&cpu, &bodies] {
+        ++bodies;
+        cpu.write32(kWakePincm, kWakeCell);
+        cpu.write32(kStarts, cpu.read32(kStarts) + 1u);
         cpu.write32(kPmodecfg, mspm0::sysctl::PMODECFG_DSLEEP_SHUTDOWN);
         cpu.write32(scs::SCB_SCR, scs::SCB_SCR_SLEEPDEEP);
         cpu.wfi();
+        ADD_FAILURE() << "the core went on after SHUTDOWN";
     });
-    board.run_until(1'000);
-    ASSERT_TRUE(board.halted());
-    EXPECT_EQ(board.halt_reason(), "halted: WFI" + refused);
+    SCOPED_TRACE("host");
+    expect_one_wake_up(board, [&bodies] { return bodies; });
 }
 
 }  // namespace

@@ -71,6 +71,8 @@ public:
                    : std::nullopt) {
         board_.on_pin_change(
             [this](Cycles t, uint32_t old_levels, uint32_t new_levels) { pins_changed(t, old_levels, new_levels); });
+        board_.mcu().on_shutdown(
+            [this](Cycles t, bool woke, uint32_t pins, uint32_t levels) { shutdown_changed(t, woke, pins, levels); });
     }
 
     RunResult run() {
@@ -120,6 +122,30 @@ private:
             }
         }
         if (vcd_) vcd_->change(t, new_levels);
+    }
+
+    // SHUTDOWN and the wake-ups from it, with the pins and levels that wake it
+    // (or woke it).
+    void shutdown_changed(Cycles t, bool woke, uint32_t pins, uint32_t levels) {
+        std::string named;
+        for (int pin = 0; pin < kBarePins; ++pin) {
+            if (((pins >> pin) & 1u) != 0) {
+                named += fmt::format("{}{} {}", named.empty() ? "" : ", ", bare_pin_name(pin),
+                                     ((levels >> pin) & 1u) != 0 ? "high" : "low");
+            }
+        }
+        if (woke) {
+            emit(Event{t,
+                       "wake",
+                       fmt::format("woke from SHUTDOWN ({}): a BOR, the program starts again", named),
+                       {{"pins", named}}});
+        } else {
+            emit(Event{t,
+                       "shutdown",
+                       named.empty() ? std::string("SHUTDOWN, no wake-up pin: nothing the models have ends it")
+                                     : fmt::format("SHUTDOWN until {}", named),
+                       {{"pins", named}}});
+        }
     }
 
     // After every slice: a breakpoint or a halt reached, the trace's limit.

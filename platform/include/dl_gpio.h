@@ -34,6 +34,9 @@ enum DL_GPIO_HIZ : uint32_t {
 enum DL_GPIO_WAKEUP : uint32_t {
     DL_GPIO_WAKEUP_DISABLE = 0u,
     DL_GPIO_WAKEUP_ENABLE = mspm0::iomux::PINCM_WUEN,
+    // A wake-up from SHUTDOWN when the pin is low, or high (WCOMP).
+    DL_GPIO_WAKEUP_ON_0 = mspm0::iomux::PINCM_WUEN,
+    DL_GPIO_WAKEUP_ON_1 = mspm0::iomux::PINCM_WUEN | mspm0::iomux::PINCM_WCOMP,
 };
 
 // Pin masks (bit n = PAn) and edge selections for DL_GPIO_setLowerPinsPolarity
@@ -104,6 +107,11 @@ inline void DL_GPIO_initDigitalOutput(uint32_t pincmIndex) {
 inline void DL_GPIO_initPeripheralOutputFunction(uint32_t pincmIndex, uint32_t function) {
     hw_write32(DL_GPIO_pincmAddress(pincmIndex), mspm0::iomux::PINCM_PC | function);
 }
+// The pin's peripheral function `function` as an input: connected, input buffer on.
+inline void DL_GPIO_initPeripheralInputFunction(uint32_t pincmIndex, uint32_t function) {
+    using namespace mspm0::iomux;
+    hw_write32(DL_GPIO_pincmAddress(pincmIndex), PINCM_PC | PINCM_INENA | function);
+}
 // General-purpose output with the vendor's optional features: inversion (of
 // the output and the input), a pull resistor, drive strength, open drain.
 inline void DL_GPIO_initDigitalOutputFeatures(uint32_t pincmIndex, DL_GPIO_INVERSION inversion,
@@ -124,6 +132,9 @@ inline void DL_GPIO_initDigitalInputFeatures(uint32_t pincmIndex, DL_GPIO_INVERS
     using namespace mspm0::iomux;
     hw_write32(DL_GPIO_pincmAddress(pincmIndex),
                PINCM_PC | PINCM_INENA | PINCM_PF_GPIO | inversion | internalResistor | hysteresis | wakeup);
+}
+inline void DL_GPIO_disableWakeUp(uint32_t pincmIndex) {
+    hw_clear_bits32(DL_GPIO_pincmAddress(pincmIndex), mspm0::iomux::PINCM_WUEN);
 }
 
 // Pin levels: one write each to the set, clear or toggle register.

@@ -165,3 +165,45 @@ inline bool DL_SYSCTL_isFCCDone(void) {
     return (DL_SYSCTL_getClockStatus() & DL_SYSCTL_CLK_STATUS_FCC_DONE) == DL_SYSCTL_CLK_STATUS_FCC_DONE;
 }
 inline uint32_t DL_SYSCTL_readFCC(void) { return hw_read32(mspm0::SYSCTL_BASE + mspm0::sysctl::FCC); }
+
+// --- The reset cause, the SHUTDOWN storage and the IO lock after SHUTDOWN.
+enum DL_SYSCTL_RESET_CAUSE : uint32_t {
+    DL_SYSCTL_RESET_CAUSE_NO_RESET = mspm0::sysctl::RSTCAUSE_ID_NORST,
+    DL_SYSCTL_RESET_CAUSE_POR_HW_FAILURE = mspm0::sysctl::RSTCAUSE_ID_PORHWFAIL,
+    DL_SYSCTL_RESET_CAUSE_BOR_WAKE_FROM_SHUTDOWN = mspm0::sysctl::RSTCAUSE_ID_BORWAKESHUTDN,
+};
+enum DL_SYSCTL_SHUTDOWN_STORAGE_BYTE : uint32_t {
+    DL_SYSCTL_SHUTDOWN_STORAGE_BYTE_0 = 0u,
+    DL_SYSCTL_SHUTDOWN_STORAGE_BYTE_1 = 1u,
+    DL_SYSCTL_SHUTDOWN_STORAGE_BYTE_2 = 2u,
+    DL_SYSCTL_SHUTDOWN_STORAGE_BYTE_3 = 3u,
+};
+inline constexpr uint32_t DL_SYSCTL_STATUS_SHUTDOWN_IO_LOCK_TRUE = mspm0::sysctl::SYSSTATUS_SHDNIOLOCK;
+
+// A read of RSTCAUSE clears it: the cause since the last read.
+inline DL_SYSCTL_RESET_CAUSE DL_SYSCTL_getResetCause(void) {
+    using namespace mspm0::sysctl;
+    return static_cast<DL_SYSCTL_RESET_CAUSE>(hw_read32(mspm0::SYSCTL_BASE + RSTCAUSE) & RSTCAUSE_ID_MASK);
+}
+inline uint32_t DL_SYSCTL_getStatus(void) { return hw_read32(mspm0::SYSCTL_BASE + mspm0::sysctl::SYSSTATUS); }
+inline uint8_t DL_SYSCTL_getShutdownStorageByte(DL_SYSCTL_SHUTDOWN_STORAGE_BYTE index) {
+    using namespace mspm0::sysctl;
+    return static_cast<uint8_t>(hw_read32(mspm0::SYSCTL_BASE + SHUTDNSTORE0 + 4u * index) & SHUTDNSTORE_DATA_MASK);
+}
+inline void DL_SYSCTL_setShutdownStorageByte(DL_SYSCTL_SHUTDOWN_STORAGE_BYTE index, uint8_t data) {
+    using namespace mspm0::sysctl;
+    hw_update_field32(mspm0::SYSCTL_BASE + SHUTDNSTORE0 + 4u * index, SHUTDNSTORE_DATA_MASK, data);
+}
+// After a SHUTDOWN the IO keep their state until this; set them up first.
+inline void DL_SYSCTL_releaseShutdownIO(void) {
+    using namespace mspm0::sysctl;
+    hw_write32(mspm0::SYSCTL_BASE + SHDNIOREL, SHDNIOREL_KEY | SHDNIOREL_RELEASE);
+}
+// SHUTDOWN on the next WFI or WFE: every register and the SRAM are lost but
+// the SHUTDNSTORE bytes; a wake-up IO, NRST or a debug connection ends it
+// with a BOR.
+inline void DL_SYSCTL_setPowerPolicySHUTDOWN(void) {
+    using namespace mspm0::sysctl;
+    hw_write32(mspm0::SYSCTL_BASE + PMODECFG, PMODECFG_DSLEEP_SHUTDOWN);
+    hw_set_bits32(mspm0::scs::SCB_SCR, mspm0::scs::SCB_SCR_SLEEPDEEP);
+}

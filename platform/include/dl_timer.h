@@ -211,6 +211,118 @@ inline void DL_Timer_setPublisherChanID(const GPTIMER_Regs *timer, DL_TIMER_PUBL
     hw_write32(timer->base + mspm0::timer::FPUB_0 + 4u * index, chanID & DL_TIMER_CHANID_MAXIMUM);
 }
 
+// --- The capture/compare units' inputs: which CCP pin each unit sees
+// (IFCTL), and the conditions its edges meet (CCCTL).
+enum DL_TIMER_INPUT_CHAN : uint32_t {
+    DL_TIMER_INPUT_CHAN_0 = 0u,
+    DL_TIMER_INPUT_CHAN_1 = 1u,
+};
+inline constexpr uint32_t DL_TIMER_CC0_INPUT = 0u;  // CCPD: the CCP is an input
+inline constexpr uint32_t DL_TIMER_CC1_INPUT = 0u;
+inline constexpr uint32_t DL_TIMER_CC_INPUT_INV_NOINVERT = 0u;
+inline constexpr uint32_t DL_TIMER_CC_INPUT_INV_INVERT = mspm0::timer::IFCTL_INV;
+inline constexpr uint32_t DL_TIMER_CC_IN_SEL_CCPX = mspm0::timer::IFCTL_ISEL_CCPX_INPUT;
+inline constexpr uint32_t DL_TIMER_CC_IN_SEL_CCPX_PAIR = mspm0::timer::IFCTL_ISEL_CCPX_INPUT_PAIR;
+inline constexpr uint32_t DL_TIMER_CC_IN_SEL_CCP0 = mspm0::timer::IFCTL_ISEL_CCP0_INPUT;
+inline constexpr uint32_t DL_TIMER_CC_CCOND_NOCAPTURE = mspm0::timer::CCCTL_COND_NONE;
+inline constexpr uint32_t DL_TIMER_CC_CCOND_TRIG_RISE = mspm0::timer::CCCTL_COND_RISE;
+inline constexpr uint32_t DL_TIMER_CC_CCOND_TRIG_FALL = mspm0::timer::CCCTL_COND_FALL;
+inline constexpr uint32_t DL_TIMER_CC_CCOND_TRIG_EDGE = mspm0::timer::CCCTL_COND_EDGE;
+inline constexpr uint32_t DL_TIMER_CC_ACOND_TIMCLK = mspm0::timer::CCCTL_ACOND_TIMCLK;
+inline constexpr uint32_t DL_TIMER_CC_LCOND_NONE = 0u;
+inline constexpr uint32_t DL_TIMER_CC_ZCOND_NONE = 0u;
+enum DL_TIMER_COMPARE_EDGE_DETECTION_MODE : uint32_t {
+    DL_TIMER_COMPARE_EDGE_DETECTION_MODE_RISING = mspm0::timer::CCCTL_COND_RISE << mspm0::timer::CCCTL_ACOND_SHIFT,
+    DL_TIMER_COMPARE_EDGE_DETECTION_MODE_FALLING = mspm0::timer::CCCTL_COND_FALL << mspm0::timer::CCCTL_ACOND_SHIFT,
+    DL_TIMER_COMPARE_EDGE_DETECTION_MODE_EDGE = mspm0::timer::CCCTL_COND_EDGE << mspm0::timer::CCCTL_ACOND_SHIFT,
+};
+enum DL_TIMER_CAPTURE_COMBINED_MODE : uint32_t {
+    DL_TIMER_CAPTURE_COMBINED_MODE_PULSE_WIDTH_AND_PERIOD,
+    DL_TIMER_CAPTURE_COMBINED_MODE_PULSE_WIDTH_AND_PERIOD_UP,
+};
+enum DL_TIMER_COMPARE_MODE : uint32_t {
+    DL_TIMER_COMPARE_MODE_EDGE_COUNT,
+    DL_TIMER_COMPARE_MODE_EDGE_COUNT_UP,
+    DL_TIMER_COMPARE_MODE_EDGE_COUNT_UP_DOWN,
+};
+struct DL_Timer_CaptureCombinedConfig {
+    DL_TIMER_CAPTURE_COMBINED_MODE captureMode;
+    uint32_t period;
+    DL_TIMER startTimer;
+    DL_TIMER_INPUT_CHAN inputChan;
+    uint32_t inputInvMode;
+};
+struct DL_Timer_CompareConfig {
+    DL_TIMER_COMPARE_MODE compareMode;
+    uint32_t count;
+    DL_TIMER_COMPARE_EDGE_DETECTION_MODE edgeDetectMode;
+    DL_TIMER_INPUT_CHAN inputChan;
+    uint32_t inputInvMode;
+    DL_TIMER startTimer;
+};
+using DL_TimerG_CaptureCombinedConfig = DL_Timer_CaptureCombinedConfig;
+using DL_TimerG_CompareConfig = DL_Timer_CompareConfig;
+
+// Inversion and source of unit `ccIndex`'s input; the filter fields kept.
+inline void DL_Timer_setCaptureCompareInput(const GPTIMER_Regs *timer, uint32_t inv, uint32_t isel,
+                                            DL_TIMER_CC_INDEX ccIndex) {
+    using namespace mspm0::timer;
+    hw_update_field32(timer->base + IFCTL_0 + 4u * ccIndex, IFCTL_INV | IFCTL_ISEL_MASK, inv | isel);
+}
+inline uint32_t DL_Timer_getCaptureCompareValue(const GPTIMER_Regs *timer, DL_TIMER_CC_INDEX ccIndex) {
+    return hw_read32(timer->base + mspm0::timer::CC_0 + 4u * ccIndex);
+}
+inline uint32_t DL_Timer_getLoadValue(const GPTIMER_Regs *timer) { return hw_read32(timer->base + mspm0::timer::LOAD); }
+// The counter's mode, start value, repeat and enable after an input set-up,
+// with its zero, advance and load conditions from the input's unit: the CTRCTL
+// fields DriverLib's capture and compare set-ups write.
+inline void dl_timer_set_input_counter(const GPTIMER_Regs *timer, DL_TIMER_INPUT_CHAN chan, uint32_t countMode,
+                                       DL_TIMER startTimer) {
+    using namespace mspm0::timer;
+    const uint32_t conditions = chan == DL_TIMER_INPUT_CHAN_1
+                                    ? CTRCTL_CZC_CCCTL1_ZCOND | CTRCTL_CAC_CCCTL1_ACOND | CTRCTL_CLC_CCCTL1_LCOND
+                                    : 0u;
+    hw_update_field32(timer->base + CTRCTL,
+                      CTRCTL_CZC_MASK | CTRCTL_CAC_MASK | CTRCTL_CLC_MASK | CTRCTL_CVAE_MASK | CTRCTL_CM_MASK |
+                          CTRCTL_REPEAT_MASK | CTRCTL_EN,
+                      conditions | CTRCTL_CVAE_LDVAL | countMode | CTRCTL_REPEAT_1 | startTimer);
+}
+// Period and pulse width of one pin: the input's unit captures its falling
+// edges, the other unit (through ISEL's pair input) its rising edges; no
+// load condition (TI's set-up leaves the counter's reload to software).
+inline void DL_Timer_initCaptureCombinedMode(const GPTIMER_Regs *timer, const DL_Timer_CaptureCombinedConfig *config) {
+    using namespace mspm0::timer;
+    const bool chan1 = config->inputChan == DL_TIMER_INPUT_CHAN_1;
+    const DL_TIMER_CC_INDEX unit = chan1 ? DL_TIMER_CC_1_INDEX : DL_TIMER_CC_0_INDEX;
+    const DL_TIMER_CC_INDEX pair = chan1 ? DL_TIMER_CC_0_INDEX : DL_TIMER_CC_1_INDEX;
+    hw_write32(timer->base + LOAD, config->period);
+    DL_Timer_setCaptureCompareInput(timer, config->inputInvMode,
+                                    chan1 ? DL_TIMER_CC_IN_SEL_CCPX : DL_TIMER_CC_IN_SEL_CCP0, unit);
+    DL_Timer_setCaptureCompareInput(timer, config->inputInvMode, DL_TIMER_CC_IN_SEL_CCPX_PAIR, pair);
+    DL_Timer_setCaptureCompareCtl(timer, DL_TIMER_CC_MODE_CAPTURE, DL_TIMER_CC_CCOND_TRIG_FALL, unit);
+    DL_Timer_setCaptureCompareCtl(timer, DL_TIMER_CC_MODE_CAPTURE, DL_TIMER_CC_CCOND_TRIG_RISE, pair);
+    // DriverLib stores the input's direction whole: both CCPs inputs.
+    DL_Timer_setCCPDirection(timer, DL_TIMER_CC0_INPUT | DL_TIMER_CC1_INPUT);
+    const bool up = config->captureMode == DL_TIMER_CAPTURE_COMBINED_MODE_PULSE_WIDTH_AND_PERIOD_UP;
+    dl_timer_set_input_counter(timer, config->inputChan, up ? CTRCTL_CM_UP : CTRCTL_CM_DOWN, config->startTimer);
+}
+// Edge counting: the counter advances on the input's edges (ACOND), over
+// LOAD = `count`; the unit compares (its CC is left as it is).
+inline void DL_Timer_initCompareMode(const GPTIMER_Regs *timer, const DL_Timer_CompareConfig *config) {
+    using namespace mspm0::timer;
+    const bool chan1 = config->inputChan == DL_TIMER_INPUT_CHAN_1;
+    const DL_TIMER_CC_INDEX unit = chan1 ? DL_TIMER_CC_1_INDEX : DL_TIMER_CC_0_INDEX;
+    DL_Timer_setCaptureCompareInput(timer, config->inputInvMode,
+                                    chan1 ? DL_TIMER_CC_IN_SEL_CCPX : DL_TIMER_CC_IN_SEL_CCP0, unit);
+    hw_write32(timer->base + LOAD, config->count);
+    DL_Timer_setCaptureCompareCtl(timer, DL_TIMER_CC_MODE_COMPARE, config->edgeDetectMode, unit);
+    const uint32_t mode =
+        config->compareMode == DL_TIMER_COMPARE_MODE_EDGE_COUNT_UP
+            ? CTRCTL_CM_UP
+            : (config->compareMode == DL_TIMER_COMPARE_MODE_EDGE_COUNT_UP_DOWN ? CTRCTL_CM_UP_DOWN : CTRCTL_CM_DOWN);
+    dl_timer_set_input_counter(timer, config->inputChan, mode, config->startTimer);
+}
+
 // The TIMG names of these operations.
 inline constexpr auto &DL_TimerG_reset = DL_Timer_reset;
 inline constexpr auto &DL_TimerG_enablePower = DL_Timer_enablePower;
@@ -231,3 +343,8 @@ inline constexpr auto &DL_TimerG_setPublisherChanID = DL_Timer_setPublisherChanI
 inline constexpr auto &DL_TimerG_setCCPDirection = DL_Timer_setCCPDirection;
 inline constexpr auto &DL_TimerG_setCaptureCompareOutCtl = DL_Timer_setCaptureCompareOutCtl;
 inline constexpr auto &DL_TimerG_setCaptureCompareAction = DL_Timer_setCaptureCompareAction;
+inline constexpr auto &DL_TimerG_setCaptureCompareInput = DL_Timer_setCaptureCompareInput;
+inline constexpr auto &DL_TimerG_getCaptureCompareValue = DL_Timer_getCaptureCompareValue;
+inline constexpr auto &DL_TimerG_getLoadValue = DL_Timer_getLoadValue;
+inline constexpr auto &DL_TimerG_initCaptureCombinedMode = DL_Timer_initCaptureCombinedMode;
+inline constexpr auto &DL_TimerG_initCompareMode = DL_Timer_initCompareMode;

@@ -52,6 +52,7 @@ std::string exception_name(int exception) {
 
 void CpuCore::start_running() {
     powered_ = true;
+    shut_down_ = false;
     halted_ = false;
     halt_reason_.clear();
     still_at_ = kNever;
@@ -131,13 +132,35 @@ CpuCore::Sleep CpuCore::begin_sleep(Sleep kind, const std::string &where) {
         return Sleep::kAwake;  // no sleep at all, deep or not
     }
     if ((mcu_.nvic().scr() & mspm0::scs::SCB_SCR_SLEEPDEEP) != 0) {
+        if (kind == Sleep::kWfi && mcu_.shutdown_selected() && mcu_.nvic().any_pending_enabled()) {
+            return kind;  // the core does not sleep, so the device does not shut down
+        }
         if (const std::string refused = mcu_.enter_deep_sleep(); !refused.empty()) {
             halt(std::string("halted: ") + (kind == Sleep::kWfi ? "WFI" : "WFE") + where +
                  " with SCB SCR SLEEPDEEP set: " + refused);
             return Sleep::kAwake;
         }
+        if (mcu_.shut_down()) {
+            shut_down_ = true;
+            return Sleep::kAwake;
+        }
     }
     return kind;
+}
+
+bool CpuCore::wait_for_wake(Cycles t) {
+    for (;;) {
+        if (mcu_.wake_from_shutdown()) {
+            return true;
+        }
+        if (mcu_.now() >= t) {
+            return false;
+        }
+        if (!mcu_.stall().empty()) {
+            return !halt_on_stall();  // a stimulus without end at one instant: time cannot move
+        }
+        mcu_.advance_to(std::max(std::min(mcu_.next_event(), t), mcu_.now()));
+    }
 }
 
 bool CpuCore::halt_on_stall() {

@@ -102,10 +102,12 @@ protected:
     //     (STOP or STANDBY, Mcu::enter_deep_sleep), with its clocks, until the
     //     core wakes as from any sleep; back to RUN at the wake-up, before the
     //     exception is taken. A mode or setting the models cannot take into
-    //     it halts the CPU saying which.
+    //     it halts the CPU saying which. SHUTDOWN is no sleep the core wakes
+    //     from: see shut_down() below.
     enum class Sleep : uint8_t { kAwake, kWfi, kWfe };
     // The sleep a WFI or WFE begins (`where`: " at <address>" or empty):
-    // kAwake when WFE finds the event register set, or the CPU halted on SLEEPDEEP.
+    // kAwake when WFE finds the event register set, or the CPU halted on
+    // SLEEPDEEP, or shut down.
     Sleep begin_sleep(Sleep kind, const std::string &where);
     // The core woke (an exception taken, or with PRIMASK set one pending).
     void woke() {
@@ -126,6 +128,14 @@ protected:
     bool sleeps_on_exit() const {
         return active_exception() == 0 && (mcu_.nvic().scr() & mspm0::scs::SCB_SCR_SLEEPONEXIT) != 0;
     }
+
+    // SHUTDOWN (a deep sleep SYSCTL makes one, Mcu::enter_shutdown): the core
+    // is off, no code runs, until an IO wakes the device; the front end then
+    // starts the program from its reset vector, as after any BOR.
+    bool shut_down() const { return shut_down_; }
+    // While shut down: runs the MCU's time (the board's stimuli) to `t` or to
+    // a wake-up, whichever comes first; true at a wake-up, at the MCU's now().
+    bool wait_for_wake(Cycles t);
 
     // The net under every run: called at each turn of a front end's run loop
     // with the CPU's time. A loop that turns kMaxTurnsAtOneInstant times
@@ -161,6 +171,7 @@ private:
     bool halt_on_stall();
 
     bool powered_ = false;
+    bool shut_down_ = false;
     bool halted_ = false;
     Cycles halt_time_ = 0;
     bool event_register_ = false;

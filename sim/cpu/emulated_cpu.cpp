@@ -260,6 +260,14 @@ void EmulatedCpu::run_until(Cycles t) {
     passes_.forget();  // the board may have changed anything since it last let the CPU run
     const Nvic &nvic = mcu_.nvic();
     while (powered() && !halted() && cpu_time_ < t) {
+        if (shut_down()) [[unlikely]] {
+            if (!wait_for_wake(t)) {
+                break;
+            }
+            power_off();
+            power_on();  // the wake-up's BOR: the program starts from its reset vector
+            continue;
+        }
         if (time_stands_still(cpu_time_)) [[unlikely]] {
             note_stack();
             break;
@@ -307,7 +315,7 @@ void EmulatedCpu::run_until(Cycles t) {
         debug_->cpu_halted();
     }
     mcu_.advance_to(std::max(t, mcu_.now()));
-    if (!powered() || halted()) {
+    if (!powered() || halted() || shut_down()) {
         cpu_time_ = mcu_.now();
     }
 }

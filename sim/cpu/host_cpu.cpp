@@ -138,8 +138,22 @@ void HostCpu::firmware_entry(void *self) {
 
 void HostCpu::run_until(Cycles t) {
     stop_at_ = t;
-    if (powered() && !halted() && !coroutine_.finished() && mcu_.now() < t) {
+    for (;;) {
+        // A firmware thread that entered SHUTDOWN is never resumed: the
+        // wake-up's BOR starts a fresh one from the reset vector.
+        if (shut_down()) {
+            if (!wait_for_wake(t)) {
+                break;
+            }
+            power_on_running(std::function<void()>(body_));
+        }
+        if (!powered() || halted() || coroutine_.finished() || mcu_.now() >= t) {
+            break;
+        }
         coroutine_.resume();
+        if (!shut_down()) {
+            break;
+        }
     }
     // A halted or unpowered CPU leaves only the peripherals and the board running.
     mcu_.advance_to(std::max(t, mcu_.now()));
@@ -271,7 +285,7 @@ void HostCpu::wfi() {
     calls_awake_ = 0;
     begin_call();
     if (begin_sleep(Sleep::kWfi, "") == Sleep::kAwake) {
-        stay_halted();  // SLEEPDEEP
+        stay_halted();  // SLEEPDEEP: halted, or in SHUTDOWN until a wake-up starts the firmware afresh
     }
     sleep_until_woken(true);
     stop_if_due();

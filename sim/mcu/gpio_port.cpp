@@ -23,6 +23,9 @@ void GpioPort::reset(Cycles now) {
     decode_pincm();
     // The pins as they settle at power-up, no edge and nothing on its way.
     synchroniser_.clear();
+    if (before_change_) {
+        before_change_(now);
+    }
     levels_ = compute_levels();
     din_ = input_levels(levels_);
     update(now);
@@ -115,8 +118,8 @@ void GpioPort::pass_ccp_inputs(uint32_t rose, uint32_t fell, Cycles now) {
 // function other than GPIO, one of the pin's timer CCPs or its CLK_OUT, both
 // pull resistors, or a bit with no field.
 // Drive strength, hysteresis and the wake-up fields are kept: they change no
-// level (a pin's wake-up from SHUTDOWN is not modelled; STOP and STANDBY
-// wake on the port's interrupt as RUN does).
+// level (the wake-up fields are read as SHUTDOWN begins, sysctl_shutdown.h;
+// STOP and STANDBY wake on the port's interrupt as RUN does).
 void GpioPort::check_pincm(uint32_t address, uint32_t value) {
     constexpr uint32_t kFields = iomux::PINCM_PF_MASK | iomux::PINCM_PC | iomux::PINCM_PIPD | iomux::PINCM_PIPU |
                                  iomux::PINCM_INENA | iomux::PINCM_HYSTEN | iomux::PINCM_DRV | iomux::PINCM_HIZ1 |
@@ -147,11 +150,40 @@ uint32_t GpioPort::polarity(int pin) const {
 
 // A stuck pin is stuck; otherwise the MCU's own drive wins over the board's;
 // an undriven pin follows its pull resistor and reads low without one.
+// Held pins (SHUTDOWN's IO lock) keep their drive and pull.
 uint32_t GpioPort::compute_levels() const {
-    const uint32_t driven = driven_pins();
-    const uint32_t undriven_level = external_high_ | (~external_any_ & pull_up_);
-    const uint32_t level = (driven & (output_values() ^ inverted_)) | (~driven & undriven_level);
+    const uint32_t driven = hold_.on ? hold_.driven : driven_pins();
+    const uint32_t high = hold_.on ? hold_.high : output_values() ^ inverted_;
+    const uint32_t undriven_level = external_high_ | (~external_any_ & (hold_.on ? hold_.pull_up : pull_up_));
+    const uint32_t level = (driven & high) | (~driven & undriven_level);
     return (stuck_any_ & stuck_high_) | (~stuck_any_ & level);
+}
+
+void GpioPort::hold_pins() {
+    const uint32_t driven = driven_pins();
+    hold_ = Hold{true, driven, (output_values() ^ inverted_) & driven, pull_up_};
+}
+
+void GpioPort::release_pins(Cycles now) {
+    hold_.on = false;
+    ++changes_;
+    update(now);
+}
+
+uint32_t GpioPort::wake_pins() const {
+    uint32_t pins = 0;
+    for (int pin = 0; pin < 32; ++pin) {
+        pins |= (pincm_[static_cast<size_t>(pin)] & iomux::PINCM_WUEN) != 0 ? 1u << pin : 0u;
+    }
+    return pins;
+}
+
+uint32_t GpioPort::wake_levels() const {
+    uint32_t levels = 0;
+    for (int pin = 0; pin < 32; ++pin) {
+        levels |= (pincm_[static_cast<size_t>(pin)] & iomux::PINCM_WCOMP) != 0 ? 1u << pin : 0u;
+    }
+    return levels;
 }
 
 uint32_t GpioPort::input_levels(uint32_t levels) const { return (levels ^ inverted_) & input_enabled_; }
@@ -160,7 +192,11 @@ uint32_t GpioPort::input_levels(uint32_t levels) const { return (levels ^ invert
 // pins' input value on; the listener hears the pins at once.
 void GpioPort::update(Cycles now, Cause cause) {
     const uint32_t old_levels = levels_;
-    levels_ = compute_levels();
+    const uint32_t levels = compute_levels();
+    if (levels != old_levels && before_change_) {
+        before_change_(now);  // it moves no pin
+    }
+    levels_ = levels;
     sample(input_levels(levels_), now, cause);
     update_interrupt_line();  // a mask, set or clear of the interrupt status
     if (levels_ != old_levels) {

@@ -95,6 +95,9 @@ public:
     uint32_t polarity(int pin) const;
 
     void set_listener(LevelListener listener) { listener_ = std::move(listener); }
+    // Called before any pin's level changes, with the time: a model whose
+    // input follows the levels catches up first.
+    void before_level_change(std::function<void(Cycles now)> hook) { before_change_ = std::move(hook); }
     // A timer's CCP output (ccp_pins.h numbers the channels): whether the
     // timer drives it and at which level, on every pin muxed to it.
     void set_ccp_output(int channel, bool drives, bool level, Cycles now);
@@ -121,6 +124,18 @@ public:
     // subscribers act on the output latch.
     void connect_events(EventFabric &fabric);
 
+    // SHUTDOWN's IO lock: from hold_pins() on, every pin keeps the drive,
+    // level and pull it has now, whatever the port's registers and cells
+    // become, until release_pins(). The lock lies outside the port: the port's
+    // reset keeps it; only drop_hold() (a power-on reset) ends it unannounced.
+    void hold_pins();
+    void release_pins(Cycles now);
+    void drop_hold() { hold_.on = false; }
+    bool pins_held() const { return hold_.on; }
+    // The pins whose cells enable a wake-up (WUEN), and their WCOMP levels.
+    uint32_t wake_pins() const;
+    uint32_t wake_levels() const;
+
 private:
     void write_decoded(uint32_t address, uint32_t value, Cycles now);
     void write_data(uint32_t offset, uint32_t address, uint32_t value);
@@ -144,6 +159,7 @@ private:
     Nvic &nvic_;
     Cpuss *group_ = nullptr;
     LevelListener listener_;
+    std::function<void(Cycles now)> before_change_;
     CcpInputListener ccp_input_;
     struct WatchedOutputs {
         uint32_t pins;
@@ -212,6 +228,14 @@ private:
     uint32_t stuck_high_ = 0;
     uint32_t stuck_any_ = 0;
     uint64_t changes_ = 0;
+    // What hold_pins() took: the pins driven, their levels, the pulled-up ones.
+    struct Hold {
+        bool on = false;
+        uint32_t driven = 0;
+        uint32_t high = 0;
+        uint32_t pull_up = 0;
+    };
+    Hold hold_;
 };
 
 }  // namespace vboard

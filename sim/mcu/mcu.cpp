@@ -149,8 +149,13 @@ struct ModelTable {
             // and kept over a reset (the board's plan outlives the MCU's).
             row("the board's stimuli", Windows{}, kNoRead, kNoWrite, &Mcu::stimuli_, kNoReset),
             row<false>(
-                "DMA", Windows{Window{DMA_BASE, 0x2000u}}, [](Mcu &m, uint32_t a) { return m.dma_.read(a); },
+                "DMA", Windows{Window{DMA_BASE, 0x2000u}},
+                [](Mcu &m, uint32_t a) {
+                    m.adc_.sync(m.now_);  // the transfers the ADC's results made by now
+                    return m.dma_.read(a);
+                },
                 [](Mcu &m, uint32_t a, uint32_t v) {
+                    m.adc_.sync(m.now_);  // the results so far met the channel as it was
                     m.dma_.write(a, v);
                     m.adc_.offer_held_triggers();  // a channel enabled now takes a flag the ADC holds
                 },
@@ -211,6 +216,9 @@ Mcu::Mcu(MainFlash &flash, AnalogInput &analog) : analog_(analog), flash_(flash)
     gpio_.set_group(&cpuss_);
     gpio_.connect_events(events_);
     gpio_.lower_on_schedule(&next_due_);
+    // The analog input may follow the pins (the board's multiplexer address):
+    // the conversions due so far saw the levels before the change.
+    gpio_.before_level_change([this](Cycles now) { adc_.input_changing(now); });
     for (TimerG *timer : {&timg0_, &timg1_, &timg2_, &timg4_}) {
         timer->connect_pins(gpio_);
         timer->connect_clocks(power_.clocks());
@@ -228,10 +236,50 @@ Mcu::Mcu(MainFlash &flash, AnalogInput &analog) : analog_(analog), flash_(flash)
 }
 
 void Mcu::reset() {
+    gpio_.drop_hold();
+    shutdown_.power_on_reset();
+    reset_models();
+}
+
+void Mcu::reset_models() {
+    adc_.sync(now_);
     for_each_row([this](const auto &r) { r.reset(*this); });
     events_.reset();
     bus_fault_ = false;
     next_due_ = 0;
+}
+
+void Mcu::enter_shutdown() {
+    const uint32_t wake_pins = gpio_.wake_pins();
+    for (uint32_t pins = wake_pins; pins != 0; pins &= pins - 1) {
+        const int pin = __builtin_ctz(pins);
+        if ((gpio_.pincm(pin) & mspm0::iomux::PINCM_INV) != 0) {
+            // Whether WCOMP compares the pin or its inverted input TI does not say.
+            report_unimplemented(mspm0::IOMUX_BASE + mspm0::iomux::pincm_offset(static_cast<uint32_t>(pin)), true,
+                                 gpio_.pincm(pin));
+        }
+    }
+    const uint32_t wake_levels = gpio_.wake_levels() & wake_pins;
+    shutdown_.enter(wake_pins, wake_levels);
+    gpio_.hold_pins();
+    flash_.power_cut(now_);  // a command under way ends as at a power cut
+    reset_models();
+    if (shutdown_listener_) {
+        shutdown_listener_(now_, false, wake_pins, wake_levels);
+    }
+}
+
+bool Mcu::wake_from_shutdown() {
+    const uint32_t levels = gpio_.levels();
+    const uint32_t woken = shutdown_.woken_pins(levels);
+    if (woken == 0) {
+        return false;
+    }
+    shutdown_.wake();
+    if (shutdown_listener_) {
+        shutdown_listener_(now_, true, woken, levels & woken);
+    }
+    return true;
 }
 
 void Mcu::peripheral_clocks_changed() {
@@ -242,7 +290,12 @@ void Mcu::peripheral_clocks_changed() {
 }
 
 std::string Mcu::enter_deep_sleep() {
+    adc_.sync(now_);  // whether it still converts
     const PowerMode mode = power_.deep_sleep_mode();
+    if (mode == PowerMode::kShutdown) {
+        enter_shutdown();
+        return {};
+    }
     if (std::string refused = deep_sleep_refusal(mode); !refused.empty()) {
         return refused;
     }
@@ -260,7 +313,7 @@ void Mcu::leave_deep_sleep() {
     next_due_ = std::min({next_due_, power_.next_event(), systick_.next_event()});
 }
 
-// What the models cannot carry into `mode`: SHUTDOWN; an ADC converting on
+// What the models cannot carry into `mode` (STOP or STANDBY): an ADC converting on
 // a clock the mode slows (ULPCLK, 4 MHz or less in every deep-sleep mode;
 // SYSOSC shifted to 4 MHz in STOP1 unless CLKCFG.CCONSTOP keeps its base
 // frequency); a capture of the frequency clock counter; a DMA channel, whose
@@ -269,9 +322,6 @@ void Mcu::leave_deep_sleep() {
 // asynchronous fast clock request, at its base frequency.
 std::string Mcu::deep_sleep_refusal(PowerMode mode) const {
     const std::string in = std::string(" in ") + power_mode_name(mode) + " is not modelled";
-    if (mode == PowerMode::kShutdown) {
-        return "SHUTDOWN (SYSCTL PMODECFG DSLEEP 2) is not modelled";
-    }
     if (adc_.enabled()) {
         const uint32_t clkcfg = adc_.clock_config();
         if ((clkcfg & mspm0::adc12::CLKCFG_SAMPCLK_MASK) != mspm0::adc12::CLKCFG_SAMPCLK_SYSOSC) {
@@ -334,13 +384,20 @@ void Mcu::run_events_to(Cycles t) {
             break;
         }
         now_ = std::max(now_, at);
-        adc_.sync(now_);
         ++events_run_;
         index = 0;
         for_each_row([&](const auto &r) {
             if constexpr (std::decay_t<decltype(r)>::kRunsEvents) {
                 if (index == due) {
-                    (this->*r.events).on_event(now_);
+                    auto &source = this->*r.events;
+                    // The board's stimuli may look at anything, memory the DMA
+                    // writes included; a model's event reads no memory.
+                    if constexpr (std::is_same_v<std::decay_t<decltype(source)>, EventQueue>) {
+                        adc_.follow(now_);
+                    } else {
+                        adc_.before_event(now_);
+                    }
+                    source.on_event(now_);
                 }
             }
             ++index;
@@ -350,7 +407,7 @@ void Mcu::run_events_to(Cycles t) {
         next_due_ = kNever;  // time moves on, with no events
     }
     now_ = std::max(now_, t);
-    adc_.sync(now_);
+    adc_.follow(now_);
 }
 
 void Mcu::stalled_at(Cycles at, int due) {
@@ -362,6 +419,7 @@ void Mcu::stalled_at(Cycles at, int due) {
 }
 
 bool Mcu::conversions_change_no_memory() {
+    adc_.sync(now_);
     if (!adc_.converting() || !adc_.dma_requests() || !dma_.serves(mspm0::dma::TRIGGER_ADC0)) {
         return true;
     }
@@ -394,6 +452,9 @@ uint32_t Mcu::sysctl_read(uint32_t address) {
     if (SysctlFcc::owns(offset)) {
         return fcc_.read(address, now_);
     }
+    if (SysctlShutdown::owns(offset)) {
+        return shutdown_.read(address);
+    }
     if (SysctlPower::owns(address)) {
         const uint32_t value = power_.read(address);
         return offset == CLKSTATUS && fcc_.done(now_) ? value | CLKSTATUS_FCCDONE : value;
@@ -407,6 +468,12 @@ void Mcu::sysctl_write(uint32_t address, uint32_t value) {
     const uint32_t offset = address - mspm0::SYSCTL_BASE;
     if (SysctlFcc::owns(offset)) {
         fcc_.write(address, value, now_);
+        return;
+    }
+    if (SysctlShutdown::owns(offset)) {
+        if (shutdown_.write(address, value)) {
+            gpio_.release_pins(now_);  // SHDNIOREL: the IO follow their registers again
+        }
         return;
     }
     if (SysctlPower::owns(address)) {

@@ -25,6 +25,7 @@
 #include "mcu/nvic.h"
 #include "mcu/sysctl_fcc.h"
 #include "mcu/sysctl_power.h"
+#include "mcu/sysctl_shutdown.h"
 #include "mcu/systick.h"
 #include "mcu/timer_g.h"
 #include "regs/sysctl.h"
@@ -94,13 +95,14 @@ public:
     // is the answer at nearly every platform call: that check stays inline.
     //
     // Wherever time moves (here and before each event) the ADC performs the
-    // conversions due by then. So anything that changes what the ADC
+    // conversions due by then, or leaves them for later when nothing can see
+    // them yet (Adc12::follow). So anything that changes what the ADC
     // converts at now() (a register store, a stimulus, the board's inputs)
     // comes after every conversion due by now(): no caller has to ask.
     void advance_to(Cycles t) {
         if (t < next_due_) {
             now_ = std::max(now_, t);
-            adc_.sync(now_);
+            adc_.follow(now_);
             return;
         }
         run_events_to(t);
@@ -152,18 +154,38 @@ public:
     TimerG &timg4() { return timg4_; }
     EventFabric &events() { return events_; }
     SysTick &systick() { return systick_; }
-    Adc12 &adc() { return adc_; }
+    Adc12 &adc() {
+        adc_.sync(now_);  // what a caller reads of it is as of now
+        return adc_;
+    }
     Dma &dma() { return dma_; }
     FlashCtl &flash() { return flash_; }
     Cpuss &cpuss() { return cpuss_; }
     SysctlPower &power() { return power_; }
     SysctlFcc &fcc() { return fcc_; }
+    SysctlShutdown &shutdown() { return shutdown_; }
+
+    // SHUTDOWN begins (a deep sleep with PMODECFG.DSLEEP = SHUTDOWN): every
+    // model's state is lost but the IO, held as they are, and SYSCTL's
+    // shutdown storage. Time runs on for the board's stimuli; no model has
+    // an event until the wake-up.
+    void enter_shutdown();
+    // A deep sleep now would be SHUTDOWN (PMODECFG.DSLEEP).
+    bool shutdown_selected() const { return power_.deep_sleep_mode() == PowerMode::kShutdown; }
+    bool shut_down() const { return shutdown_.shut_down(); }
+    // In SHUTDOWN: true when the pins wake the device now, which has then
+    // gone through the wake-up's BOR: the CPU is to start from its reset vector.
+    bool wake_from_shutdown();
+    // Told of SHUTDOWN's start (`woke` false: `pins` wake the device at
+    // `levels`) and of each wake-up (`pins` woke it, at `levels`).
+    using ShutdownListener = std::function<void(Cycles now, bool woke, uint32_t pins, uint32_t levels)>;
+    void on_shutdown(ShutdownListener listener) { shutdown_listener_ = std::move(listener); }
     EventQueue &stimuli() { return stimuli_; }
 
     // The core's deep sleep (a WFI or WFE with SCB SCR.SLEEPDEEP): enters
-    // the mode SYSCTL selects, with its clocks, and returns empty; or leaves
-    // everything as it is and says which setting the models cannot take
-    // into that mode.
+    // the mode SYSCTL selects, with its clocks (SHUTDOWN: enter_shutdown()),
+    // and returns empty; or leaves everything as it is and says which
+    // setting the models cannot take into that mode.
     std::string enter_deep_sleep();
     bool deep_sleeping() const { return power_.deep_sleeping(); }
     // The core woke: back to RUN and its clocks.
@@ -191,6 +213,7 @@ private:
     void update_watch_flags();
     void notify(uint32_t address, uint32_t value, bool is_write);
     void run_events_to(Cycles t);
+    void reset_models();
     void peripheral_clocks_changed();
     std::string deep_sleep_refusal(PowerMode mode) const;
     void stalled_at(Cycles at, int due);
@@ -213,6 +236,8 @@ private:
     std::array<uint32_t, 0x400> sysctl_{};  // the rest of SYSCTL's SOCLOCK page, as plain storage
     SysctlPower power_{gpio_};              // SYSCTL's clocks and power modes
     SysctlFcc fcc_{power_.genclkcfg(), power_.sysosccfg(), power_.mclkcfg()};
+    SysctlShutdown shutdown_;  // outside the model table: SHUTDOWN and its BOR leave it be
+    ShutdownListener shutdown_listener_;
     EventFabric events_;
     // The timers see SYSCTL's MCLKCFG (whether MFCLK runs) and the power mode's clocks.
     TimerG timg0_{nvic_, events_, power_.mclkcfg(), kTimg0};

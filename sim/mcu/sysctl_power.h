@@ -21,11 +21,10 @@
 // bring-up checklist asks (docs/bring-up.md): MFCLK only where SYSOSC runs
 // at its base frequency (RUN, STOP0); no BUSCLK count in STANDBY.
 //
-// SHUTDOWN (DSLEEP 2) is another model's; until one implements it a deep
-// sleep that selects it is refused by name. The settings this model does not
-// implement (MCLK from LFCLK or divided, SYSOSC off in RUN or at another
-// frequency, blocked asynchronous clock requests) are reported as
-// unimplemented registers. GENCLKCFG's frequency clock counter fields are
+// SHUTDOWN (DSLEEP 2) is another model's (sysctl_shutdown.h,
+// Mcu::enter_shutdown). The settings this model does not implement (MCLK
+// from LFCLK or divided, SYSOSC off in RUN or at another frequency, blocked
+// asynchronous clock requests) are reported as unimplemented registers. GENCLKCFG's frequency clock counter fields are
 // kept here for the counter's model (sysctl_fcc.h), which checks them.
 //
 // CLK_OUT (GENCLKCFG EXCLKSRC, EXCLKDIVEN/EXCLKDIVVAL, GENCLKEN.EXCLKEN)

@@ -11,13 +11,16 @@
 // - TIMG4 on MFCLK prescaled by 256, LOAD 155: 10 ms where MFCLK runs (RUN,
 //   STOP0), none in STOP2 and STANDBY.
 // Each timer's zero events are counted per phase; every one of them also
-// wakes the core from the mode, which takes its handler in RUN.
+// wakes the core from the mode, which takes its handler in RUN. So does a
+// falling edge on PA14 (S2's pin on TI's LaunchPad, with its pull-up),
+// through interrupt group 1, counted per phase too.
 #include <cstdint>
 
 #include "cmsis_core.h"
 #include "device.h"
 #include "dl_common.h"
 #include "dl_gpio.h"
+#include "dl_interrupt.h"
 #include "dl_sysctl.h"
 #include "dl_timer.h"
 
@@ -29,6 +32,7 @@ volatile uint32_t lf_events[kPhases];     // TIMG0
 volatile uint32_t bus_events[kPhases];    // TIMG1
 volatile uint32_t gated_events[kPhases];  // TIMG2
 volatile uint32_t mf_events[kPhases];     // TIMG4
+volatile uint32_t pin_events[kPhases];    // PA14 falling
 volatile uint32_t unexpected;
 volatile uint32_t started;
 volatile uint32_t done;
@@ -82,6 +86,17 @@ void TIMG0_IRQHandler(void) {
 }
 
 void TIMG1_IRQHandler(void) { count(TIMG1, bus_events); }
+
+void GROUP1_IRQHandler(void) {
+    if (DL_Interrupt_getPendingGroup(DL_INTERRUPT_GROUP_1) != DL_INTERRUPT_GROUP1_IIDX_GPIOA) {
+        unexpected = unexpected + 1u;
+        return;
+    }
+    for (uint32_t index = DL_GPIO_getPendingInterrupt(GPIOA); index != DL_GPIO_IIDX_NO_INT;
+         index = DL_GPIO_getPendingInterrupt(GPIOA)) {
+        pin_events[phase] = pin_events[phase] + 1u;
+    }
+}
 void TIMG2_IRQHandler(void) { count(TIMG2, gated_events); }
 void TIMG4_IRQHandler(void) { count(TIMG4, mf_events); }
 
@@ -114,6 +129,14 @@ int main(void) {
     DL_Common_delayCycles(16);  // the power-up delay before the port answers
     DL_GPIO_initPeripheralOutputFunction(kClkOutPincm, kClkOutFunction);
     DL_GPIO_enableOutput(GPIOA, 1u << 10);
+    DL_GPIO_initDigitalInputFeatures(14, DL_GPIO_INVERSION_DISABLE, DL_GPIO_RESISTOR_PULL_UP,
+                                     DL_GPIO_HYSTERESIS_DISABLE, DL_GPIO_WAKEUP_DISABLE);  // PINCM15: PA14
+    DL_GPIO_setLowerPinsPolarity(GPIOA, DL_GPIO_PIN_14_EDGE_FALL);
+    while (DL_GPIO_readPins(GPIOA, DL_GPIO_PIN_14) == 0) {
+    }  // the pull-up's rise after the synchroniser: no edge of the switch
+    DL_GPIO_clearInterruptStatus(GPIOA, DL_GPIO_PIN_14);
+    DL_GPIO_enableInterrupt(GPIOA, DL_GPIO_PIN_14);
+    NVIC_EnableIRQ(GPIOA_INT_IRQn);
     DL_SYSCTL_enableMFCLK();
     DL_SYSCTL_enableExternalClock(DL_SYSCTL_CLK_OUT_SOURCE_LFCLK, DL_SYSCTL_CLK_OUT_DIVIDE_16);  // 2048 Hz
 

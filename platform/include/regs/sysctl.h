@@ -71,4 +71,20 @@ inline constexpr uint32_t FCCCMD_GO = 1u << 0;
 // --- The GPAMP's control: an analog block of SYSCTL's address range.
 inline constexpr uint32_t PMUOPAMP = 0x1380u;
 
+// --- SHUTDOWN, its storage and IO lock, and the reset cause.
+inline constexpr uint32_t SYSSTATUS = 0x1208u;
+inline constexpr uint32_t SYSSTATUS_SHDNIOLOCK = 1u << 14;  // the IO held since a SHUTDOWN
+inline constexpr uint32_t RSTCAUSE = 0x1220u;               // 4:0 ID, read to clear
+inline constexpr uint32_t RSTCAUSE_ID_MASK = 0x1Fu;
+inline constexpr uint32_t RSTCAUSE_ID_NORST = 0x00u;
+inline constexpr uint32_t RSTCAUSE_ID_PORHWFAIL = 0x01u;  // a POR- violation: the supply came up
+inline constexpr uint32_t RSTCAUSE_ID_BORWAKESHUTDN = 0x05u;
+inline constexpr uint32_t SHDNIOREL = 0x131Cu;
+inline constexpr uint32_t SHDNIOREL_KEY = 0x91u << 24;
+inline constexpr uint32_t SHDNIOREL_KEY_MASK = 0xFFu << 24;
+inline constexpr uint32_t SHDNIOREL_RELEASE = 1u << 0;
+inline constexpr uint32_t SHUTDNSTORE0 = 0x1400u;  // SHUTDNSTORE0..3, a word each
+inline constexpr uint32_t SHUTDNSTORE_COUNT = 4u;
+inline constexpr uint32_t SHUTDNSTORE_DATA_MASK = 0xFFu;
+
 }  // namespace mspm0::sysctl

@@ -21,10 +21,6 @@ struct UnimplementedAccess {
     bool unpowered = false;
 };
 
-// What the access reached, for a message: "unimplemented register" or
-// "register of an unpowered peripheral".
-const char *refused_register(const UnimplementedAccess &access);
-
 using UnimplementedHandler = std::function<void(const UnimplementedAccess &)>;
 
 // Installs the process's reaction and returns the one it replaces; an empty

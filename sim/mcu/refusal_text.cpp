@@ -1,0 +1,57 @@
+#include "mcu/refusal_text.h"
+
+#include <cstdio>
+
+#include "mcu/register_names.h"
+
+namespace vboard {
+
+namespace {
+
+std::string hex(uint32_t value) {
+    char text[16];
+    (void)std::snprintf(text, sizeof text, "0x%08X", static_cast<unsigned>(value));
+    return text;
+}
+
+// Where the access went: the register by its name, or the offset in its block.
+std::string target(const UnimplementedAccess &access, const std::optional<RegisterName> &named) {
+    if (named) {
+        return named->block + " " + named->name + " (" + hex(access.address) + ")";
+    }
+    const PeripheralBlock *block = peripheral_block_at(access.address);
+    return block != nullptr ? hex(access.address) + " in " + block->name : hex(access.address);
+}
+
+// Why nothing happened there.
+std::string reason(const UnimplementedAccess &access, const std::optional<RegisterName> &named) {
+    if (access.unpowered) {
+        return "a register of an unpowered peripheral";
+    }
+    if (!named) {
+        return peripheral_block_at(access.address) != nullptr ? "a register no model implements"
+                                                              : "an address where the chip has no register";
+    }
+    if (access.is_write && named->access == RegisterAccess::kReadOnly) {
+        return "a read-only register";
+    }
+    if (!access.is_write && named->access == RegisterAccess::kWriteOnly) {
+        return "a write-only register";
+    }
+    return std::string(access.is_write ? "a value " : "a read ") + named->model + " does not implement";
+}
+
+}  // namespace
+
+std::string refusal_text(const UnimplementedAccess &access) {
+    const std::optional<RegisterName> named = register_name_at(access.address);
+    const std::string what = access.is_write ? "a write of " + hex(access.value) + " to " : "a read of ";
+    return what + target(access, named) + ", " + reason(access, named);
+}
+
+std::string unmodelled_block_text(uint32_t address, const PeripheralBlock &block) {
+    return "an access to " + hex(address) + " in " + block.name + " (at " + hex(block.base) +
+           "), which the virtual MCU does not model";
+}
+
+}  // namespace vboard

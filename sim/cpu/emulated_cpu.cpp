@@ -401,7 +401,7 @@ bool EmulatedCpu::ended_at_hint() {
 
 void EmulatedCpu::sleep(Sleep kind, uint32_t pc) {
     sleeping_ = begin_sleep(kind, " at " + hex(pc));
-    if (halted()) {
+    if (halted() || shut_down()) {
         note_stack();
         stop_slice();
     }

@@ -12,6 +12,7 @@
 #include "regs/iomux.h"
 #include "regs/memory_map.h"
 #include "regs/sysctl.h"
+#include "regs/timer.h"
 #include "support/thumb_program.h"
 #include "support/timer_program.h"
 
@@ -239,6 +240,104 @@ TEST(SleepDeep, IntoShutdownStopsTheCoreUntilTheWakeUpPinStartsItAgain) {
     });
     SCOPED_TRACE("host");
     expect_one_wake_up(board, [&bodies] { return bodies; });
+}
+
+// A deep sleep ends back in RUN: woken with PRIMASK set (no handler) by the
+// second load event (the start's own acknowledged first), the code after the
+// WFI sees TIMG0 on BUSCLK count as fast as after a plain sleep, not at
+// STOP0's 4 MHz. The counts a fixed spin takes, on each front end.
+constexpr uint32_t kCtr = kTimerBase + mspm0::timer::CTR;
+
+struct AfterWake {
+    uint32_t counted = 0;  // CTR's advance over the spin
+    Cycles slept = 0;      // from the acknowledgement before the WFI to the first CTR read after it
+};
+
+void watch_the_sleep(vboard::Mcu &mcu, AfterWake &seen) {
+    auto acked = std::make_shared<Cycles>(0);
+    mcu.subscribe(scs::NVIC_ICPR, scs::NVIC_ICPR + 4, [acked](const vboard::Mcu::Access &a) { *acked = a.now; });
+    mcu.subscribe(kCtr, kCtr + 4, [&seen, acked](const vboard::Mcu::Access &a) {
+        if (!a.is_write && seen.slept == 0) {
+            seen.slept = a.now - *acked;
+        }
+    });
+}
+
+AfterWake image_after_wake(uint32_t scr) {
+    ThumbProgram p;
+    p.cpsid();
+    vboard::testing::emit_store(p, Store{scs::SCB_SCR, scr});
+    vboard::testing::emit_timer_set_up(p);
+    p.load(3, kCtr);
+    p.load(6, kCounter);
+    vboard::testing::emit_store(p, kTimerStart);
+    p.movs(0, 4);
+    const uint32_t settle = p.here();  // past the start's instant and its load event
+    p.subs(0, 1);
+    p.bne(settle);
+    p.load(1, kTimerBase + mspm0::timer::IIDX);
+    p.ldr(0, 1, 0);
+    vboard::testing::emit_store(p, Store{scs::NVIC_ICPR, kTimerIrqBit});
+    p.wfi();
+    p.ldr(4, 3, 0);
+    p.movs(0, 40);
+    const uint32_t spin = p.here();
+    p.subs(0, 1);
+    p.bne(spin);
+    p.ldr(5, 3, 0);
+    p.subs_registers(5, 5, 4);
+    p.str(5, 6, 0);
+    const uint32_t end = p.here();
+    p.b(end);
+    vboard::testing::emit_timer_handler(p);
+    std::unique_ptr<Board> board = image_board(p.write(scr == 0 ? "wake_sleep" : "wake_deep"));
+    AfterWake seen;
+    watch_the_sleep(board->mcu(), seen);
+    board->run_until(20'000);
+    EXPECT_FALSE(board->halted()) << board->halt_reason();
+    EXPECT_FALSE(board->mcu().deep_sleeping());
+    seen.counted = counter(*board);
+    return seen;
+}
+
+AfterWake host_after_wake(uint32_t scr) {
+    BoardOptions options;
+    Board board(options);
+    vboard::HostCpu &cpu = *board.host_cpu();
+    AfterWake seen;
+    watch_the_sleep(board.mcu(), seen);
+    board.power_on_running([&cpu, &seen, scr] {
+        cpu.set_primask(true);
+        cpu.write32(scs::SCB_SCR, scr);
+        vboard::testing::start_timer_on(cpu);
+        cpu.delay_cycles(10);  // past the start's load event, acknowledged
+        (void)cpu.read32(kTimerBase + mspm0::timer::IIDX);
+        cpu.write32(scs::NVIC_ICPR, kTimerIrqBit);
+        cpu.wfi();
+        const uint32_t before = cpu.read32(kCtr);
+        cpu.delay_cycles(200);
+        seen.counted = cpu.read32(kCtr) - before;
+        for (;;) {
+            cpu.delay_cycles(1000);
+        }
+    });
+    board.run_until(20'000);
+    EXPECT_FALSE(board.halted()) << board.halt_reason();
+    EXPECT_FALSE(board.mcu().deep_sleeping());
+    return seen;
+}
+
+TEST(SleepDeep, WakesIntoRunsClocksWithPrimaskSetOnBothFrontEnds) {
+    for (const auto run : {&image_after_wake, &host_after_wake}) {
+        const AfterWake sleep = run(0);
+        const AfterWake stop0 = run(scs::SCB_SCR_SLEEPDEEP);
+        EXPECT_GT(sleep.counted, 100u);
+        EXPECT_EQ(stop0.counted, sleep.counted) << "RUN's 32 MHz after either";
+        // Asleep through the rest of the timer's period: 8 times as long at
+        // STOP0's 4 MHz, but for the few cycles awake (under 32) in either.
+        EXPECT_GT(sleep.slept, 900u);
+        EXPECT_NEAR(static_cast<double>(stop0.slept), 8.0 * static_cast<double>(sleep.slept), 7.0 * 32);
+    }
 }
 
 }  // namespace

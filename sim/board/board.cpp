@@ -62,6 +62,9 @@ Board::Board(const BoardOptions &options) : mcu_(flash_, sensor_), reader_(mcu_.
     mcu_.cpuss().set_group_line(options.group_line);
     mcu_.flash().set_timing(options.flash_timing);
     sensor_.bind(mcu_.gpio());
+    // The sensor changes only through set_sensor and set_noise, which sync
+    // the ADC first, and with the multiplexer's address pins.
+    mcu_.adc().defer_unseen(true);
     mcu_.flash().add_observer([this](const FlashEvent &event) { flash_event(event); });
     mcu_.gpio().set_listener(
         [this](Cycles t, uint32_t old_levels, uint32_t new_levels) { pins_changed(t, old_levels, new_levels); });
@@ -158,7 +161,12 @@ bool Board::run_until(const std::function<bool()> &done, Cycles limit, Cycles st
 
 void Board::schedule(Cycles at, std::function<void(Cycles)> action) { mcu_.stimuli().schedule(at, std::move(action)); }
 
-void Board::set_sensor(int channel, uint16_t code) { sensor_.set_code(channel, code); }
+// The conversions so far saw the old codes: the ADC leaves the ones nothing
+// has seen yet for later (Adc12::defer_unseen), so it catches up first.
+void Board::set_sensor(int channel, uint16_t code) {
+    mcu_.adc().input_changing(now());
+    sensor_.set_code(channel, code);
+}
 
 void Board::set_sensor(const std::array<uint16_t, 8> &codes) {
     for (int k = 0; k < 8; ++k) {
@@ -166,7 +174,10 @@ void Board::set_sensor(const std::array<uint16_t, 8> &codes) {
     }
 }
 
-void Board::set_noise(uint16_t amplitude, uint64_t seed) { sensor_.set_noise(amplitude, seed); }
+void Board::set_noise(uint16_t amplitude, uint64_t seed) {
+    mcu_.adc().input_changing(now());
+    sensor_.set_noise(amplitude, seed);
+}
 
 void Board::key_down() {
     key_down_ = true;

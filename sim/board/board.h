@@ -178,7 +178,8 @@ public:
     HostCpu *host_cpu() { return host_cpu_; }
     EmulatedCpu *emulator() { return emulated_cpu_; }
     bool emulated() const { return emulated_cpu_ != nullptr; }
-    SensorInput &sensor() { return sensor_; }
+    // Read only: its codes change through set_sensor and set_noise.
+    const SensorInput &sensor() const { return sensor_; }
     static FirmwareImage &image();
 
 private:

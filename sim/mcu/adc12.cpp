@@ -58,16 +58,17 @@ void Adc12::reset_registers() {
     done_ = 0;
     total_ = kEndless;
     fifo_read_ = fifo_written_ = fifo_words_ = 0;
-    next_due_ = 0;
+    next_due_ = next_result_ = 0;
     period_ = 0;
     update_line();
+    refresh_looks();
 }
 
 // The conversion period may have changed: work it and the next conversion's
 // time out afresh (a division: not after every store).
 void Adc12::retime() {
     period_ = 0;
-    next_due_ = 0;
+    next_due_ = next_result_ = 0;
 }
 
 void Adc12::update_line() { nvic_.set_line(kIrq, blocks_.irq.mis() != 0); }
@@ -78,7 +79,7 @@ unsigned Adc12::sequence_length() const {
     }
     const unsigned first = start_memory();
     const unsigned last = end_memory(ctl2_);
-    return last >= first && last < kMemories ? last - first + 1u : 1u;
+    return last >= first && last < kMemories ? 1u + (last - first) % kMemories : 1u;  // 1..kMemories
 }
 
 Cycles Adc12::dma_block_end() const {
@@ -153,9 +154,27 @@ bool Adc12::dma_requests() const {
 
 // Some result may start a DMA transfer, or raise a window flag: every one
 // must then be converted.
-bool Adc12::each_result_counts() const {
-    return ((ctl2_ & CTL2_DMAEN) != 0 && dma_triggers_.imask() != 0 && dma_.serves(mspm0::dma::TRIGGER_ADC0)) ||
-           windowed();
+bool Adc12::each_result_counts() const { return dma_takes_results() || windowed(); }
+
+// What sync(), follow() and before_event() wait for. With the input's
+// changes announced, input_changing() comes before each of them and holds the
+// input of a conversion whose sample window has ended: the others wait for a
+// result. When no interrupt can rise either (next_event() then has none)
+// nothing sees a conversion before the next sync, outside memory a DMA
+// channel writes.
+void Adc12::refresh_looks() {
+    if (!converting_) {
+        sync_due_ = follow_due_ = event_due_ = kNever;
+        return;
+    }
+    const bool quiet = defer_unseen_ && (blocks_.irq.imask() & ~blocks_.irq.ris()) == 0 && dma_.interrupt_mask() == 0;
+    sync_due_ = defer_unseen_ ? next_result_ : next_due_;
+    event_due_ = quiet ? kNever : sync_due_;
+    follow_due_ = quiet && !dma_takes_results() ? kNever : sync_due_;
+}
+
+bool Adc12::dma_takes_results() const {
+    return (ctl2_ & CTL2_DMAEN) != 0 && dma_triggers_.imask() != 0 && dma_.serves(mspm0::dma::TRIGGER_ADC0);
 }
 
 bool Adc12::windowed() const {
@@ -306,14 +325,15 @@ uint32_t Adc12::code_of(uint64_t index) {
 // The conversion after the last completed one holds its input from the end
 // of its sample window on: taken here, before anything at `now` changes it.
 // Returns when the model must look next: that end, or the conversion's result.
-Cycles Adc12::hold_next(Cycles now) {
+Cycles Adc12::hold_next(Cycles now, bool hold) {
     const Cycles completion = completion_of(done_);
+    next_result_ = completion;
     if (done_ >= total_) {
         return completion;
     }
     const Cycles window_end = completion - kConversionClocks;
-    if (now < window_end) {
-        return window_end;
+    if (now < window_end || (!hold && held_index_ != done_)) {
+        return window_end;  // input_changing() holds it then
     }
     if (held_index_ != done_) {
         held_code_ = code_of(done_);
@@ -322,7 +342,7 @@ Cycles Adc12::hold_next(Cycles now) {
     return completion;
 }
 
-void Adc12::complete_due(Cycles now) {
+void Adc12::complete_due(Cycles now, bool hold) {
     const unsigned length = sequence_length();
     if (period_ == 0) {
         period_ = completion_of(length - 1) - start_;  // one round of the sequence
@@ -365,9 +385,10 @@ void Adc12::complete_due(Cycles now) {
     }
     if (done_ == total_) {
         finish();
-        return;
+    } else {
+        next_due_ = hold_next(now, hold);
     }
-    next_due_ = hold_next(now);
+    refresh_looks();
 }
 
 void Adc12::on_channel_event(uint32_t channel, Cycles now) {
@@ -377,6 +398,7 @@ void Adc12::on_channel_event(uint32_t channel, Cycles now) {
     sync(now);
     if ((ctl0_ & CTL0_ENC) != 0 && !converting_) {
         start(now);
+        refresh_looks();
     }
 }
 
@@ -410,7 +432,7 @@ void Adc12::start(Cycles now) {
     done_ = 0;
     held_index_ = kEndless;
     fifo_read_ = fifo_written_ = fifo_words_ = 0;
-    next_due_ = 0;
+    next_due_ = next_result_ = 0;
     total_ = repeats(ctl1_) ? kEndless : sequence_length();
 }
 
@@ -459,6 +481,12 @@ uint32_t Adc12::dma_read(uint32_t address, unsigned bytes) {
 
 uint32_t Adc12::read(uint32_t address, Cycles now) {
     sync(now);
+    const uint32_t value = read_register(address, now);
+    refresh_looks();  // a read may take an interrupt source off
+    return value;
+}
+
+uint32_t Adc12::read_register(uint32_t address, Cycles now) {
     if (uint32_t value = 0; blocks_.read(address, value, now)) {
         update_line();  // an IIDX read takes a source off
         return value;
@@ -535,6 +563,11 @@ void Adc12::check_control(uint32_t address, uint32_t offset, uint32_t value) con
 
 void Adc12::write(uint32_t address, uint32_t value, Cycles now) {
     sync(now);
+    write_register(address, value, now);
+    refresh_looks();
+}
+
+void Adc12::write_register(uint32_t address, uint32_t value, Cycles now) {
     if (blocks_.write(address, value, now, [this] { reset_registers(); })) {
         update_line();
         return;

@@ -64,12 +64,21 @@
 // of SCOMP0's.
 //
 // Conversions are materialised lazily: `sync(now)` performs every conversion
-// due since the last call, in order. The MCU calls it wherever time moves
-// (Mcu::advance_to, before each event), so whatever changes at the MCU's
-// present (a register, a pin, an analog input) changes after every
-// conversion due by then, and after the next one's sample window if that
-// has ended: each conversion holds the input as its sample window ends, the
-// result follows kConversionClocks ADCCLK cycles later.
+// due since the last call, in order, so whatever changes at `now` (a
+// register, a pin, an analog input) changes after every conversion due by
+// then, and after the next one's sample window if that has ended: each
+// conversion holds the input as its sample window ends, the result follows
+// kConversionClocks ADCCLK cycles later. The MCU calls `follow(now)` wherever
+// time moves (Mcu::advance_to, before each event), which syncs unless the
+// conversions due can wait: when the input's owner has said it calls
+// `input_changing(now)` before every change of what the input converts
+// (`defer_unseen`; the MCU calls it before a pin level changes), no DMA
+// channel takes a result and no interrupt can rise, nothing sees a
+// conversion before the next register access, input change or ADC event,
+// and each of those syncs first. A conversion's code depends only on the
+// input at its sample window's end, so when it is worked out does not change
+// it; only input_changing() then has to hold the input of the conversion
+// whose window has ended.
 // Conversions no DMA transfer sees are skipped, all but the last of each
 // memory; conversion indices keep counting, so seeded noise does not depend
 // on how often sync runs.
@@ -116,11 +125,40 @@ public:
     uint32_t read(uint32_t address, Cycles now);
     void write(uint32_t address, uint32_t value, Cycles now);
 
-    // Called at every step of time: nothing finished yet is the common case.
+    // Performs the conversions due by `now`: nothing finished yet is the common case.
     void sync(Cycles now) {
-        if (converting_ && now >= next_due_) {
-            complete_due(now);
+        if (converting_ && now >= sync_due_) {
+            complete_due(now, !defer_unseen_);
         }
+    }
+    // Syncs before a change of what the input converts at `now`: the
+    // conversion whose sample window has ended keeps the input as it was.
+    void input_changing(Cycles now) {
+        if (converting_ && now >= next_due_) {
+            complete_due(now, true);
+        }
+    }
+    // Called where time moves and the CPU may run next: syncs, unless nothing
+    // can see the conversions due before the next sync (see above).
+    void follow(Cycles now) {
+        if (now >= follow_due_) {
+            complete_due(now, !defer_unseen_);
+        }
+    }
+    // Called before a model's event (the board's stimuli excluded): no code
+    // runs in one and no memory is read, so a DMA channel's transfers may
+    // wait too, unless an interrupt can rise.
+    void before_event(Cycles now) {
+        if (now >= event_due_) {
+            complete_due(now, !defer_unseen_);
+        }
+    }
+    // The owner of the analog input promises to sync the ADC before every
+    // change of what the input converts, other than a pin level of the port
+    // (the MCU syncs it before those).
+    void defer_unseen(bool on) {
+        defer_unseen_ = on;
+        refresh_looks();
     }
     // When an unmasked interrupt may rise next: the conversion that ends the
     // DMA's block (DMADONE, or the DMA channel's own interrupt), or the next
@@ -156,21 +194,30 @@ public:
     // A DMA read of `bytes` at `address` inside the ADC's blocks: a result register or the FIFO.
     uint32_t dma_read(uint32_t address, unsigned bytes);
     // The DMA may take a held trigger now (a channel was set up or enabled).
-    void offer_held_triggers() { present(dma_triggers_.ris(), 1); }
+    void offer_held_triggers() {
+        present(dma_triggers_.ris(), 1);
+        refresh_looks();  // the DMA's channels and interrupt mask may have changed
+    }
     uint32_t dma_trigger_status() const { return dma_triggers_.ris(); }
 
 private:
     static constexpr uint64_t kEndless = ~uint64_t{0};
 
     Cycles next_interrupt() const;
+    bool dma_takes_results() const;
+    void refresh_looks();
+    uint32_t read_register(uint32_t address, Cycles now);
+    void write_register(uint32_t address, uint32_t value, Cycles now);
     Cycles completion_of(uint64_t index) const;
     Cycles dma_block_end() const;
     unsigned sequence_length() const;
-    // Performs the conversions finished by `now` and the transfers they request.
-    void complete_due(Cycles now);
+    // Performs the conversions finished by `now` and the transfers they
+    // request; with `hold`, takes the input of the next one if its sample
+    // window has ended.
+    void complete_due(Cycles now, bool hold);
     void convert_one(uint64_t index);
     uint32_t code_of(uint64_t index);
-    Cycles hold_next(Cycles now);
+    Cycles hold_next(Cycles now, bool hold);
     uint32_t averaged(unsigned memory) const;
     unsigned result_bits() const;
     uint32_t read_back(uint32_t stored) const;
@@ -219,14 +266,21 @@ private:
     // The DMA trigger block, of the same shape: MEMRESIFG0..3 only.
     CpuIntBlock dma_triggers_{mspm0::ADC0_BASE + mspm0::adc12::DMA_TRIG_IIDX,
                               ((1u << kMemories) - 1u) * mspm0::adc12::INT_MEMRESIFG0};
+    bool defer_unseen_ = false;
     bool converting_ = false;
     Cycles start_ = 0;
     uint64_t done_ = 0;
-    uint64_t total_ = kEndless;       // conversions of this start (the repeat modes: endless)
-    uint64_t fifo_read_ = 0;          // results taken from (or lost to) the FIFO so far
-    uint64_t fifo_written_ = 0;       // results loaded into it, those skipped unread counted
-    uint64_t fifo_words_ = 0;         // FIFODATA transfers the DMA was asked for and waits to make
-    Cycles next_due_ = 0;             // the next sample window's end or result (0: unknown)
+    uint64_t total_ = kEndless;  // conversions of this start (the repeat modes: endless)
+    uint64_t fifo_read_ = 0;     // results taken from (or lost to) the FIFO so far
+    uint64_t fifo_written_ = 0;  // results loaded into it, those skipped unread counted
+    uint64_t fifo_words_ = 0;    // FIFODATA transfers the DMA was asked for and waits to make
+    Cycles next_due_ = 0;        // the next sample window's end or result (0: unknown)
+    Cycles next_result_ = 0;     // the next result (0: unknown)
+    // When sync(), follow() and before_event() have work (kNever: none);
+    // refresh_looks() works them out after every change they depend on.
+    Cycles sync_due_ = kNever;
+    Cycles follow_due_ = kNever;
+    Cycles event_due_ = kNever;
     uint64_t held_index_ = kEndless;  // the conversion whose input is held, if any
     uint32_t held_code_ = 0;
     Cycles period_ = 0;        // one round of the sequence (0: to be worked out again)

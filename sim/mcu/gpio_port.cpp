@@ -23,6 +23,9 @@ void GpioPort::reset(Cycles now) {
     decode_pincm();
     // The pins as they settle at power-up, no edge and nothing on its way.
     synchroniser_.clear();
+    if (before_change_) {
+        before_change_(now);
+    }
     levels_ = compute_levels();
     din_ = input_levels(levels_);
     update(now);
@@ -189,7 +192,11 @@ uint32_t GpioPort::input_levels(uint32_t levels) const { return (levels ^ invert
 // pins' input value on; the listener hears the pins at once.
 void GpioPort::update(Cycles now, Cause cause) {
     const uint32_t old_levels = levels_;
-    levels_ = compute_levels();
+    const uint32_t levels = compute_levels();
+    if (levels != old_levels && before_change_) {
+        before_change_(now);  // it moves no pin
+    }
+    levels_ = levels;
     sample(input_levels(levels_), now, cause);
     update_interrupt_line();  // a mask, set or clear of the interrupt status
     if (levels_ != old_levels) {

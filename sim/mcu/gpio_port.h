@@ -95,6 +95,9 @@ public:
     uint32_t polarity(int pin) const;
 
     void set_listener(LevelListener listener) { listener_ = std::move(listener); }
+    // Called before any pin's level changes, with the time: a model whose
+    // input follows the levels catches up first.
+    void before_level_change(std::function<void(Cycles now)> hook) { before_change_ = std::move(hook); }
     // A timer's CCP output (ccp_pins.h numbers the channels): whether the
     // timer drives it and at which level, on every pin muxed to it.
     void set_ccp_output(int channel, bool drives, bool level, Cycles now);
@@ -156,6 +159,7 @@ private:
     Nvic &nvic_;
     Cpuss *group_ = nullptr;
     LevelListener listener_;
+    std::function<void(Cycles now)> before_change_;
     CcpInputListener ccp_input_;
     struct WatchedOutputs {
         uint32_t pins;

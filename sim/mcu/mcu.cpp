@@ -149,8 +149,13 @@ struct ModelTable {
             // and kept over a reset (the board's plan outlives the MCU's).
             row("the board's stimuli", Windows{}, kNoRead, kNoWrite, &Mcu::stimuli_, kNoReset),
             row<false>(
-                "DMA", Windows{Window{DMA_BASE, 0x2000u}}, [](Mcu &m, uint32_t a) { return m.dma_.read(a); },
+                "DMA", Windows{Window{DMA_BASE, 0x2000u}},
+                [](Mcu &m, uint32_t a) {
+                    m.adc_.sync(m.now_);  // the transfers the ADC's results made by now
+                    return m.dma_.read(a);
+                },
                 [](Mcu &m, uint32_t a, uint32_t v) {
+                    m.adc_.sync(m.now_);  // the results so far met the channel as it was
                     m.dma_.write(a, v);
                     m.adc_.offer_held_triggers();  // a channel enabled now takes a flag the ADC holds
                 },
@@ -211,6 +216,9 @@ Mcu::Mcu(MainFlash &flash, AnalogInput &analog) : analog_(analog), flash_(flash)
     gpio_.set_group(&cpuss_);
     gpio_.connect_events(events_);
     gpio_.lower_on_schedule(&next_due_);
+    // The analog input may follow the pins (the board's multiplexer address):
+    // the conversions due so far saw the levels before the change.
+    gpio_.before_level_change([this](Cycles now) { adc_.input_changing(now); });
     for (TimerG *timer : {&timg0_, &timg1_, &timg2_, &timg4_}) {
         timer->connect_pins(gpio_);
         timer->connect_clocks(power_.clocks());
@@ -234,6 +242,7 @@ void Mcu::reset() {
 }
 
 void Mcu::reset_models() {
+    adc_.sync(now_);
     for_each_row([this](const auto &r) { r.reset(*this); });
     events_.reset();
     bus_fault_ = false;
@@ -281,6 +290,7 @@ void Mcu::peripheral_clocks_changed() {
 }
 
 std::string Mcu::enter_deep_sleep() {
+    adc_.sync(now_);  // whether it still converts
     const PowerMode mode = power_.deep_sleep_mode();
     if (mode == PowerMode::kShutdown) {
         enter_shutdown();
@@ -374,13 +384,20 @@ void Mcu::run_events_to(Cycles t) {
             break;
         }
         now_ = std::max(now_, at);
-        adc_.sync(now_);
         ++events_run_;
         index = 0;
         for_each_row([&](const auto &r) {
             if constexpr (std::decay_t<decltype(r)>::kRunsEvents) {
                 if (index == due) {
-                    (this->*r.events).on_event(now_);
+                    auto &source = this->*r.events;
+                    // The board's stimuli may look at anything, memory the DMA
+                    // writes included; a model's event reads no memory.
+                    if constexpr (std::is_same_v<std::decay_t<decltype(source)>, EventQueue>) {
+                        adc_.follow(now_);
+                    } else {
+                        adc_.before_event(now_);
+                    }
+                    source.on_event(now_);
                 }
             }
             ++index;
@@ -390,7 +407,7 @@ void Mcu::run_events_to(Cycles t) {
         next_due_ = kNever;  // time moves on, with no events
     }
     now_ = std::max(now_, t);
-    adc_.sync(now_);
+    adc_.follow(now_);
 }
 
 void Mcu::stalled_at(Cycles at, int due) {
@@ -402,6 +419,7 @@ void Mcu::stalled_at(Cycles at, int due) {
 }
 
 bool Mcu::conversions_change_no_memory() {
+    adc_.sync(now_);
     if (!adc_.converting() || !adc_.dma_requests() || !dma_.serves(mspm0::dma::TRIGGER_ADC0)) {
         return true;
     }

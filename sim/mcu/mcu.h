@@ -95,13 +95,14 @@ public:
     // is the answer at nearly every platform call: that check stays inline.
     //
     // Wherever time moves (here and before each event) the ADC performs the
-    // conversions due by then. So anything that changes what the ADC
+    // conversions due by then, or leaves them for later when nothing can see
+    // them yet (Adc12::follow). So anything that changes what the ADC
     // converts at now() (a register store, a stimulus, the board's inputs)
     // comes after every conversion due by now(): no caller has to ask.
     void advance_to(Cycles t) {
         if (t < next_due_) {
             now_ = std::max(now_, t);
-            adc_.sync(now_);
+            adc_.follow(now_);
             return;
         }
         run_events_to(t);
@@ -153,7 +154,10 @@ public:
     TimerG &timg4() { return timg4_; }
     EventFabric &events() { return events_; }
     SysTick &systick() { return systick_; }
-    Adc12 &adc() { return adc_; }
+    Adc12 &adc() {
+        adc_.sync(now_);  // what a caller reads of it is as of now
+        return adc_;
+    }
     Dma &dma() { return dma_; }
     FlashCtl &flash() { return flash_; }
     Cpuss &cpuss() { return cpuss_; }

@@ -675,6 +675,28 @@ TEST_F(Unimplemented, EveryModelReportsReadsAndWritesWithTheAddress) {
     }
 }
 
+// FIFODATA gives two results a word: a half-word DMA read of it is not modelled.
+TEST_F(Unimplemented, AHalfWordDmaReadOfTheAdcFifoIsReported) {
+    using namespace mspm0::adc12;
+    using namespace mspm0::dma;
+    const uint32_t fifo = mspm0::ADC0_SVT_BASE + SVT_FIFODATA;
+    write(mspm0::DMA_BASE + DMACTL0, (WIDTH_HALF << DMACTL_DMASRCWDTH_SHIFT) | (WIDTH_HALF << DMACTL_DMADSTWDTH_SHIFT) |
+                                         (INCR_INCREMENT << DMACTL_DMADSTINCR_SHIFT));
+    write(mspm0::DMA_BASE + DMATCTL0, TRIGGER_ADC0);
+    write(mspm0::DMA_BASE + DMASZ0, 4);
+    write(mspm0::DMA_BASE + DMASA0, fifo);
+    write(mspm0::DMA_BASE + DMADA0, mspm0::SRAM_BASE);
+    set_bits(mspm0::DMA_BASE + DMACTL0, DMACTL_DMAEN);
+    write(mspm0::ADC0_BASE + CTL2, CTL2_DMAEN | CTL2_FIFOEN | (1u << CTL2_SAMPCNT_SHIFT));
+    write(mspm0::ADC0_BASE + DMA_TRIG_IMASK, INT_MEMRESIFG0 << 1);
+    write(mspm0::ADC0_BASE + CTL0, CTL0_PWRDN | CTL0_ENC);
+    write(mspm0::ADC0_BASE + CTL1, CTL1_CONSEQ_REPEATSINGLE | CTL1_SC);
+    mcu.advance_to(mcu.now() + 2 * mcu.adc().conversion_period());
+    ASSERT_EQ(seen_.size(), 1u);
+    EXPECT_EQ(seen_[0].address, fifo);
+    EXPECT_FALSE(seen_[0].is_write);
+}
+
 // Set-ups whose behaviour no model follows are reported where they are
 // written, not run as something else.
 TEST_F(Unimplemented, SetUpsNoModelFollowsAreReported) {

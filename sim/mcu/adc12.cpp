@@ -473,6 +473,9 @@ uint32_t Adc12::dma_read(uint32_t address, unsigned bytes) {
         return low_bytes(read_result((offset - MEMRES0) / 4u), bytes);
     }
     if (offset == FIFODATA) {
+        if (bytes != 4) {
+            report_unimplemented(address, false);  // which results a narrower read takes, TI does not say
+        }
         return low_bytes(read_fifo(), bytes);
     }
     report_unimplemented(address, false);

@@ -372,8 +372,6 @@ uint64_t Dma::move(Channel &channel, uint64_t elements) {
     // One value into consecutive memory: runs of plain stores.
     const bool one_value = em == EM_FILL || (em == EM_NORMAL && src_increment(ctl) == INCR_UNCHANGED);
     const bool runs = one_value && dst_increment(ctl) == INCR_INCREMENT;
-    const uint32_t value =
-        !runs ? 0u : (em == EM_FILL ? channel.src : bus_.bus_read(channel.src, 1u << src_width(ctl)));
     uint64_t left = elements;
     while (left != 0 && channel.size != 0) {
         uint32_t run = 1;
@@ -383,6 +381,9 @@ uint64_t Dma::move(Channel &channel, uint64_t elements) {
             span = bus_.bus_span(channel.dest, run * dst_bytes);
         }
         if (span != nullptr) {
+            // The source is read once for the run, and only when the run is
+            // stored so: a read may take what it reads (the ADC's FIFO).
+            const uint32_t value = em == EM_FILL ? channel.src : bus_.bus_read(channel.src, 1u << src_width(ctl));
             fill(span, value, dst_bytes, run);
             channel.dest += run * dst_bytes;
         } else {

@@ -120,7 +120,7 @@ uint32_t GpioEvents::read(uint32_t address) {
     }
 }
 
-void GpioEvents::write(uint32_t address, uint32_t value, Cycles /*now*/) {
+void GpioEvents::write(uint32_t address, uint32_t value) {
     for (CpuIntBlock &block : blocks_) {
         if (block.holds(address)) {
             block.write(address, value);

@@ -45,12 +45,12 @@ public:
     // True for an address (offset from the port's base) of the event part.
     static bool holds(uint32_t offset);
     uint32_t read(uint32_t address);
-    void write(uint32_t address, uint32_t value, Cycles now);
+    void write(uint32_t address, uint32_t value);
 
     // Edges the port detected on `pins` at `now`.
     void edges(uint32_t pins, Cycles now) { raise(pins, now); }
     // Pulses waiting to be sent: when the port runs publish().
-    Cycles next_event() const { return (pending_[0] | pending_[1]) != 0 ? pending_at_ : kNever; }
+    Cycles next_event() const { return pending_at_; }
     void publish(Cycles now);
     void on_channel_event(uint32_t channel, Cycles now) override;
 
@@ -70,7 +70,7 @@ private:
     std::array<uint32_t, 2> subcfg_{};
     uint32_t published_ = 0;             // pins whose edges send a pulse (unmasked, on a connected channel)
     std::array<uint32_t, 2> pending_{};  // pulses of GEN_EVENT0/1 waiting for the port's event
-    Cycles pending_at_ = kNever;
+    Cycles pending_at_ = kNever;         // kNever while no pulse waits
 };
 
 }  // namespace vboard

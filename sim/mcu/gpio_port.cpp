@@ -314,9 +314,6 @@ uint32_t GpioPort::read(uint32_t address, Cycles now) {
         update_interrupt_line();
         return value;
     }
-    if (GpioEvents::holds(address - GPIOA_BASE)) {
-        return events_.read(address);
-    }
     switch (address - GPIOA_BASE) {
         case DOUT31_0:
             return dout_;
@@ -329,6 +326,9 @@ uint32_t GpioPort::read(uint32_t address, Cycles now) {
         case POLARITY31_16:
             return polarity31_16_;
         default:
+            if (GpioEvents::holds(address - GPIOA_BASE)) {
+                return events_.read(address);
+            }
             report_unimplemented(address, false);
             return 0;
     }
@@ -350,11 +350,7 @@ void GpioPort::write_decoded(uint32_t address, uint32_t value, Cycles now) {
     const uint32_t imask = blocks_.irq.imask(), ris = blocks_.irq.ris();
     // The line follows from update() below, when a register changed.
     if (!blocks_.write(address, value, now, [this] { reset_registers(); })) {
-        if (GpioEvents::holds(address - GPIOA_BASE)) {
-            events_.write(address, value, now);
-        } else {
-            write_data(address - GPIOA_BASE, address, value);
-        }
+        write_data(address - GPIOA_BASE, address, value);
     }
     const bool changed = dout != dout_ || doe != doe_ || polarity15_0 != polarity15_0_ ||
                          polarity31_16 != polarity31_16_ || imask != blocks_.irq.imask() || ris != blocks_.irq.ris();
@@ -410,6 +406,10 @@ void GpioPort::write_data(uint32_t offset, uint32_t address, uint32_t value) {
             polarity31_16_ = value;
             break;
         default:
+            if (GpioEvents::holds(offset)) {
+                events_.write(address, value);
+                break;
+            }
             report_unimplemented(address, true, value);
             break;
     }

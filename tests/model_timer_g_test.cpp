@@ -912,6 +912,22 @@ TEST_F(TimerGInput, APinWithoutItsInputBufferCapturesNothing) {
     EXPECT_EQ(rd(RIS), 0u);
 }
 
+// The timer sees a CCP's input only while a pin's cell selects the CCP: a
+// high input joining the CCP is a rising edge of it, leaving it a falling one.
+TEST_F(TimerGInput, APinJoiningOrLeavingTheCcpIsAnEdgeOfItsInput) {
+    pincm(kCcp0Pin, mspm0::iomux::PINCM_PC | mspm0::iomux::PINCM_INENA | mspm0::iomux::PINCM_PF_GPIO);
+    mcu.gpio().set_external(kCcp0Pin, vboard::Drive::kHigh, mcu.now());
+    wr(CCCTL_0, CCCTL_COC_CAPTURE | CCCTL_COND_RISE);
+    start(kDownFromLoad);
+    run_to(100);
+    pincm(kCcp0Pin, mspm0::iomux::PINCM_PC | mspm0::iomux::PINCM_INENA | kCcpFunction);
+    EXPECT_EQ(rd(CC_0), kLoad - 100);
+    wr(CCCTL_0, CCCTL_COC_CAPTURE | CCCTL_COND_FALL);
+    run_to(200);
+    pincm(kCcp0Pin, mspm0::iomux::PINCM_PC | mspm0::iomux::PINCM_INENA | mspm0::iomux::PINCM_PF_GPIO);
+    EXPECT_EQ(rd(CC_0), kLoad - 200);
+}
+
 // Period capture as DriverLib sets it up: each rising edge captures and
 // reloads the counter (LCOND), so CC holds the cycles since the edge before.
 TEST_F(TimerGInput, ALoadConditionRestartsTheCountAtEachEdge) {

@@ -114,6 +114,18 @@ void GpioPort::pass_ccp_inputs(uint32_t rose, uint32_t fell, Cycles now) {
     }
 }
 
+// A high input that leaves a CCP channel falls for it; one that joins a
+// channel already high rises for it (an input that rose as the cell changed
+// was passed on by latch_edges).
+void GpioPort::move_ccp_input(int pin, int old_channel, bool was_high, Cycles now) {
+    if (old_channel >= 0 && was_high) {
+        ccp_input_(old_channel, false, now);
+    }
+    if (pin_ccp(pin) >= 0 && was_high && ((din_ >> pin) & 1u) != 0) {
+        ccp_input_(pin_ccp(pin), true, now);
+    }
+}
+
 // A pin-control value asks for something the port does not model: a pin
 // function other than GPIO, one of the pin's timer CCPs or its CLK_OUT, both
 // pull resistors, or a bit with no field.
@@ -336,12 +348,18 @@ uint32_t GpioPort::read(uint32_t address, Cycles now) {
 
 void GpioPort::write_decoded(uint32_t address, uint32_t value, Cycles now) {
     if (owns_iomux(address)) {
-        uint32_t &cell = pincm_[(address - IOMUX_BASE - iomux::PINCM_OFFSET) / 4u];
+        const auto pin = static_cast<int>((address - IOMUX_BASE - iomux::PINCM_OFFSET) / 4u);
+        uint32_t &cell = pincm_[static_cast<size_t>(pin)];
         check_pincm(address, value);
         changes_ += cell != value ? 1u : 0u;
+        const int old_channel = pin_ccp(pin);
+        const bool was_high = ((din_ >> pin) & 1u) != 0;
         cell = value;
         decode_pincm();
         update(now);
+        if (pin_ccp(pin) != old_channel && ccp_input_) {
+            move_ccp_input(pin, old_channel, was_high, now);
+        }
         return;
     }
     // Compared field by field: an array copy compared as a whole stalls on

@@ -145,6 +145,7 @@ private:
     static void check_pincm(uint32_t address, uint32_t value);
     void decode_ccp();
     void pass_ccp_inputs(uint32_t rose, uint32_t fell, Cycles now);
+    void move_ccp_input(int pin, int old_channel, bool was_high, Cycles now);
     uint32_t output_values() const { return (dout_ & connected_) | ccp_high_; }
     // What moved a pin: the board or a fault from outside, or the port's own registers.
     enum class Cause : uint8_t { kOutside, kRegister };

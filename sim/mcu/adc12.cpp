@@ -60,6 +60,7 @@ void Adc12::reset_registers() {
     fifo_read_ = fifo_written_ = fifo_words_ = 0;
     next_due_ = next_result_ = 0;
     period_ = 0;
+    decode();
     update_line();
     refresh_looks();
 }
@@ -73,13 +74,20 @@ void Adc12::retime() {
 
 void Adc12::update_line() { nvic_.set_line(kIrq, blocks_.irq.mis() != 0); }
 
-unsigned Adc12::sequence_length() const {
+unsigned Adc12::count_sequence() const {
     if (!is_sequence(ctl1_)) {
         return 1;
     }
     const unsigned first = start_memory();
     const unsigned last = end_memory(ctl2_);
     return last >= first && last < kMemories ? 1u + (last - first) % kMemories : 1u;  // 1..kMemories
+}
+
+// The shape of a run, read at every conversion, from the registers that give
+// it: worked out again at every store to one of them.
+void Adc12::decode() {
+    length_ = count_sequence();
+    first_period_ = memory_period(start_memory());
 }
 
 Cycles Adc12::dma_block_end() const {
@@ -92,11 +100,8 @@ Cycles Adc12::dma_block_end() const {
 
 // When conversion `index` (from 0) of this start completes: a sequence's
 // memories may each have their own window (SCOMP0 or SCOMP1).
-Cycles Adc12::completion_of(uint64_t index) const {
+Cycles Adc12::sequence_completion_of(uint64_t index) const {
     const unsigned length = sequence_length();
-    if (length == 1) {
-        return start_ + (index + 1) * memory_period(start_memory());
-    }
     const unsigned position = static_cast<unsigned>(index % length);
     Cycles round = 0;
     Cycles offset = 0;
@@ -583,6 +588,7 @@ void Adc12::write_register(uint32_t address, uint32_t value, Cycles now) {
     if (offset >= MEMCTL0 && offset < kControlBlock && offset % 4u == 0) {
         check_control(address, offset, value);
         memctl_[(offset - MEMCTL0) / 4u] = value;
+        decode();
         retime();  // STIME picks the window
         return;
     }
@@ -603,6 +609,7 @@ void Adc12::write_register(uint32_t address, uint32_t value, Cycles now) {
             break;
         case CTL0:
             ctl0_ = value;
+            decode();
             if ((value & CTL0_ENC) == 0) {
                 converting_ = false;
             }
@@ -614,6 +621,7 @@ void Adc12::write_register(uint32_t address, uint32_t value, Cycles now) {
                 retime();  // the averaging memories' periods
             }
             ctl1_ = value & ~CTL1_SC;
+            decode();
             if ((value & (CTL1_SC | CTL1_TRIGSRC)) == CTL1_SC && (ctl0_ & CTL0_ENC) != 0 && !converting_) {
                 start(now);
             }
@@ -627,6 +635,7 @@ void Adc12::write_register(uint32_t address, uint32_t value, Cycles now) {
         case CTL2:
             check_control(address, offset, value);
             ctl2_ = value;
+            decode();
             present(dma_triggers_.ris(), 1);  // DMAEN set again with a flag held: a transfer at once
             break;
         case CLKFREQ:
@@ -637,10 +646,12 @@ void Adc12::write_register(uint32_t address, uint32_t value, Cycles now) {
             break;
         case SCOMP0:
             scomp0_ = value & 0x3FFu;
+            decode();
             retime();
             break;
         case SCOMP1:
             scomp1_ = value & 0x3FFu;
+            decode();
             retime();
             break;
         case WCLOW:

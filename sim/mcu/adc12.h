@@ -208,9 +208,15 @@ private:
     void refresh_looks();
     uint32_t read_register(uint32_t address, Cycles now);
     void write_register(uint32_t address, uint32_t value, Cycles now);
-    Cycles completion_of(uint64_t index) const;
+    // When conversion `index` (from 0) of this start completes.
+    Cycles completion_of(uint64_t index) const {
+        return length_ == 1 ? start_ + (index + 1) * first_period_ : sequence_completion_of(index);
+    }
+    Cycles sequence_completion_of(uint64_t index) const;
     Cycles dma_block_end() const;
-    unsigned sequence_length() const;
+    unsigned sequence_length() const { return length_; }
+    unsigned count_sequence() const;
+    void decode();
     // Performs the conversions finished by `now` and the transfers they
     // request; with `hold`, takes the input of the next one if its sample
     // window has ended.
@@ -283,6 +289,8 @@ private:
     Cycles event_due_ = kNever;
     uint64_t held_index_ = kEndless;  // the conversion whose input is held, if any
     uint32_t held_code_ = 0;
+    unsigned length_ = 1;      // the memories a run converts in turn (decode())
+    Cycles first_period_ = 0;  // the start memory's conversion period (decode())
     Cycles period_ = 0;        // one round of the sequence (0: to be worked out again)
     uint64_t reciprocal_ = 0;  // 2^64 - 1 divided by period_
 };

@@ -20,12 +20,6 @@ UnimplementedHandler set_unimplemented_handler(UnimplementedHandler replacement)
     return std::exchange(handler(), std::move(replacement));
 }
 
-namespace {
-uint64_t g_reports = 0;
-}
-
-uint64_t unimplemented_reports() { return g_reports; }
-
 const char *refused_register(const UnimplementedAccess &access) {
     return access.unpowered ? "register of an unpowered peripheral" : "unimplemented register";
 }
@@ -33,7 +27,7 @@ const char *refused_register(const UnimplementedAccess &access) {
 namespace {
 
 void report(const UnimplementedAccess &access) {
-    ++g_reports;
+    ++unimplemented_report_count;
     if (handler()) {
         handler()(access);
         return;

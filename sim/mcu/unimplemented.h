@@ -37,8 +37,9 @@ void report_unimplemented(uint32_t address, bool is_write, uint32_t value = 0);
 // unimplemented register is, so that no program goes on unaware.
 void report_unpowered(uint32_t address, bool is_write, uint32_t value = 0);
 // How many accesses have been reported so far (a skip of repeating firmware
-// passes must not skip one).
-uint64_t unimplemented_reports();
+// passes must not skip one). Asked at every platform call: kept inline.
+inline uint64_t unimplemented_report_count = 0;
+inline uint64_t unimplemented_reports() { return unimplemented_report_count; }
 
 // A register block of the MSPM0L1306's memory map, by the device header's
 // name and base address.

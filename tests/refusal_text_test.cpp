@@ -58,14 +58,14 @@ const Refusal kRefusals[] = {
      "a write of 0x00000004 to SCS SYST_CSR (0xE000E010), a value the SysTick model does not implement"},
     // A direction of access TI's header does not give the register.
     {0x40085020u, true, 1u, false, "a write of 0x00000001 to TIMG0 CPU_INT.IIDX (0x40085020), a read-only register"},
-    {0x41C40018u, true, 0, false, "a write of 0x00000000 to FACTORYREGION SRAMFLASH (0x41C40018), a read-only register"},
+    {0x41C40018u, true, 0, false,
+     "a write of 0x00000000 to FACTORYREGION SRAMFLASH (0x41C40018), a read-only register"},
     {0x400A1290u, false, 0, false, "a read of GPIOA DOUTSET31_0 (0x400A1290), a write-only register"},
     {0x400B032Cu, false, 0, false, "a read of SYSCTL FCCCMD (0x400B032C), a write-only register"},
     // An offset no model implements.
     {0x40005FF0u, true, 1u, false, "a write of 0x00000001 to 0x40005FF0 in ADC0, a register no model implements"},
     {0x400A1FF0u, false, 0, false, "a read of 0x400A1FF0 in GPIOA, a register no model implements"},
-    {0x400B0238u, true, 7u, false,
-     "a write of 0x00000007 to 0x400B0238 in SYSCTL, a register no model implements"},
+    {0x400B0238u, true, 7u, false, "a write of 0x00000007 to 0x400B0238 in SYSCTL, a register no model implements"},
     {0x30000000u, true, 1u, false, "a write of 0x00000001 to 0x30000000, an address where the chip has no register"},
     // A register of a peripheral whose power is off.
     {0x40005108u, true, 0, true,

@@ -24,8 +24,8 @@ using enum RegisterAccess;
 // One register, or an array of `count` of them `stride` bytes apart, named
 // `name[i]` then `member` ("DMACHAN[1].DMASA").
 struct Entry {
-    uint32_t offset;
     const char *name;
+    uint32_t offset;
     RegisterAccess access = kReadWrite;
     uint32_t count = 1;
     uint32_t stride = 4;
@@ -35,8 +35,8 @@ struct Entry {
 // The six registers of an interrupt block (CPU_INT, GEN_EVENTn, DMA_TRIG),
 // named after the block: "CPU_INT.IMASK".
 struct InterruptBlock {
-    uint32_t offset;  // of its IIDX
     const char *name;
+    uint32_t offset;  // of its IIDX
 };
 
 struct Block {
@@ -49,12 +49,12 @@ struct Block {
 };
 
 constexpr std::array<Entry, 6> kInterruptRegisters = {{
-    {0x00u, "IIDX", kReadOnly},
-    {0x08u, "IMASK"},
-    {0x10u, "RIS", kReadOnly},
-    {0x18u, "MIS", kReadOnly},
-    {0x20u, "ISET", kWriteOnly},
-    {0x28u, "ICLR", kWriteOnly},
+    {"IIDX", 0x00u, kReadOnly},
+    {"IMASK", 0x08u},
+    {"RIS", 0x10u, kReadOnly},
+    {"MIS", 0x18u, kReadOnly},
+    {"ISET", 0x20u, kWriteOnly},
+    {"ICLR", 0x28u, kWriteOnly},
 }};
 
 namespace gprcm = mspm0::gprcm;
@@ -66,170 +66,168 @@ namespace flashctl = mspm0::flashctl;
 namespace dma = mspm0::dma;
 namespace scs = mspm0::scs;
 
-constexpr Entry kPwren{gprcm::PWREN, "GPRCM.PWREN"};
-constexpr Entry kRstctl{gprcm::RSTCTL, "GPRCM.RSTCTL", kWriteOnly};
-constexpr Entry kStat{gprcm::STAT, "GPRCM.STAT", kReadOnly};
+constexpr Entry kPwren{"GPRCM.PWREN", gprcm::PWREN};
+constexpr Entry kRstctl{"GPRCM.RSTCTL", gprcm::RSTCTL, kWriteOnly};
+constexpr Entry kStat{"GPRCM.STAT", gprcm::STAT, kReadOnly};
 
 constexpr Entry kAdcRegisters[] = {
-    {adc::FSUB_0, "FSUB_0"},
+    {"FSUB_0", adc::FSUB_0},
     kPwren,
     kRstctl,
-    {adc::CLKCFG, "GPRCM.CLKCFG"},
+    {"GPRCM.CLKCFG", adc::CLKCFG},
     kStat,
-    {adc::CTL0, "CTL0"},
-    {adc::CTL1, "CTL1"},
-    {adc::CTL2, "CTL2"},
-    {adc::CLKFREQ, "CLKFREQ"},
-    {adc::SCOMP0, "SCOMP0"},
-    {adc::SCOMP1, "SCOMP1"},
-    {adc::WCLOW, "WCLOW"},
-    {adc::WCHIGH, "WCHIGH"},
-    {adc::FIFODATA, "FIFODATA", kReadOnly},
-    {adc::MEMCTL0, "MEMCTL", kReadWrite, adc::MEM_COUNT},
-    {adc::MEMRES0, "MEMRES", kReadOnly, adc::MEM_COUNT},
-    {adc::STATUS, "STATUS", kReadOnly},
+    {"CTL0", adc::CTL0},
+    {"CTL1", adc::CTL1},
+    {"CTL2", adc::CTL2},
+    {"CLKFREQ", adc::CLKFREQ},
+    {"SCOMP0", adc::SCOMP0},
+    {"SCOMP1", adc::SCOMP1},
+    {"WCLOW", adc::WCLOW},
+    {"WCHIGH", adc::WCHIGH},
+    {"FIFODATA", adc::FIFODATA, kReadOnly},
+    {"MEMCTL", adc::MEMCTL0, kReadWrite, adc::MEM_COUNT},
+    {"MEMRES", adc::MEMRES0, kReadOnly, adc::MEM_COUNT},
+    {"STATUS", adc::STATUS, kReadOnly},
 };
-constexpr InterruptBlock kAdcInterrupts[] = {{mspm0::cpu_int::IIDX, "CPU_INT"}, {adc::DMA_TRIG_IIDX, "DMA_TRIG"}};
+constexpr InterruptBlock kAdcInterrupts[] = {{"CPU_INT", mspm0::cpu_int::IIDX}, {"DMA_TRIG", adc::DMA_TRIG_IIDX}};
 
 // The results' read-only view at ADC0_SVT_BASE.
 constexpr Entry kAdcSvtRegisters[] = {
-    {adc::SVT_FIFODATA, "SVTMEM.FIFODATA", kReadOnly},
-    {adc::SVT_MEMRES0, "SVTMEM.MEMRES", kReadOnly, adc::MEM_COUNT},
+    {"SVTMEM.FIFODATA", adc::SVT_FIFODATA, kReadOnly},
+    {"SVTMEM.MEMRES", adc::SVT_MEMRES0, kReadOnly, adc::MEM_COUNT},
 };
 
 constexpr Entry kTimerRegisters[] = {
-    {timer::FSUB_0, "FSUB_0"},
-    {timer::FSUB_1, "FSUB_1"},
-    {timer::FPUB_0, "FPUB_0"},
-    {timer::FPUB_1, "FPUB_1"},
+    {"FSUB_0", timer::FSUB_0},
+    {"FSUB_1", timer::FSUB_1},
+    {"FPUB_0", timer::FPUB_0},
+    {"FPUB_1", timer::FPUB_1},
     kPwren,
     kRstctl,
     kStat,
-    {timer::CLKDIV, "CLKDIV"},
-    {timer::CLKSEL, "CLKSEL"},
-    {timer::PDBGCTL, "PDBGCTL"},
-    {timer::CCPD, "CCPD"},
-    {timer::ODIS, "ODIS"},
-    {timer::CCLKCTL, "CCLKCTL"},
-    {timer::CPS, "CPS"},
-    {timer::GCTL, "GCTL"},
-    {timer::CTR, "CTR"},
-    {timer::CTRCTL, "CTRCTL"},
-    {timer::LOAD, "LOAD"},
-    {timer::CC_0, "CC_01", kReadWrite, 2},
-    {timer::CCCTL_0, "CCCTL_01", kReadWrite, 2},
-    {timer::OCTL_0, "OCTL_01", kReadWrite, 2},
-    {timer::CCACT_0, "CCACT_01", kReadWrite, 2},
-    {timer::IFCTL_0, "IFCTL_01", kReadWrite, 2},
+    {"CLKDIV", timer::CLKDIV},
+    {"CLKSEL", timer::CLKSEL},
+    {"PDBGCTL", timer::PDBGCTL},
+    {"CCPD", timer::CCPD},
+    {"ODIS", timer::ODIS},
+    {"CCLKCTL", timer::CCLKCTL},
+    {"CPS", timer::CPS},
+    {"GCTL", timer::GCTL},
+    {"CTR", timer::CTR},
+    {"CTRCTL", timer::CTRCTL},
+    {"LOAD", timer::LOAD},
+    {"CC_01", timer::CC_0, kReadWrite, 2},
+    {"CCCTL_01", timer::CCCTL_0, kReadWrite, 2},
+    {"OCTL_01", timer::OCTL_0, kReadWrite, 2},
+    {"CCACT_01", timer::CCACT_0, kReadWrite, 2},
+    {"IFCTL_01", timer::IFCTL_0, kReadWrite, 2},
 };
-constexpr InterruptBlock kTimerInterrupts[] = {{mspm0::cpu_int::IIDX, "CPU_INT"},
-                                               {timer::GEN_EVENT0_IIDX, "GEN_EVENT0"},
-                                               {timer::GEN_EVENT1_IIDX, "GEN_EVENT1"}};
+constexpr InterruptBlock kTimerInterrupts[] = {
+    {"CPU_INT", mspm0::cpu_int::IIDX}, {"GEN_EVENT0", timer::GEN_EVENT0_IIDX}, {"GEN_EVENT1", timer::GEN_EVENT1_IIDX}};
 
 constexpr Entry kGpioRegisters[] = {
-    {gpio::FSUB_0, "FSUB_0"},
-    {gpio::FSUB_1, "FSUB_1"},
-    {gpio::FPUB_0, "FPUB_0"},
-    {gpio::FPUB_1, "FPUB_1"},
+    {"FSUB_0", gpio::FSUB_0},
+    {"FSUB_1", gpio::FSUB_1},
+    {"FPUB_0", gpio::FPUB_0},
+    {"FPUB_1", gpio::FPUB_1},
     kPwren,
     kRstctl,
     kStat,
-    {gpio::DOUT31_0, "DOUT31_0"},
-    {gpio::DOUTSET31_0, "DOUTSET31_0", kWriteOnly},
-    {gpio::DOUTCLR31_0, "DOUTCLR31_0", kWriteOnly},
-    {gpio::DOUTTGL31_0, "DOUTTGL31_0", kWriteOnly},
-    {gpio::DOE31_0, "DOE31_0"},
-    {gpio::DOESET31_0, "DOESET31_0", kWriteOnly},
-    {gpio::DOECLR31_0, "DOECLR31_0", kWriteOnly},
-    {gpio::DIN31_0, "DIN31_0", kReadOnly},
-    {gpio::POLARITY15_0, "POLARITY15_0"},
-    {gpio::POLARITY31_16, "POLARITY31_16"},
-    {gpio::SUB0CFG, "SUB0CFG"},
-    {gpio::SUB1CFG, "SUB1CFG"},
+    {"DOUT31_0", gpio::DOUT31_0},
+    {"DOUTSET31_0", gpio::DOUTSET31_0, kWriteOnly},
+    {"DOUTCLR31_0", gpio::DOUTCLR31_0, kWriteOnly},
+    {"DOUTTGL31_0", gpio::DOUTTGL31_0, kWriteOnly},
+    {"DOE31_0", gpio::DOE31_0},
+    {"DOESET31_0", gpio::DOESET31_0, kWriteOnly},
+    {"DOECLR31_0", gpio::DOECLR31_0, kWriteOnly},
+    {"DIN31_0", gpio::DIN31_0, kReadOnly},
+    {"POLARITY15_0", gpio::POLARITY15_0},
+    {"POLARITY31_16", gpio::POLARITY31_16},
+    {"SUB0CFG", gpio::SUB0CFG},
+    {"SUB1CFG", gpio::SUB1CFG},
 };
-constexpr InterruptBlock kGpioInterrupts[] = {{mspm0::cpu_int::IIDX, "CPU_INT"},
-                                              {gpio::GEN_EVENT0_IIDX, "GEN_EVENT0"},
-                                              {gpio::GEN_EVENT1_IIDX, "GEN_EVENT1"}};
+constexpr InterruptBlock kGpioInterrupts[] = {
+    {"CPU_INT", mspm0::cpu_int::IIDX}, {"GEN_EVENT0", gpio::GEN_EVENT0_IIDX}, {"GEN_EVENT1", gpio::GEN_EVENT1_IIDX}};
 
 // PINCM[0] is the device header's IOMUX_PINCM1.
 constexpr Entry kIomuxRegisters[] = {
-    {mspm0::iomux::PINCM_OFFSET, "SECCFG.PINCM", kReadWrite, mspm0::iomux::PIN_COUNT},
+    {"SECCFG.PINCM", mspm0::iomux::PINCM_OFFSET, kReadWrite, mspm0::iomux::PIN_COUNT},
 };
 
 constexpr Entry kSysctlRegisters[] = {
-    {sysctl::SYSOSCCFG, "SYSOSCCFG"},
-    {sysctl::MCLKCFG, "MCLKCFG"},
-    {sysctl::GENCLKCFG, "GENCLKCFG"},
-    {sysctl::GENCLKEN, "GENCLKEN"},
-    {sysctl::PMODECFG, "PMODECFG"},
-    {sysctl::FCC, "FCC", kReadOnly},
-    {sysctl::CLKSTATUS, "CLKSTATUS", kReadOnly},
-    {sysctl::SYSSTATUS, "SYSSTATUS", kReadOnly},
-    {sysctl::RSTCAUSE, "RSTCAUSE", kReadOnly},
-    {sysctl::BORTHRESHOLD, "BORTHRESHOLD"},
-    {sysctl::SHDNIOREL, "SHDNIOREL", kWriteOnly},
-    {sysctl::FCCCMD, "FCCCMD", kWriteOnly},
-    {sysctl::SHUTDNSTORE0, "SHUTDNSTORE0"},
-    {sysctl::SHUTDNSTORE0 + 4u, "SHUTDNSTORE1"},
-    {sysctl::SHUTDNSTORE0 + 8u, "SHUTDNSTORE2"},
-    {sysctl::SHUTDNSTORE0 + 12u, "SHUTDNSTORE3"},
+    {"SYSOSCCFG", sysctl::SYSOSCCFG},
+    {"MCLKCFG", sysctl::MCLKCFG},
+    {"GENCLKCFG", sysctl::GENCLKCFG},
+    {"GENCLKEN", sysctl::GENCLKEN},
+    {"PMODECFG", sysctl::PMODECFG},
+    {"FCC", sysctl::FCC, kReadOnly},
+    {"CLKSTATUS", sysctl::CLKSTATUS, kReadOnly},
+    {"SYSSTATUS", sysctl::SYSSTATUS, kReadOnly},
+    {"RSTCAUSE", sysctl::RSTCAUSE, kReadOnly},
+    {"BORTHRESHOLD", sysctl::BORTHRESHOLD},
+    {"SHDNIOREL", sysctl::SHDNIOREL, kWriteOnly},
+    {"FCCCMD", sysctl::FCCCMD, kWriteOnly},
+    {"SHUTDNSTORE0", sysctl::SHUTDNSTORE0},
+    {"SHUTDNSTORE1", sysctl::SHUTDNSTORE0 + 4u},
+    {"SHUTDNSTORE2", sysctl::SHUTDNSTORE0 + 8u},
+    {"SHUTDNSTORE3", sysctl::SHUTDNSTORE0 + 12u},
 };
 
 constexpr Entry kFlashctlRegisters[] = {
-    {flashctl::CMDEXEC, "CMDEXEC"},
-    {flashctl::CMDTYPE, "CMDTYPE"},
-    {flashctl::CMDCTL, "CMDCTL"},
-    {flashctl::CMDADDR, "CMDADDR"},
-    {flashctl::CMDBYTEN, "CMDBYTEN"},
-    {flashctl::CMDDATA0, "CMDDATA0"},
-    {flashctl::CMDDATA1, "CMDDATA1"},
-    {flashctl::CMDDATAECC0, "CMDDATAECC0"},
-    {flashctl::CMDWEPROTA, "CMDWEPROTA"},
-    {flashctl::CMDWEPROTB, "CMDWEPROTB"},
-    {flashctl::CMDWEPROTC, "CMDWEPROTC"},
-    {flashctl::CMDWEPROTNM, "CMDWEPROTNM"},
-    {flashctl::CMDWEPROTTR, "CMDWEPROTTR"},
-    {flashctl::CMDWEPROTEN, "CMDWEPROTEN"},
-    {flashctl::STATCMD, "STATCMD", kReadOnly},
+    {"CMDEXEC", flashctl::CMDEXEC},
+    {"CMDTYPE", flashctl::CMDTYPE},
+    {"CMDCTL", flashctl::CMDCTL},
+    {"CMDADDR", flashctl::CMDADDR},
+    {"CMDBYTEN", flashctl::CMDBYTEN},
+    {"CMDDATA0", flashctl::CMDDATA0},
+    {"CMDDATA1", flashctl::CMDDATA1},
+    {"CMDDATAECC0", flashctl::CMDDATAECC0},
+    {"CMDWEPROTA", flashctl::CMDWEPROTA},
+    {"CMDWEPROTB", flashctl::CMDWEPROTB},
+    {"CMDWEPROTC", flashctl::CMDWEPROTC},
+    {"CMDWEPROTNM", flashctl::CMDWEPROTNM},
+    {"CMDWEPROTTR", flashctl::CMDWEPROTTR},
+    {"CMDWEPROTEN", flashctl::CMDWEPROTEN},
+    {"STATCMD", flashctl::STATCMD, kReadOnly},
 };
 
 constexpr Entry kCpussRegisters[] = {
-    {mspm0::cpuss::INT_GROUP1_IIDX, "INT_GROUP[1].IIDX", kReadOnly},
-    {mspm0::cpuss::CTL, "CTL"},
+    {"INT_GROUP[1].IIDX", mspm0::cpuss::INT_GROUP1_IIDX, kReadOnly},
+    {"CTL", mspm0::cpuss::CTL},
 };
 
 constexpr Entry kDmaRegisters[] = {
-    {dma::DMAPRIO, "DMAPRIO"},
-    {dma::DMATCTL0, "DMATRIG", kReadWrite, dma::CHANNEL_COUNT, 4u, ".DMATCTL"},
-    {dma::DMACTL0, "DMACHAN", kReadWrite, dma::CHANNEL_COUNT, dma::CHANNEL_STRIDE, ".DMACTL"},
-    {dma::DMASA0, "DMACHAN", kReadWrite, dma::CHANNEL_COUNT, dma::CHANNEL_STRIDE, ".DMASA"},
-    {dma::DMADA0, "DMACHAN", kReadWrite, dma::CHANNEL_COUNT, dma::CHANNEL_STRIDE, ".DMADA"},
-    {dma::DMASZ0, "DMACHAN", kReadWrite, dma::CHANNEL_COUNT, dma::CHANNEL_STRIDE, ".DMASZ"},
+    {"DMAPRIO", dma::DMAPRIO},
+    {"DMATRIG", dma::DMATCTL0, kReadWrite, dma::CHANNEL_COUNT, 4u, ".DMATCTL"},
+    {"DMACHAN", dma::DMACTL0, kReadWrite, dma::CHANNEL_COUNT, dma::CHANNEL_STRIDE, ".DMACTL"},
+    {"DMACHAN", dma::DMASA0, kReadWrite, dma::CHANNEL_COUNT, dma::CHANNEL_STRIDE, ".DMASA"},
+    {"DMACHAN", dma::DMADA0, kReadWrite, dma::CHANNEL_COUNT, dma::CHANNEL_STRIDE, ".DMADA"},
+    {"DMACHAN", dma::DMASZ0, kReadWrite, dma::CHANNEL_COUNT, dma::CHANNEL_STRIDE, ".DMASZ"},
 };
-constexpr InterruptBlock kDmaInterrupts[] = {{mspm0::cpu_int::IIDX, "CPU_INT"}};
+constexpr InterruptBlock kDmaInterrupts[] = {{"CPU_INT", mspm0::cpu_int::IIDX}};
 
 constexpr Entry kFactoryRegisters[] = {
-    {mspm0::factoryregion::SRAMFLASH, "SRAMFLASH", kReadOnly},
+    {"SRAMFLASH", mspm0::factoryregion::SRAMFLASH, kReadOnly},
 };
 
 // The system control space by the ARMv6-M reference manual's names, as
 // offsets from SCS_BASE.
 constexpr uint32_t kScs = mspm0::SCS_BASE;
 constexpr Entry kSysTickRegisters[] = {
-    {scs::SYST_CSR - kScs, "SYST_CSR"},
-    {scs::SYST_RVR - kScs, "SYST_RVR"},
-    {scs::SYST_CVR - kScs, "SYST_CVR"},
+    {"SYST_CSR", scs::SYST_CSR - kScs},
+    {"SYST_RVR", scs::SYST_RVR - kScs},
+    {"SYST_CVR", scs::SYST_CVR - kScs},
 };
 constexpr Entry kNvicRegisters[] = {
-    {scs::NVIC_ISER - kScs, "NVIC_ISER"},
-    {scs::NVIC_ICER - kScs, "NVIC_ICER"},
-    {scs::NVIC_ISPR - kScs, "NVIC_ISPR"},
-    {scs::NVIC_ICPR - kScs, "NVIC_ICPR"},
-    {scs::NVIC_IPR0 - kScs, "NVIC_IPR", kReadWrite, 8},
-    {scs::SCB_ICSR - kScs, "SCB_ICSR"},
-    {scs::SCB_SCR - kScs, "SCB_SCR"},
-    {scs::SCB_SHPR2 - kScs, "SCB_SHPR2"},
-    {scs::SCB_SHPR3 - kScs, "SCB_SHPR3"},
+    {"NVIC_ISER", scs::NVIC_ISER - kScs},
+    {"NVIC_ICER", scs::NVIC_ICER - kScs},
+    {"NVIC_ISPR", scs::NVIC_ISPR - kScs},
+    {"NVIC_ICPR", scs::NVIC_ICPR - kScs},
+    {"NVIC_IPR", scs::NVIC_IPR0 - kScs, kReadWrite, 8},
+    {"SCB_ICSR", scs::SCB_ICSR - kScs},
+    {"SCB_SCR", scs::SCB_SCR - kScs},
+    {"SCB_SHPR2", scs::SCB_SHPR2 - kScs},
+    {"SCB_SHPR3", scs::SCB_SHPR3 - kScs},
 };
 
 constexpr uint32_t kPage = 0x2000u;

@@ -16,9 +16,9 @@ namespace vboard {
 enum class RegisterAccess { kReadWrite, kReadOnly, kWriteOnly };
 
 struct RegisterName {
-    std::string block;     // the register block, as the device header names it ("ADC0", "SYSCTL")
-    std::string name;      // the register in it ("CTL2", "MEMCTL[3]", "CPU_INT.IMASK")
-    const char *model;     // the model that implements it ("the ADC model")
+    std::string block;  // the register block, as the device header names it ("ADC0", "SYSCTL")
+    std::string name;   // the register in it ("CTL2", "MEMCTL[3]", "CPU_INT.IMASK")
+    const char *model;  // the model that implements it ("the ADC model")
     RegisterAccess access;
 };
 

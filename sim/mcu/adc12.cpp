@@ -296,7 +296,7 @@ uint32_t Adc12::read_back(uint32_t stored) const {
 // Conversion `index` of this start: its memory, and the result slot it loads
 // (the memory's own, or the FIFO's next).
 void Adc12::convert_one(uint64_t index) {
-    const unsigned memory = start_memory() + static_cast<unsigned>(index % sequence_length());
+    const unsigned memory = memory_of(index);
     const unsigned slot = fifo_mode() ? static_cast<unsigned>(index % kMemories) : memory;
     load(slot, memory, code_of(index));
     if (fifo_mode()) {
@@ -312,7 +312,7 @@ uint32_t Adc12::code_of(uint64_t index) {
     if (held_index_ == index) {
         return held_code_;
     }
-    const unsigned memory = start_memory() + static_cast<unsigned>(index % sequence_length());
+    const unsigned memory = memory_of(index);
     const uint32_t channel = memctl_[memory] & MEMCTL_CHANSEL_MASK;
     const unsigned drop = 12u - result_bits();
     if (!averages(memctl_[memory], ctl1_)) {

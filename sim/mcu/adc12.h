@@ -215,6 +215,11 @@ private:
     Cycles sequence_completion_of(uint64_t index) const;
     Cycles dma_block_end() const;
     unsigned sequence_length() const { return length_; }
+    // The memory conversion `index` of this start converts (a single memory
+    // needs no division: this runs at every conversion).
+    unsigned memory_of(uint64_t index) const {
+        return start_memory() + (length_ == 1 ? 0u : static_cast<unsigned>(index % length_));
+    }
     unsigned count_sequence() const;
     void decode();
     // Performs the conversions finished by `now` and the transfers they

@@ -489,8 +489,11 @@ uint32_t Adc12::dma_read(uint32_t address, unsigned bytes) {
 
 uint32_t Adc12::read(uint32_t address, Cycles now) {
     sync(now);
+    const uint32_t raised = blocks_.irq.ris();
     const uint32_t value = read_register(address, now);
-    refresh_looks();  // a read may take an interrupt source off
+    if (blocks_.irq.ris() != raised) {
+        refresh_looks();  // an interrupt source taken off may rise again
+    }
     return value;
 }
 
@@ -634,8 +637,11 @@ void Adc12::write_register(uint32_t address, uint32_t value, Cycles now) {
             break;
         case CTL2:
             check_control(address, offset, value);
+            if (((ctl2_ ^ value) & (CTL2_STARTADD_MASK | CTL2_ENDADD_MASK)) != 0) {
+                ctl2_ = value;
+                decode();  // not at every DMAEN store
+            }
             ctl2_ = value;
-            decode();
             present(dma_triggers_.ris(), 1);  // DMAEN set again with a flag held: a transfer at once
             break;
         case CLKFREQ:

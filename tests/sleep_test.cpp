@@ -208,6 +208,27 @@ void expect_one_wake_up(Board &board, const std::function<uint64_t()> &work) {
     EXPECT_EQ(board.mcu().read32(kStarts), 2u);
 }
 
+// With SLEEPONEXIT the return from a handler to thread mode is the sleep
+// that shuts the device down.
+TEST(SleepDeep, OnExitIntoShutdownStopsTheCoreUntilTheWakeUpPinStartsItAgain) {
+    ThumbProgram p;
+    vboard::testing::emit_store(p, Store{kWakePincm, kWakeCell});
+    p.load(3, kStarts);
+    p.ldr(0, 3, 0);
+    p.adds(0, 1);
+    p.str(0, 3, 0);
+    vboard::testing::emit_store(p, Store{kPmodecfg, mspm0::sysctl::PMODECFG_DSLEEP_SHUTDOWN});
+    vboard::testing::emit_timer_set_up(p);
+    vboard::testing::emit_store(p, Store{scs::SCB_SCR, scs::SCB_SCR_SLEEPDEEP | scs::SCB_SCR_SLEEPONEXIT});
+    vboard::testing::emit_store(p, kTimerStart);  // its first load event at once
+    const uint32_t spin = p.here();
+    p.b(spin);
+    vboard::testing::emit_timer_handler(p);
+    std::unique_ptr<Board> board = image_board(p.write("shutdown_on_exit"));
+    expect_one_wake_up(*board, [&board] { return board->emulator()->instructions(); });
+    EXPECT_EQ(handlers(*board), 2u) << "one handler before each SHUTDOWN";
+}
+
 TEST(SleepDeep, IntoShutdownStopsTheCoreUntilTheWakeUpPinStartsItAgain) {
     for (const Instruction sleep : {Instruction::kWfi, Instruction::kWfe}) {
         ThumbProgram p;

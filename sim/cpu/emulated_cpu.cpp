@@ -401,7 +401,7 @@ bool EmulatedCpu::ended_at_hint() {
 
 void EmulatedCpu::sleep(Sleep kind, uint32_t pc) {
     sleeping_ = begin_sleep(kind, " at " + hex(pc));
-    if (halted()) {
+    if (halted() || shut_down()) {
         note_stack();
         stop_slice();
     }
@@ -831,7 +831,11 @@ void EmulatedCpu::after_access() {
         return;
     }
     if (deadline_ != 0) {
-        deadline_ = std::max(std::min(mcu_.next_event(), stop_at_), cpu_time_ + 1);
+        // An event the access scheduled may fall due at once; the slice still
+        // runs on to the next block, but never past the run's end: a loop that
+        // touches a register in every block would otherwise keep the slice
+        // open for good.
+        deadline_ = std::max(std::min(mcu_.next_event(), stop_at_), std::min(cpu_time_ + 1, stop_at_));
     }
     if (!mcu_.nvic().any_pending_enabled()) {
         return;  // the common case, without a register read from the engine

@@ -296,7 +296,7 @@ uint32_t Adc12::read_back(uint32_t stored) const {
 // Conversion `index` of this start: its memory, and the result slot it loads
 // (the memory's own, or the FIFO's next).
 void Adc12::convert_one(uint64_t index) {
-    const unsigned memory = start_memory() + static_cast<unsigned>(index % sequence_length());
+    const unsigned memory = memory_of(index);
     const unsigned slot = fifo_mode() ? static_cast<unsigned>(index % kMemories) : memory;
     load(slot, memory, code_of(index));
     if (fifo_mode()) {
@@ -312,7 +312,7 @@ uint32_t Adc12::code_of(uint64_t index) {
     if (held_index_ == index) {
         return held_code_;
     }
-    const unsigned memory = start_memory() + static_cast<unsigned>(index % sequence_length());
+    const unsigned memory = memory_of(index);
     const uint32_t channel = memctl_[memory] & MEMCTL_CHANSEL_MASK;
     const unsigned drop = 12u - result_bits();
     if (!averages(memctl_[memory], ctl1_)) {
@@ -489,8 +489,11 @@ uint32_t Adc12::dma_read(uint32_t address, unsigned bytes) {
 
 uint32_t Adc12::read(uint32_t address, Cycles now) {
     sync(now);
+    const uint32_t raised = blocks_.irq.ris();
     const uint32_t value = read_register(address, now);
-    refresh_looks();  // a read may take an interrupt source off
+    if (blocks_.irq.ris() != raised) {
+        refresh_looks();  // an interrupt source taken off may rise again
+    }
     return value;
 }
 
@@ -634,8 +637,11 @@ void Adc12::write_register(uint32_t address, uint32_t value, Cycles now) {
             break;
         case CTL2:
             check_control(address, offset, value);
+            if (((ctl2_ ^ value) & (CTL2_STARTADD_MASK | CTL2_ENDADD_MASK)) != 0) {
+                ctl2_ = value;
+                decode();  // not at every DMAEN store
+            }
             ctl2_ = value;
-            decode();
             present(dma_triggers_.ris(), 1);  // DMAEN set again with a flag held: a transfer at once
             break;
         case CLKFREQ:

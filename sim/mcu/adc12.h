@@ -215,6 +215,11 @@ private:
     Cycles sequence_completion_of(uint64_t index) const;
     Cycles dma_block_end() const;
     unsigned sequence_length() const { return length_; }
+    // The memory conversion `index` of this start converts (a single memory
+    // needs no division: this runs at every conversion).
+    unsigned memory_of(uint64_t index) const {
+        return start_memory() + (length_ == 1 ? 0u : static_cast<unsigned>(index % length_));
+    }
     unsigned count_sequence() const;
     void decode();
     // Performs the conversions finished by `now` and the transfers they
@@ -251,16 +256,29 @@ private:
     Nvic &nvic_;
     Dma &dma_;
     AnalogInput &input_;
-    uint32_t clkcfg_ = 0;
+    // What every look at the conversions reads, together (a few cache lines:
+    // a look comes at nearly every platform call, the rest seldom).
+    // When sync(), follow() and before_event() have work (kNever: none);
+    // refresh_looks() works them out after every change they depend on.
+    Cycles sync_due_ = kNever;
+    Cycles follow_due_ = kNever;
+    Cycles event_due_ = kNever;
+    bool defer_unseen_ = false;
+    bool converting_ = false;
+    unsigned length_ = 1;  // the memories a run converts in turn (decode())
+    Cycles start_ = 0;
+    uint64_t done_ = 0;
+    uint64_t total_ = kEndless;       // conversions of this start (the repeat modes: endless)
+    Cycles next_due_ = 0;             // the next sample window's end or result (0: unknown)
+    Cycles next_result_ = 0;          // the next result (0: unknown)
+    Cycles first_period_ = 0;         // the start memory's conversion period (decode())
+    Cycles period_ = 0;               // one round of the sequence (0: to be worked out again)
+    uint64_t reciprocal_ = 0;         // 2^64 - 1 divided by period_
+    uint64_t held_index_ = kEndless;  // the conversion whose input is held, if any
+    uint32_t held_code_ = 0;
     uint32_t ctl0_ = 0;
     uint32_t ctl1_ = 0;
     uint32_t ctl2_ = 0;
-    uint32_t clkfreq_ = 0;
-    uint32_t scomp0_ = 0;
-    uint32_t scomp1_ = 0;
-    uint32_t wclow_ = 0;
-    uint32_t wchigh_ = 0;
-    uint32_t fsub0_ = 0;  // the event channel a trigger comes on (0: none)
     std::array<uint32_t, kMemories> memctl_{};
     std::array<uint32_t, kMemories> memres_{};
     // The CPU interrupts: the FIFO's overflow and underflow, the window's
@@ -272,27 +290,16 @@ private:
     // The DMA trigger block, of the same shape: MEMRESIFG0..3 only.
     CpuIntBlock dma_triggers_{mspm0::ADC0_BASE + mspm0::adc12::DMA_TRIG_IIDX,
                               ((1u << kMemories) - 1u) * mspm0::adc12::INT_MEMRESIFG0};
-    bool defer_unseen_ = false;
-    bool converting_ = false;
-    Cycles start_ = 0;
-    uint64_t done_ = 0;
-    uint64_t total_ = kEndless;  // conversions of this start (the repeat modes: endless)
     uint64_t fifo_read_ = 0;     // results taken from (or lost to) the FIFO so far
     uint64_t fifo_written_ = 0;  // results loaded into it, those skipped unread counted
     uint64_t fifo_words_ = 0;    // FIFODATA transfers the DMA was asked for and waits to make
-    Cycles next_due_ = 0;        // the next sample window's end or result (0: unknown)
-    Cycles next_result_ = 0;     // the next result (0: unknown)
-    // When sync(), follow() and before_event() have work (kNever: none);
-    // refresh_looks() works them out after every change they depend on.
-    Cycles sync_due_ = kNever;
-    Cycles follow_due_ = kNever;
-    Cycles event_due_ = kNever;
-    uint64_t held_index_ = kEndless;  // the conversion whose input is held, if any
-    uint32_t held_code_ = 0;
-    unsigned length_ = 1;      // the memories a run converts in turn (decode())
-    Cycles first_period_ = 0;  // the start memory's conversion period (decode())
-    Cycles period_ = 0;        // one round of the sequence (0: to be worked out again)
-    uint64_t reciprocal_ = 0;  // 2^64 - 1 divided by period_
+    uint32_t clkcfg_ = 0;
+    uint32_t clkfreq_ = 0;
+    uint32_t scomp0_ = 0;
+    uint32_t scomp1_ = 0;
+    uint32_t wclow_ = 0;
+    uint32_t wchigh_ = 0;
+    uint32_t fsub0_ = 0;  // the event channel a trigger comes on (0: none)
 };
 
 }  // namespace vboard

@@ -41,9 +41,10 @@ public:
     uint64_t conversions = 0;
 };
 
-class Board {
+// The MCU, powered, with that input, the ADC deferring or not.
+class Rig {
 public:
-    explicit Board(bool defer) {
+    explicit Rig(bool defer) {
         input.mcu = &mcu;
         vboard::testing::power_up_peripherals(mcu);
         mcu.adc().defer_unseen(defer);
@@ -57,12 +58,12 @@ public:
 };
 
 // How the input changes: announced by its owner, or by the pin it follows.
-using Change = std::function<void(Board &)>;
-const Change kAnnounced = [](Board &b) {
+using Change = std::function<void(Rig &)>;
+const Change kAnnounced = [](Rig &b) {
     b.mcu.adc().input_changing(b.mcu.now());
     b.input.announced = 2222;
 };
-const Change kByThePin = [](Board &b) { b.mcu.gpio().set_external(kPin, Drive::kHigh, b.mcu.now()); };
+const Change kByThePin = [](Rig &b) { b.mcu.gpio().set_external(kPin, Drive::kHigh, b.mcu.now()); };
 
 constexpr Cycles kWindowEnd = 8 * 8;  // SCOMP0 8, divider 8
 constexpr Cycles kNoRead = 0;
@@ -86,7 +87,7 @@ class DeferredHold : public ::testing::TestWithParam<HoldCase> {};
 
 TEST_P(DeferredHold, TheResultIsTheInputAsTheSampleWindowEnded) {
     for (const Change &change : {kAnnounced, kByThePin}) {
-        Board b{true};
+        Rig b{true};
         b.write(SCOMP0, 8);
         b.write(CTL1, CTL1_CONSEQ_SINGLE);
         b.write(CTL0, CTL0_PWRDN | CTL0_ENC | (3u << CTL0_SCLKDIV_SHIFT));
@@ -127,7 +128,7 @@ struct Seen {
 // input moved by its pin between blocks and inside them, SysTick's events
 // and the board's stimuli on the way, time moving in uneven steps.
 Seen run_the_pattern(bool defer, uint32_t step, uint32_t imask) {
-    Board b{defer};
+    Rig b{defer};
     b.input.step = step;
     ResultLog ram;
     b.mcu.set_ram(&ram);
@@ -198,7 +199,7 @@ INSTANTIATE_TEST_SUITE_P(Inputs, DeferredPattern,
 // The point of deferring: repeated conversions nothing looks at are not
 // worked out one by one while time moves in small steps.
 TEST(Deferral, ConvertsOnlyWhatIsSeen) {
-    Board b{true};
+    Rig b{true};
     b.write(SCOMP0, 3);
     b.write(CTL0, CTL0_PWRDN | CTL0_ENC);
     b.write(CTL1, CTL1_CONSEQ_REPEATSINGLE | CTL1_SC);

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "mcu/mcu.h"
@@ -253,6 +254,9 @@ protected:
             }
         });
         mcu.write32(mspm0::IOMUX_BASE + mspm0::iomux::pincm_offset(kPin), mspm0::iomux::PINCM_PC | 6u);
+        mcu.power().on_undrawn_clk_out([this](Cycles now, vboard::ClockPeriod period) {
+            undrawn.push_back({now, period});
+        });
     }
     void enable(uint32_t genclkcfg) {
         mcu.write32(sysctl(GENCLKCFG), genclkcfg);
@@ -261,12 +265,14 @@ protected:
     }
 
     std::vector<Cycles> edges;
+    std::vector<std::pair<Cycles, vboard::ClockPeriod>> undrawn;  // what the listener was told
     Cycles start = 0;
 };
 
 TEST_F(ClkOut, CarriesLfclkDividedOnItsPinEdgeByEdge) {
     enable(GENCLKCFG_EXCLKSRC_LFCLK | GENCLKCFG_EXCLKDIVEN | (1u << GENCLKCFG_EXCLKDIVVAL_SHIFT));  // /4: 8192 Hz
     run_for(vboard::ms(10));
+    EXPECT_TRUE(undrawn.empty()) << "drawn edge by edge: nothing to tell";
     ASSERT_EQ(edges.size(), 163u);  // 10 ms x 16384 half periods a second
     for (size_t n = 0; n < edges.size(); ++n) {
         // Half period n + 1 of 1953.125 cycles, to the first cycle at or after it.
@@ -282,6 +288,8 @@ TEST_F(ClkOut, FollowsUlpclkIntoStandbyAndBack) {
     enable(GENCLKCFG_EXCLKSRC_ULPCLK | GENCLKCFG_EXCLKDIVEN | (7u << GENCLKCFG_EXCLKDIVVAL_SHIFT));  // /16
     EXPECT_EQ(mcu.power().clk_out_period(), (vboard::ClockPeriod{16, 1}));
     EXPECT_FALSE(mcu.power().clk_out_toggles()) << "2 MHz: faster than the edges the model makes";
+    ASSERT_EQ(undrawn.size(), 1u) << "a clock the pin does not show is told of";
+    EXPECT_EQ(undrawn[0].second, (vboard::ClockPeriod{16, 1}));
     run_for(1000);
     EXPECT_TRUE(edges.empty());
     ASSERT_EQ(deep_sleep(), "");
@@ -296,6 +304,8 @@ TEST_F(ClkOut, FollowsUlpclkIntoStandbyAndBack) {
     EXPECT_FALSE(mcu.gpio().level(kPin));
     run_for(vboard::ms(1));
     EXPECT_EQ(edges.size(), 4u) << "2 MHz again";
+    ASSERT_EQ(undrawn.size(), 2u) << "told again at the wake-up, not while STANDBY drew it";
+    EXPECT_EQ(undrawn[1].first, asleep + vboard::ms(1));
 }
 
 TEST_F(ClkOut, HoldsThePinLowWhileItsSourceStopsInTheMode) {

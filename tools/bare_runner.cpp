@@ -73,6 +73,8 @@ public:
             [this](Cycles t, uint32_t old_levels, uint32_t new_levels) { pins_changed(t, old_levels, new_levels); });
         board_.mcu().on_shutdown(
             [this](Cycles t, bool woke, uint32_t pins, uint32_t levels) { shutdown_changed(t, woke, pins, levels); });
+        board_.mcu().power().on_undrawn_clk_out(
+            [this](Cycles t, vboard::ClockPeriod period) { clk_out_undrawn(t, period); });
     }
 
     RunResult run() {
@@ -126,6 +128,21 @@ private:
 
     // SHUTDOWN and the wake-ups from it, with the pins and levels that wake it
     // (or woke it).
+    // A CLK_OUT too fast for the models' edges: the program runs on, but a
+    // pin that reads low where the chip has a clock must not pass unsaid.
+    void clk_out_undrawn(Cycles t, vboard::ClockPeriod period) {
+        const double hz =
+            static_cast<double>(vboard::kCpuHz) * static_cast<double>(period.den) / static_cast<double>(period.num);
+        Event e{t,
+                "clk_out",
+                fmt::format("CLK_OUT at {:.0f} Hz: faster than the virtual MCU draws a clock edge by edge "
+                            "(1 MHz), so its pins read low",
+                            hz),
+                {{"hz", hz}}};
+        e.warning = true;
+        emit(e);
+    }
+
     void shutdown_changed(Cycles t, bool woke, uint32_t pins, uint32_t levels) {
         std::string named;
         for (int pin = 0; pin < kBarePins; ++pin) {

@@ -56,6 +56,8 @@ void SysctlPower::reset(Cycles now) {
     mode_ = PowerMode::kRun;
     set_clocks(mode_);
     toggling_ = false;
+    undrawn_ = false;
+    undrawn_period_ = ClockPeriod{};
     half_period_ = ClockPeriod{};
     level_ = false;
     next_edge_ = kNever;
@@ -250,9 +252,15 @@ void SysctlPower::restart_clk_out(Cycles now) {
     const std::optional<ClockPeriod> period = clk_out_period();
     const bool toggles = period && period->num >= kClkOutEdgeLimit * period->den;
     const ClockPeriod half = toggles ? ClockPeriod{period->num, 2u * period->den} : ClockPeriod{};
-    if (toggles == toggling_ && half == half_period_) {
+    if (toggles == toggling_ && half == half_period_ && undrawn_ == (period && !toggles)) {
         return;
     }
+    const bool undrawn = period && !toggles;
+    if (undrawn && (!undrawn_ || *period != undrawn_period_) && undrawn_listener_) {
+        undrawn_listener_(now, *period);
+    }
+    undrawn_ = undrawn;
+    undrawn_period_ = undrawn ? *period : ClockPeriod{};
     toggling_ = toggles;
     half_period_ = half;
     origin_ = now;

@@ -33,11 +33,12 @@
 // over wherever its frequency changes (an enable, a new setting, a power
 // mode). An edge is an event, so a clock faster than kClkOutEdgeLimit
 // (1 MHz: SYSOSC or ULPCLK at 32 MHz divided by less than 32) is not toggled
-// edge by edge: the pin stays low and clk_out_period() still says what
-// runs. A source that does not run in the mode, or a disabled block, holds
-// the pin low.
+// edge by edge: the pin stays low, clk_out_period() still says what
+// runs, and the listener of on_undrawn_clk_out() is told. A source that does not run in the mode, or a disabled block,
+// holds the pin low.
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <optional>
 
 #include "mcu/event_source.h"
@@ -81,6 +82,11 @@ public:
     // CLK_OUT's period while the block is enabled and its source runs.
     std::optional<ClockPeriod> clk_out_period() const;
     bool clk_out_toggles() const { return toggling_; }
+    // Told whenever CLK_OUT starts to run faster than the model draws it
+    // edge by edge, with its period: the pins then read low, which a program
+    // or a board counting its edges must hear of.
+    using UndrawnClockListener = std::function<void(Cycles now, ClockPeriod period)>;
+    void on_undrawn_clk_out(UndrawnClockListener listener) { undrawn_listener_ = std::move(listener); }
 
     Cycles next_event() const override { return next_edge_; }
     void on_event(Cycles now) override;
@@ -93,6 +99,7 @@ private:
     Cycles edge_time(uint64_t edge) const;
 
     GpioPort &pins_;
+    UndrawnClockListener undrawn_listener_;
     uint32_t sysosccfg_ = 0;
     uint32_t mclkcfg_ = 0;
     uint32_t genclkcfg_ = 0;
@@ -102,6 +109,8 @@ private:
     PeripheralClocks clocks_;
     // CLK_OUT: half periods counted from `origin_`, the level after the last.
     bool toggling_ = false;
+    bool undrawn_ = false;  // enabled, but faster than kClkOutEdgeLimit
+    ClockPeriod undrawn_period_;
     ClockPeriod half_period_;
     Cycles origin_ = 0;
     uint64_t edges_ = 0;

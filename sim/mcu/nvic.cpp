@@ -115,6 +115,11 @@ int Nvic::execution_priority(bool primask) const {
 
 int Nvic::most_urgent_taker(bool primask) const {
     uint64_t candidates = pending_enabled();
+    if (!primask && active_.empty() && candidates != 0 && (candidates & (candidates - 1u)) == 0) {
+        // Thread mode and one exception pending, the usual interrupt: every
+        // priority preempts thread mode, so there is nothing to compare.
+        return __builtin_ctzll(candidates);
+    }
     const int current = execution_priority(primask);
     int best = 0;
     int best_priority = current;

@@ -1,5 +1,6 @@
 #include "mcu/refusal_text.h"
 
+#include <bit>
 #include <cstdio>
 
 #include "mcu/register_names.h"
@@ -12,6 +13,27 @@ std::string hex(uint32_t value) {
     char text[16];
     (void)std::snprintf(text, sizeof text, "0x%08X", static_cast<unsigned>(value));
     return text;
+}
+
+// The fields a refused store set, "(RES 2, DMAEN 1)", with any bits beyond
+// the listed fields; nothing for a register without a list, or for 0.
+std::string fields_set(uint32_t value, const std::optional<RegisterName> &named) {
+    if (!named || named->fields.empty() || value == 0) {
+        return "";
+    }
+    std::string text;
+    uint32_t rest = value;
+    for (const RegisterField &field : named->fields) {
+        if ((value & field.mask) != 0) {
+            const uint32_t setting = (value & field.mask) >> std::countr_zero(field.mask);
+            text += (text.empty() ? "" : ", ") + std::string(field.name) + " " + std::to_string(setting);
+        }
+        rest &= ~field.mask;
+    }
+    if (rest != 0) {
+        text += (text.empty() ? "bits " : ", bits ") + hex(rest);
+    }
+    return " (" + text + ")";
 }
 
 // Where the access went: the register by its name, or the offset in its block.
@@ -45,7 +67,8 @@ std::string reason(const UnimplementedAccess &access, const std::optional<Regist
 
 std::string refusal_text(const UnimplementedAccess &access) {
     const std::optional<RegisterName> named = register_name_at(access.address);
-    const std::string what = access.is_write ? "a write of " + hex(access.value) + " to " : "a read of ";
+    const std::string what =
+        access.is_write ? "a write of " + hex(access.value) + fields_set(access.value, named) + " to " : "a read of ";
     return what + target(access, named) + ", " + reason(access, named);
 }
 

@@ -37,6 +37,9 @@ const Refusal kRefusals[] = {
     {0x40005108u, true, 0x1504u, false,
      "a write of 0x00001504 (RES 2, DMAEN 1, FIFOEN 1, SAMPCNT 2) to ADC0 CTL2 (0x40005108), a value the ADC model "
      "does not implement"},
+    {0x40004808u, true, 0xA9000002u, false,
+     "a write of 0xA9000002 (SAMPCLK 2, KEY 0xA9) to ADC0 GPRCM.CLKCFG (0x40004808), a value the ADC model does not "
+     "implement"},
     {0x40005100u, true, 0x80010001u, false,
      "a write of 0x80010001 (ENC 1, PWRDN 1, bits 0x80000000) to ADC0 CTL0 (0x40005100), a value the ADC model "
      "does not implement"},
@@ -96,12 +99,31 @@ TEST(UnmodelledBlockText, NamesTheBlockAndItsBase) {
               "an access to 0x40108800 in UART0 (at 0x40108000), which the virtual MCU does not model");
 }
 
-// --- The names against the models.
-
 class NoInput final : public AnalogInput {
 public:
     uint16_t convert(uint32_t, uint64_t) override { return 0; }
 };
+
+// A DMA transfer's store to a register is the DMA's refusal (it writes SRAM
+// only), not the register's model's.
+TEST(DmaDestinationText, BlamesTheDmaNotTheRegister) {
+    std::optional<UnimplementedAccess> reported;
+    const UnimplementedHandler previous =
+        set_unimplemented_handler([&reported](const UnimplementedAccess &access) { reported = access; });
+    MainFlash flash;
+    NoInput input;
+    Mcu mcu(flash, input);
+    vboard::testing::power_up_peripherals(mcu);
+    Bus &bus = mcu;
+    bus.bus_write(0x400A12B0u, 1u, 4);
+    set_unimplemented_handler(previous);
+    ASSERT_TRUE(reported.has_value());
+    EXPECT_EQ(refusal_text(*reported),
+              "a DMA write of 0x00000001 to GPIOA DOUTTGL31_0 (0x400A12B0), a destination the DMA model does not "
+              "implement (it writes SRAM only)");
+}
+
+// --- The names against the models.
 
 // What the models do with one word on a fresh, powered MCU.
 struct Answer {

@@ -134,19 +134,20 @@ constexpr RegisterField kPmodeCfg[] = {{"DSLEEP", sysctl::PMODECFG_DSLEEP_MASK},
 constexpr RegisterField kCmdType[] = {{"COMMAND", flashctl::CMDTYPE_COMMAND_MASK},
                                       {"SIZE", flashctl::CMDTYPE_SIZE_MASK}};
 
-constexpr uint32_t kDmaField3 = 7u;  // the widths: 3 bits
-constexpr uint32_t kDmaField4 = 0xFu;
-constexpr uint32_t kDmaField2 = 3u;
+// DMACTL's fields the DMA header gives by their shift only.
+constexpr uint32_t kTwoBits = 3u;
+constexpr uint32_t kThreeBits = 7u;
+constexpr uint32_t kFourBits = 0xFu;
 constexpr RegisterField kDmaCtl[] = {{"DMAREQ", dma::DMACTL_DMAREQ},
                                      {"DMAEN", dma::DMACTL_DMAEN},
                                      {"DMAAUTOEN", dma::DMACTL_DMAAUTOEN_MASK},
                                      {"DMAPREIRQ", dma::DMACTL_DMAPREIRQ_MASK},
-                                     {"DMASRCWDTH", kDmaField3 << dma::DMACTL_DMASRCWDTH_SHIFT},
-                                     {"DMADSTWDTH", kDmaField3 << dma::DMACTL_DMADSTWDTH_SHIFT},
-                                     {"DMASRCINCR", kDmaField4 << dma::DMACTL_DMASRCINCR_SHIFT},
-                                     {"DMADSTINCR", kDmaField4 << dma::DMACTL_DMADSTINCR_SHIFT},
-                                     {"DMAEM", kDmaField2 << dma::DMACTL_DMAEM_SHIFT},
-                                     {"DMATM", kDmaField2 << dma::DMACTL_DMATM_SHIFT}};
+                                     {"DMASRCWDTH", kThreeBits << dma::DMACTL_DMASRCWDTH_SHIFT},
+                                     {"DMADSTWDTH", kThreeBits << dma::DMACTL_DMADSTWDTH_SHIFT},
+                                     {"DMASRCINCR", kFourBits << dma::DMACTL_DMASRCINCR_SHIFT},
+                                     {"DMADSTINCR", kFourBits << dma::DMACTL_DMADSTINCR_SHIFT},
+                                     {"DMAEM", kTwoBits << dma::DMACTL_DMAEM_SHIFT},
+                                     {"DMATM", kTwoBits << dma::DMACTL_DMATM_SHIFT}};
 constexpr RegisterField kDmaTctl[] = {{"DMATSEL", dma::DMATCTL_DMATSEL_MASK}, {"DMATINT", dma::DMATCTL_DMATINT}};
 
 }  // namespace fields

@@ -113,7 +113,8 @@ struct Unmodelled {
 const Unmodelled kUnmodelled[] = {
     {"PA14: low", "halted: an access to 0x40108800 in UART0 (at 0x40108000), which the virtual MCU does not model"},
     {"PA14: high, PA15: low",
-     "halted: a write of 0x00000007 to SYSCTL GENCLKCFG (0x400B0138), a value the SYSCTL model does not implement"},
+     "halted: a write of 0x00000007 (EXCLKSRC 7) to SYSCTL GENCLKCFG (0x400B0138), a value the SYSCTL model does "
+     "not implement"},
     {"PA14: high, PA15: high", "halted: a read of 0x400A10FC in GPIOA, a register no model implements"},
 };
 

@@ -2,9 +2,8 @@
 // register a model implements is named by TI's name, with the setting (or
 // the direction of access) as what is missing; an offset no model has stays
 // an offset in its block; an unpowered peripheral and a block no model has
-// say so. And the names cover exactly the registers the models answer, so
-// that no message calls a modelled register missing or a missing one
-// modelled.
+// say so. A refused store to a register with fields shows what it set. And the names cover exactly the registers the
+// models answer, so that no message calls a modelled register missing or a missing one modelled.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -36,7 +35,17 @@ void PrintTo(const Refusal &r, std::ostream *os) { *os << r.text; }
 const Refusal kRefusals[] = {
     // A setting of a register the model implements.
     {0x40005108u, true, 0x1504u, false,
-     "a write of 0x00001504 to ADC0 CTL2 (0x40005108), a value the ADC model does not implement"},
+     "a write of 0x00001504 (RES 2, DMAEN 1, FIFOEN 1, SAMPCNT 2) to ADC0 CTL2 (0x40005108), a value the ADC model "
+     "does not implement"},
+    {0x40004808u, true, 0xA9000002u, false,
+     "a write of 0xA9000002 (SAMPCLK 2, KEY 0xA9) to ADC0 GPRCM.CLKCFG (0x40004808), a value the ADC model does not "
+     "implement"},
+    {0x40005100u, true, 0x80010001u, false,
+     "a write of 0x80010001 (ENC 1, PWRDN 1, bits 0x80000000) to ADC0 CTL0 (0x40005100), a value the ADC model "
+     "does not implement"},
+    {0x4042B210u, true, 0x10330002u, false,
+     "a write of 0x10330002 (DMAEN 1, DMASRCINCR 3, DMADSTINCR 3, DMATM 1) to DMA DMACHAN[1].DMACTL (0x4042B210), "
+     "a value the DMA model does not implement"},
     {0x40005188u, false, 0, false, "a read of ADC0 MEMCTL[2] (0x40005188), a read the ADC model does not implement"},
     {0x4055A284u, false, 0, false,
      "a read of ADC0_PERIPHERALREGIONSVT SVTMEM.MEMRES[1] (0x4055A284), a read the ADC model does not implement"},
@@ -47,7 +56,8 @@ const Refusal kRefusals[] = {
     {0x40428070u, true, 0x81u, false,
      "a write of 0x00000081 to IOMUX SECCFG.PINCM[27] (0x40428070), a value the GPIO model does not implement"},
     {0x400B0100u, true, 1u, false,
-     "a write of 0x00000001 to SYSCTL SYSOSCCFG (0x400B0100), a value the SYSCTL model does not implement"},
+     "a write of 0x00000001 (FREQ 1) to SYSCTL SYSOSCCFG (0x400B0100), a value the SYSCTL model does not "
+     "implement"},
     {0x400CE100u, false, 0, false,
      "a read of FLASHCTL CMDEXEC (0x400CE100), a read the flash controller model does not implement"},
     {0x4042B22Cu, true, 0x10000u, false,
@@ -89,12 +99,31 @@ TEST(UnmodelledBlockText, NamesTheBlockAndItsBase) {
               "an access to 0x40108800 in UART0 (at 0x40108000), which the virtual MCU does not model");
 }
 
-// --- The names against the models.
-
 class NoInput final : public AnalogInput {
 public:
     uint16_t convert(uint32_t, uint64_t) override { return 0; }
 };
+
+// A DMA transfer's store to a register is the DMA's refusal (it writes SRAM
+// only), not the register's model's.
+TEST(DmaDestinationText, BlamesTheDmaNotTheRegister) {
+    std::optional<UnimplementedAccess> reported;
+    const UnimplementedHandler previous =
+        set_unimplemented_handler([&reported](const UnimplementedAccess &access) { reported = access; });
+    MainFlash flash;
+    NoInput input;
+    Mcu mcu(flash, input);
+    vboard::testing::power_up_peripherals(mcu);
+    Bus &bus = mcu;
+    bus.bus_write(0x400A12B0u, 1u, 4);
+    set_unimplemented_handler(previous);
+    ASSERT_TRUE(reported.has_value());
+    EXPECT_EQ(refusal_text(*reported),
+              "a DMA write of 0x00000001 to GPIOA DOUTTGL31_0 (0x400A12B0), a destination the DMA model does not "
+              "implement (it writes SRAM only)");
+}
+
+// --- The names against the models.
 
 // What the models do with one word on a fresh, powered MCU.
 struct Answer {

@@ -30,6 +30,7 @@ struct Entry {
     uint32_t count = 1;
     uint32_t stride = 4;
     const char *member = "";
+    std::span<const RegisterField> fields = {};
 };
 
 // The six registers of an interrupt block (CPU_INT, GEN_EVENTn, DMA_TRIG),
@@ -66,6 +67,91 @@ namespace flashctl = mspm0::flashctl;
 namespace dma = mspm0::dma;
 namespace scs = mspm0::scs;
 
+// The fields of the registers whose settings the models refuse most, so that
+// a refused store shows what it set. The bits a listed register has beyond
+// these are shown as bits.
+namespace fields {
+
+constexpr RegisterField kAdcCtl0[] = {
+    {"ENC", adc::CTL0_ENC}, {"PWRDN", adc::CTL0_PWRDN}, {"SCLKDIV", adc::CTL0_SCLKDIV_MASK}};
+constexpr RegisterField kAdcCtl1[] = {{"TRIGSRC", adc::CTL1_TRIGSRC},    {"SC", adc::CTL1_SC},
+                                      {"CONSEQ", adc::CTL1_CONSEQ_MASK}, {"SAMPMODE", adc::CTL1_SAMPMODE},
+                                      {"AVGN", adc::CTL1_AVGN_MASK},     {"AVGD", adc::CTL1_AVGD_MASK}};
+constexpr RegisterField kAdcCtl2[] = {{"DF", adc::CTL2_DF},
+                                      {"RES", adc::CTL2_RES_MASK},
+                                      {"RSTSAMPCAPEN", adc::CTL2_RSTSAMPCAPEN},
+                                      {"DMAEN", adc::CTL2_DMAEN},
+                                      {"FIFOEN", adc::CTL2_FIFOEN},
+                                      {"SAMPCNT", adc::CTL2_SAMPCNT_MASK},
+                                      {"STARTADD", adc::CTL2_STARTADD_MASK},
+                                      {"ENDADD", adc::CTL2_ENDADD_MASK}};
+constexpr RegisterField kAdcClkcfg[] = {
+    {"SAMPCLK", adc::CLKCFG_SAMPCLK_MASK}, {"CCONSTOP", adc::CLKCFG_CCONSTOP}, {"KEY", adc::CLKCFG_KEY_MASK}};
+constexpr RegisterField kAdcClkfreq[] = {{"FRANGE", 7u}};  // 2:0
+constexpr RegisterField kAdcMemctl[] = {{"CHANSEL", adc::MEMCTL_CHANSEL_MASK}, {"VRSEL", adc::MEMCTL_VRSEL_MASK},
+                                        {"STIME", adc::MEMCTL_STIME},          {"AVGEN", adc::MEMCTL_AVGEN},
+                                        {"BCSEN", adc::MEMCTL_BCSEN},          {"TRIG", adc::MEMCTL_TRIG},
+                                        {"WINCOMP", adc::MEMCTL_WINCOMP}};
+
+constexpr RegisterField kTimerClksel[] = {{"LFCLK_SEL", timer::CLKSEL_LFCLK_SEL},
+                                          {"MFCLK_SEL", timer::CLKSEL_MFCLK_SEL},
+                                          {"BUSCLK_SEL", timer::CLKSEL_BUSCLK_SEL}};
+constexpr RegisterField kTimerCtrctl[] = {{"EN", timer::CTRCTL_EN},         {"REPEAT", timer::CTRCTL_REPEAT_MASK},
+                                          {"CM", timer::CTRCTL_CM_MASK},    {"CLC", timer::CTRCTL_CLC_MASK},
+                                          {"CAC", timer::CTRCTL_CAC_MASK},  {"CZC", timer::CTRCTL_CZC_MASK},
+                                          {"CVAE", timer::CTRCTL_CVAE_MASK}};
+constexpr RegisterField kTimerCcctl[] = {{"CCOND", timer::CCCTL_CCOND_MASK},      {"ACOND", timer::CCCTL_ACOND_MASK},
+                                         {"LCOND", timer::CCCTL_LCOND_MASK},      {"ZCOND", timer::CCCTL_ZCOND_MASK},
+                                         {"COC", timer::CCCTL_COC_MASK},          {"CCUPD", timer::CCCTL_CCUPD_MASK},
+                                         {"CCACTUPD", timer::CCCTL_CCACTUPD_MASK}};
+constexpr RegisterField kTimerOctl[] = {
+    {"CCPO", timer::OCTL_CCPO_MASK}, {"CCPOINV", timer::OCTL_CCPOINV}, {"CCPIV", timer::OCTL_CCPIV}};
+constexpr RegisterField kTimerIfctl[] = {{"ISEL", timer::IFCTL_ISEL_MASK},
+                                         {"INV", timer::IFCTL_INV},
+                                         {"FP", timer::IFCTL_FP_MASK},
+                                         {"CPV", timer::IFCTL_CPV},
+                                         {"FE", timer::IFCTL_FE}};
+
+constexpr RegisterField kSysoscCfg[] = {{"FREQ", sysctl::SYSOSCCFG_FREQ_MASK},
+                                        {"USE4MHZSTOP", sysctl::SYSOSCCFG_USE4MHZSTOP},
+                                        {"DISABLESTOP", sysctl::SYSOSCCFG_DISABLESTOP},
+                                        {"DISABLE", sysctl::SYSOSCCFG_DISABLE},
+                                        {"BLOCKASYNCALL", sysctl::SYSOSCCFG_BLOCKASYNCALL},
+                                        {"FASTCPUEVENT", sysctl::SYSOSCCFG_FASTCPUEVENT}};
+constexpr RegisterField kMclkCfg[] = {
+    {"MDIV", sysctl::MCLKCFG_MDIV_MASK},          {"FLASHWAIT", sysctl::MCLKCFG_FLASHWAIT_MASK},
+    {"USEMFTICK", sysctl::MCLKCFG_USEMFTICK},     {"USELFCLK", sysctl::MCLKCFG_USELFCLK},
+    {"STOPCLKSTBY", sysctl::MCLKCFG_STOPCLKSTBY}, {"MCLKDEADCHK", sysctl::MCLKCFG_MCLKDEADCHK}};
+constexpr RegisterField kGenclkCfg[] = {
+    {"EXCLKSRC", sysctl::GENCLKCFG_EXCLKSRC_MASK},       {"EXCLKDIVVAL", sysctl::GENCLKCFG_EXCLKDIVVAL_MASK},
+    {"EXCLKDIVEN", sysctl::GENCLKCFG_EXCLKDIVEN},        {"FCCSELCLK", sysctl::GENCLKCFG_FCCSELCLK_MASK},
+    {"FCCTRIGSRC", sysctl::GENCLKCFG_FCCTRIGSRC_LFCLK},  {"FCCLVLTRIG", sysctl::GENCLKCFG_FCCLVLTRIG_LEVEL},
+    {"ANACPUMPCFG", sysctl::GENCLKCFG_ANACPUMPCFG_MASK}, {"FCCTRIGCNT", sysctl::GENCLKCFG_FCCTRIGCNT_MASK}};
+constexpr RegisterField kGenclkEn[] = {{"EXCLKEN", sysctl::GENCLKEN_EXCLKEN}, {"MFPCLKEN", sysctl::GENCLKEN_MFPCLKEN}};
+constexpr RegisterField kPmodeCfg[] = {{"DSLEEP", sysctl::PMODECFG_DSLEEP_MASK},
+                                       {"SYSSRAMONSTOP", sysctl::PMODECFG_SYSSRAMONSTOP}};
+
+constexpr RegisterField kCmdType[] = {{"COMMAND", flashctl::CMDTYPE_COMMAND_MASK},
+                                      {"SIZE", flashctl::CMDTYPE_SIZE_MASK}};
+
+// DMACTL's fields the DMA header gives by their shift only.
+constexpr uint32_t kTwoBits = 3u;
+constexpr uint32_t kThreeBits = 7u;
+constexpr uint32_t kFourBits = 0xFu;
+constexpr RegisterField kDmaCtl[] = {{"DMAREQ", dma::DMACTL_DMAREQ},
+                                     {"DMAEN", dma::DMACTL_DMAEN},
+                                     {"DMAAUTOEN", dma::DMACTL_DMAAUTOEN_MASK},
+                                     {"DMAPREIRQ", dma::DMACTL_DMAPREIRQ_MASK},
+                                     {"DMASRCWDTH", kThreeBits << dma::DMACTL_DMASRCWDTH_SHIFT},
+                                     {"DMADSTWDTH", kThreeBits << dma::DMACTL_DMADSTWDTH_SHIFT},
+                                     {"DMASRCINCR", kFourBits << dma::DMACTL_DMASRCINCR_SHIFT},
+                                     {"DMADSTINCR", kFourBits << dma::DMACTL_DMADSTINCR_SHIFT},
+                                     {"DMAEM", kTwoBits << dma::DMACTL_DMAEM_SHIFT},
+                                     {"DMATM", kTwoBits << dma::DMACTL_DMATM_SHIFT}};
+constexpr RegisterField kDmaTctl[] = {{"DMATSEL", dma::DMATCTL_DMATSEL_MASK}, {"DMATINT", dma::DMATCTL_DMATINT}};
+
+}  // namespace fields
+
 constexpr Entry kPwren{"GPRCM.PWREN", gprcm::PWREN};
 constexpr Entry kRstctl{"GPRCM.RSTCTL", gprcm::RSTCTL, kWriteOnly};
 constexpr Entry kStat{"GPRCM.STAT", gprcm::STAT, kReadOnly};
@@ -74,18 +160,18 @@ constexpr Entry kAdcRegisters[] = {
     {"FSUB_0", adc::FSUB_0},
     kPwren,
     kRstctl,
-    {"GPRCM.CLKCFG", adc::CLKCFG},
+    {.name = "GPRCM.CLKCFG", .offset = adc::CLKCFG, .fields = fields::kAdcClkcfg},
     kStat,
-    {"CTL0", adc::CTL0},
-    {"CTL1", adc::CTL1},
-    {"CTL2", adc::CTL2},
-    {"CLKFREQ", adc::CLKFREQ},
+    {.name = "CTL0", .offset = adc::CTL0, .fields = fields::kAdcCtl0},
+    {.name = "CTL1", .offset = adc::CTL1, .fields = fields::kAdcCtl1},
+    {.name = "CTL2", .offset = adc::CTL2, .fields = fields::kAdcCtl2},
+    {.name = "CLKFREQ", .offset = adc::CLKFREQ, .fields = fields::kAdcClkfreq},
     {"SCOMP0", adc::SCOMP0},
     {"SCOMP1", adc::SCOMP1},
     {"WCLOW", adc::WCLOW},
     {"WCHIGH", adc::WCHIGH},
     {"FIFODATA", adc::FIFODATA, kReadOnly},
-    {"MEMCTL", adc::MEMCTL0, kReadWrite, adc::MEM_COUNT},
+    {.name = "MEMCTL", .offset = adc::MEMCTL0, .count = adc::MEM_COUNT, .fields = fields::kAdcMemctl},
     {"MEMRES", adc::MEMRES0, kReadOnly, adc::MEM_COUNT},
     {"STATUS", adc::STATUS, kReadOnly},
 };
@@ -106,7 +192,7 @@ constexpr Entry kTimerRegisters[] = {
     kRstctl,
     kStat,
     {"CLKDIV", timer::CLKDIV},
-    {"CLKSEL", timer::CLKSEL},
+    {.name = "CLKSEL", .offset = timer::CLKSEL, .fields = fields::kTimerClksel},
     {"PDBGCTL", timer::PDBGCTL},
     {"CCPD", timer::CCPD},
     {"ODIS", timer::ODIS},
@@ -114,13 +200,13 @@ constexpr Entry kTimerRegisters[] = {
     {"CPS", timer::CPS},
     {"GCTL", timer::GCTL},
     {"CTR", timer::CTR},
-    {"CTRCTL", timer::CTRCTL},
+    {.name = "CTRCTL", .offset = timer::CTRCTL, .fields = fields::kTimerCtrctl},
     {"LOAD", timer::LOAD},
     {"CC_01", timer::CC_0, kReadWrite, 2},
-    {"CCCTL_01", timer::CCCTL_0, kReadWrite, 2},
-    {"OCTL_01", timer::OCTL_0, kReadWrite, 2},
+    {.name = "CCCTL_01", .offset = timer::CCCTL_0, .count = 2, .fields = fields::kTimerCcctl},
+    {.name = "OCTL_01", .offset = timer::OCTL_0, .count = 2, .fields = fields::kTimerOctl},
     {"CCACT_01", timer::CCACT_0, kReadWrite, 2},
-    {"IFCTL_01", timer::IFCTL_0, kReadWrite, 2},
+    {.name = "IFCTL_01", .offset = timer::IFCTL_0, .count = 2, .fields = fields::kTimerIfctl},
 };
 constexpr InterruptBlock kTimerInterrupts[] = {
     {"CPU_INT", mspm0::cpu_int::IIDX}, {"GEN_EVENT0", timer::GEN_EVENT0_IIDX}, {"GEN_EVENT1", timer::GEN_EVENT1_IIDX}};
@@ -155,11 +241,11 @@ constexpr Entry kIomuxRegisters[] = {
 };
 
 constexpr Entry kSysctlRegisters[] = {
-    {"SYSOSCCFG", sysctl::SYSOSCCFG},
-    {"MCLKCFG", sysctl::MCLKCFG},
-    {"GENCLKCFG", sysctl::GENCLKCFG},
-    {"GENCLKEN", sysctl::GENCLKEN},
-    {"PMODECFG", sysctl::PMODECFG},
+    {.name = "SYSOSCCFG", .offset = sysctl::SYSOSCCFG, .fields = fields::kSysoscCfg},
+    {.name = "MCLKCFG", .offset = sysctl::MCLKCFG, .fields = fields::kMclkCfg},
+    {.name = "GENCLKCFG", .offset = sysctl::GENCLKCFG, .fields = fields::kGenclkCfg},
+    {.name = "GENCLKEN", .offset = sysctl::GENCLKEN, .fields = fields::kGenclkEn},
+    {.name = "PMODECFG", .offset = sysctl::PMODECFG, .fields = fields::kPmodeCfg},
     {"FCC", sysctl::FCC, kReadOnly},
     {"CLKSTATUS", sysctl::CLKSTATUS, kReadOnly},
     {"SYSSTATUS", sysctl::SYSSTATUS, kReadOnly},
@@ -175,7 +261,7 @@ constexpr Entry kSysctlRegisters[] = {
 
 constexpr Entry kFlashctlRegisters[] = {
     {"CMDEXEC", flashctl::CMDEXEC},
-    {"CMDTYPE", flashctl::CMDTYPE},
+    {.name = "CMDTYPE", .offset = flashctl::CMDTYPE, .fields = fields::kCmdType},
     {"CMDCTL", flashctl::CMDCTL},
     {"CMDADDR", flashctl::CMDADDR},
     {"CMDBYTEN", flashctl::CMDBYTEN},
@@ -198,8 +284,8 @@ constexpr Entry kCpussRegisters[] = {
 
 constexpr Entry kDmaRegisters[] = {
     {"DMAPRIO", dma::DMAPRIO},
-    {"DMATRIG", dma::DMATCTL0, kReadWrite, dma::CHANNEL_COUNT, 4u, ".DMATCTL"},
-    {"DMACHAN", dma::DMACTL0, kReadWrite, dma::CHANNEL_COUNT, dma::CHANNEL_STRIDE, ".DMACTL"},
+    {"DMATRIG", dma::DMATCTL0, kReadWrite, dma::CHANNEL_COUNT, 4u, ".DMATCTL", fields::kDmaTctl},
+    {"DMACHAN", dma::DMACTL0, kReadWrite, dma::CHANNEL_COUNT, dma::CHANNEL_STRIDE, ".DMACTL", fields::kDmaCtl},
     {"DMACHAN", dma::DMASA0, kReadWrite, dma::CHANNEL_COUNT, dma::CHANNEL_STRIDE, ".DMASA"},
     {"DMACHAN", dma::DMADA0, kReadWrite, dma::CHANNEL_COUNT, dma::CHANNEL_STRIDE, ".DMADA"},
     {"DMACHAN", dma::DMASZ0, kReadWrite, dma::CHANNEL_COUNT, dma::CHANNEL_STRIDE, ".DMASZ"},
@@ -273,14 +359,14 @@ std::optional<RegisterName> name_in(const Block &block, uint32_t offset) {
     for (const InterruptBlock &interrupts : block.interrupt_blocks) {
         for (const Entry &entry : kInterruptRegisters) {
             if (offset == interrupts.offset + entry.offset) {
-                return RegisterName{block.name, std::string(interrupts.name) + "." + entry.name, block.model,
-                                    entry.access};
+                return RegisterName{
+                    block.name, std::string(interrupts.name) + "." + entry.name, block.model, entry.access, {}};
             }
         }
     }
     for (const Entry &entry : block.registers) {
         if (const auto index = index_in(entry, offset)) {
-            return RegisterName{block.name, entry_name(entry, *index), block.model, entry.access};
+            return RegisterName{block.name, entry_name(entry, *index), block.model, entry.access, entry.fields};
         }
     }
     return std::nullopt;

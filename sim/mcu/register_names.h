@@ -7,6 +7,7 @@
 #pragma once
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -15,11 +16,18 @@ namespace vboard {
 // How TI's header declares the register (__IO, __I, __O).
 enum class RegisterAccess { kReadWrite, kReadOnly, kWriteOnly };
 
+// A field of a register by TI's name, for showing what a refused store set.
+struct RegisterField {
+    const char *name;
+    uint32_t mask;
+};
+
 struct RegisterName {
     std::string block;  // the register block, as the device header names it ("ADC0", "SYSCTL")
     std::string name;   // the register in it ("CTL2", "MEMCTL[3]", "CPU_INT.IMASK")
     const char *model;  // the model that implements it ("the ADC model")
     RegisterAccess access;
+    std::span<const RegisterField> fields;  // in bit order; empty where the table lists none
 };
 
 // The register a model implements at `address`, or nullopt where none does.

@@ -44,6 +44,10 @@ void report_unpowered(uint32_t address, bool is_write, uint32_t value) {
     report(UnimplementedAccess{address, is_write, value, true});
 }
 
+void report_dma_destination(uint32_t address, uint32_t value) {
+    report(UnimplementedAccess{address, true, value, false, true});
+}
+
 namespace {
 
 // Every register block of the device header (mspm0l130x.h), in address

@@ -107,12 +107,15 @@ INSTANTIATE_TEST_SUITE_P(Expectations, Missed, ::testing::ValuesIn(kMisses));
 // What the models lack ends the run at once, naming it and its address, and
 // the steps after it do not run.
 struct Unmodelled {
-    const char *choice;  // PA14 at reset picks what the program reaches
+    const char *choice;  // PA14 and PA15 at reset pick what the program reaches
     const char *message;
 };
 const Unmodelled kUnmodelled[] = {
-    {"low", "halted: an access to 0x40108800 in UART0 (at 0x40108000), which the virtual MCU does not model"},
-    {"high", "halted: a write of 0x00000007 to 0x400B0138 in SYSCTL, a register no model implements"},
+    {"PA14: low", "halted: an access to 0x40108800 in UART0 (at 0x40108000), which the virtual MCU does not model"},
+    {"PA14: high, PA15: low",
+     "halted: a write of 0x00000007 (EXCLKSRC 7) to SYSCTL GENCLKCFG (0x400B0138), a value the SYSCTL model does "
+     "not implement"},
+    {"PA14: high, PA15: high", "halted: a read of 0x400A10FC in GPIOA, a register no model implements"},
 };
 
 class UnmodelledAccess : public ::testing::TestWithParam<Unmodelled> {};
@@ -120,7 +123,7 @@ class UnmodelledAccess : public ::testing::TestWithParam<Unmodelled> {};
 TEST_P(UnmodelledAccess, EndsTheRunNamingWhatWasReached) {
     SKIP_WITHOUT_IMAGES();
     const std::string scenario =
-        write_temp("unmodelled.yaml", std::string("name: reach\nboard: {pins: {PA14: ") + GetParam().choice +
+        write_temp("unmodelled.yaml", std::string("name: reach\nboard: {pins: {") + GetParam().choice +
                                           "}}\nsteps:\n  - wait: 10ms\n  - expect: {stopped: running}\n");
     const auto run = boardsim_cli({"--bare", "--json", "--image", image("bare_unmodelled_access"), scenario});
     EXPECT_EQ(run.status, 1) << run.out << run.err;

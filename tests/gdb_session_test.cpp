@@ -480,14 +480,18 @@ TEST_F(RawSession, HostilePacketsGetErrorAnswersAndADetachLetsTheRunEnd) {
     ASSERT_NE(port, 0) << debugged.stderr_text();
     RawClient client(port);
     client.take_acks();
+    const std::string refused = "qRcmd," + hex_of("refused");
     client.send_raw("$g#00");  // wrong checksum
     EXPECT_EQ(client.byte(), '-');
     EXPECT_EQ(client.command(std::string(6000, 'm')), "E01");  // longer than PacketSize
     EXPECT_EQ(client.command("Qnonsense:1"), "");
     EXPECT_EQ(client.command("j"), "");
     EXPECT_EQ(client.command("m20000000,zz"), "E01");
-    EXPECT_EQ(client.command("mfffffff0,40"), "E01");   // nothing answers there
-    EXPECT_EQ(client.command("m400a1ff0,4"), "E01");    // in GPIOA's block, but no register there
+    EXPECT_EQ(client.command("mfffffff0,40"), "E01");  // nothing answers there
+    EXPECT_EQ(client.command(refused), hex_of("no register access of the debugger has been refused\n"));
+    EXPECT_EQ(client.command("m400a1ff0,4"), "E01");  // in GPIOA's block, before the firmware powers it
+    EXPECT_EQ(client.command(refused),
+              hex_of("last refused: a read of 0x400A1FF0 in GPIOA, a register of an unpowered peripheral\n"));
     EXPECT_EQ(client.command("Z2,00001000,4"), "E01");  // watchpoints are for SRAM
     EXPECT_EQ(client.command("M100,2:0000"), "E01");    // flash changes through its controller only
     client.send_raw(std::string("$\x01\x02\xff}}}#") + "zz\x03junk");
@@ -495,7 +499,7 @@ TEST_F(RawSession, HostilePacketsGetErrorAnswersAndADetachLetsTheRunEnd) {
     EXPECT_EQ(client.command("D"), "OK");
     EXPECT_EQ(debugged.wait(), 0) << debugged.stderr_text();
     // The refused read was the debugger's, not the firmware's: no warning.
-    EXPECT_EQ(debugged.stderr_text().find("unimplemented"), std::string::npos) << debugged.stderr_text();
+    EXPECT_EQ(debugged.stderr_text().find("warning"), std::string::npos) << debugged.stderr_text();
 }
 
 // One debugger at a time. A second one is answered at once that the first is

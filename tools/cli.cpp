@@ -21,6 +21,7 @@
 #include "debug/emulated_debug.h"
 #include "debug/gdb_socket.h"
 #include "firmware_view/firmware_objects.h"
+#include "mcu/refusal_text.h"
 #include "mcu/unimplemented.h"
 #include "record.h"
 #include "runner.h"
@@ -212,15 +213,14 @@ std::optional<std::string> option_problem(const Options &o, std::optional<uint64
     return std::nullopt;
 }
 
-// While it lives, a register no model implements is reported on `err`, once
-// per address and direction: it reads 0 and takes no writes.
+// While it lives, an access a model refuses is reported on `err`, once per
+// address and direction: it reads 0 and takes no writes.
 class UnimplementedWarnings {
 public:
     explicit UnimplementedWarnings(std::ostream &err)
         : previous_(vboard::set_unimplemented_handler([&err, this](const vboard::UnimplementedAccess &access) {
               if (warned_.insert({access.address, access.is_write}).second) {
-                  err << fmt::format("boardsim: warning: {} of {} 0x{:08X}\n", access.is_write ? "write" : "read",
-                                     vboard::refused_register(access), access.address);
+                  err << "boardsim: warning: " << vboard::refusal_text(access) << "\n";
               }
           })) {}
     ~UnimplementedWarnings() { vboard::set_unimplemented_handler(previous_); }

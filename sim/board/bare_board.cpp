@@ -1,7 +1,8 @@
 #include "board/bare_board.h"
 
-#include <cstdio>
 #include <utility>
+
+#include "mcu/refusal_text.h"
 
 namespace vboard {
 
@@ -22,18 +23,7 @@ void BareBoard::unimplemented(const UnimplementedAccess &access) {
     if (cpu_->halted()) {
         return;  // the first one is the one named
     }
-    const PeripheralBlock *block = peripheral_block_at(access.address);
-    char text[160];
-    if (access.is_write) {
-        (void)std::snprintf(text, sizeof text,
-                            "halted: a write of 0x%08X to 0x%08X in %s, a register no model implements",
-                            static_cast<unsigned>(access.value), static_cast<unsigned>(access.address),
-                            block != nullptr ? block->name : "?");
-    } else {
-        (void)std::snprintf(text, sizeof text, "halted: a read of 0x%08X in %s, a register no model implements",
-                            static_cast<unsigned>(access.address), block != nullptr ? block->name : "?");
-    }
-    cpu_->halt_with(text);
+    cpu_->halt_with("halted: " + refusal_text(access));
 }
 
 void BareBoard::clock(int pin, Cycles first, Cycles period, uint32_t periods) {

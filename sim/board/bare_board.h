@@ -35,8 +35,8 @@ private:
     std::array<uint16_t, 32> codes_{};
 };
 
-// While it lives, an access to a register no model implements halts the
-// board's CPU naming the register: on a bare MCU the program is unknown, and
+// While it lives, an access that a model refuses (a register no model
+// implements, a setting of one it does) halts the board's CPU naming it: on a bare MCU the program is unknown, and
 // a run that went on reading 0 would show something the chip never does.
 class BareBoard {
 public:

@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "device.h"
+#include "mcu/refusal_text.h"
 #include "mcu/unimplemented.h"
 #include "regs/scs.h"
 
@@ -115,8 +116,7 @@ bool CpuCore::halt_on_unmodelled(uint32_t address) {
     if (block == nullptr) {
         return false;
     }
-    halt("halted: an access to " + hex(address) + " in " + block->name + " (at " + hex(block->base) +
-         "), which the virtual MCU does not model");
+    halt("halted: " + unmodelled_block_text(address, *block));
     return true;
 }
 

@@ -9,6 +9,7 @@
 #include <sstream>
 
 #include "cpu/emulated_cpu.h"
+#include "mcu/refusal_text.h"
 #include "mcu/unimplemented.h"
 
 namespace vboard {
@@ -55,13 +56,17 @@ int engine_register(int number) {
     }
 }
 
-// A debugger access to a register no model implements is refused like one
-// nobody answers: the process's reaction (a warning, an abort) is for the
-// firmware's accesses.
+// A debugger access that a model refuses is refused like one nobody
+// answers: the process's reaction (a warning, an abort) is for the
+// firmware's accesses. GDB only says it cannot access the address; why is
+// kept in `refusal` for `monitor refused`.
 class RefuseUnimplemented {
 public:
-    RefuseUnimplemented()
-        : previous_(set_unimplemented_handler([this](const UnimplementedAccess &) { hit_ = true; })) {}
+    explicit RefuseUnimplemented(std::string &refusal)
+        : previous_(set_unimplemented_handler([this, &refusal](const UnimplementedAccess &access) {
+              if (!hit_) refusal = refusal_text(access);
+              hit_ = true;
+          })) {}
     ~RefuseUnimplemented() { set_unimplemented_handler(previous_); }
     RefuseUnimplemented(const RefuseUnimplemented &) = delete;
     RefuseUnimplemented &operator=(const RefuseUnimplemented &) = delete;
@@ -116,6 +121,7 @@ const char *const kHelp =
     "                        (1.5s, 250ms, 40us, 100ns or cycles; +TIME: from now)\n"
     "  pins                  the level and direction of every used pin\n"
     "  calibration           the calibration state and the record in flash\n"
+    "  refused               why the debugger's last refused register access was refused\n"
     "  help                  this text\n";
 
 }  // namespace
@@ -458,7 +464,7 @@ size_t EmulatedDebug::read_memory(uint32_t address, uint8_t *out, size_t size) {
         } else if (is_mmio(at)) {
             // Through the models, as the core's bus would read it; a read
             // nobody answers ends the copy without faulting the firmware.
-            RefuseUnimplemented refuse;
+            RefuseUnimplemented refuse(refusal_);
             const uint32_t word = cpu_->mcu_.read32(at & ~3u);
             if (cpu_->mcu_.take_bus_fault() || refuse.hit()) break;
             for (uint32_t lane = at & 3u; lane < 4u && done < size; ++lane) {
@@ -489,7 +495,7 @@ bool EmulatedDebug::write_memory(uint32_t address, const uint8_t *data, size_t s
         const size_t width = (at % 4 == 0 && size - done >= 4) ? 4 : (at % 2 == 0 && size - done >= 2) ? 2 : 1;
         uint32_t value = 0;
         std::memcpy(&value, data + done, width);
-        RefuseUnimplemented refuse;
+        RefuseUnimplemented refuse(refusal_);
         cpu_->mcu_.write32(at & ~3u, width == 4 ? value : value << (8u * (at & 3u)));
         if (cpu_->mcu_.take_bus_fault() || refuse.hit()) return false;
         done += width;
@@ -536,6 +542,10 @@ std::string EmulatedDebug::monitor(const std::string &line) {
         return text + "\n";
     }
     if (command == "run-until") return run_until_command(argument);
+    if (command == "refused") {
+        return refusal_.empty() ? "no register access of the debugger has been refused\n"
+                                : "last refused: " + refusal_ + "\n";
+    }
     if (monitor_) {
         if (auto text = monitor_(line)) return *text;
     }

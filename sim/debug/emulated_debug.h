@@ -128,6 +128,7 @@ private:
     std::optional<uint32_t> charged_block_at_;
     std::optional<uint32_t> stopped_at_;  // the resumed block there was charged before the stop
     std::optional<Cycles> time_stop_;
+    std::string refusal_;  // the last register access a model refused the debugger, in words
     bool attach_stop_ = true;
     bool stepping_ = false;
     bool step_executed_ = false;

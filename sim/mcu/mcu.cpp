@@ -587,7 +587,7 @@ uint8_t *Mcu::bus_span(uint32_t address, uint32_t bytes) {
 
 void Mcu::bus_write(uint32_t address, uint32_t value, unsigned bytes) {
     if (!is_ram(address)) {
-        report_unimplemented(address, true, value);  // no DMA destination but RAM is modelled
+        report_dma_destination(address, value);  // no DMA destination but RAM is modelled
     } else if (ram_ != nullptr) {
         ram_->ram_write(address, value, bytes);
     }

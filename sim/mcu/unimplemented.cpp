@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <utility>
 
+#include "mcu/refusal_text.h"
+
 namespace vboard {
 
 namespace {
@@ -20,10 +22,6 @@ UnimplementedHandler set_unimplemented_handler(UnimplementedHandler replacement)
     return std::exchange(handler(), std::move(replacement));
 }
 
-const char *refused_register(const UnimplementedAccess &access) {
-    return access.unpowered ? "register of an unpowered peripheral" : "unimplemented register";
-}
-
 namespace {
 
 void report(const UnimplementedAccess &access) {
@@ -32,8 +30,7 @@ void report(const UnimplementedAccess &access) {
         handler()(access);
         return;
     }
-    (void)std::fprintf(stderr, "vboard: %s of %s 0x%08X\n", access.is_write ? "write" : "read",
-                       refused_register(access), static_cast<unsigned>(access.address));
+    (void)std::fprintf(stderr, "vboard: %s\n", refusal_text(access).c_str());
     std::abort();
 }
 
@@ -45,6 +42,10 @@ void report_unimplemented(uint32_t address, bool is_write, uint32_t value) {
 
 void report_unpowered(uint32_t address, bool is_write, uint32_t value) {
     report(UnimplementedAccess{address, is_write, value, true});
+}
+
+void report_dma_destination(uint32_t address, uint32_t value) {
+    report(UnimplementedAccess{address, true, value, false, true});
 }
 
 namespace {

@@ -19,11 +19,10 @@ struct UnimplementedAccess {
     // The register is implemented, but its peripheral's power is off (or
     // still coming up): it reads 0 and takes no writes all the same.
     bool unpowered = false;
+    // A DMA transfer's store, to an address the DMA model does not write
+    // (it writes SRAM only): the register there is not what refused it.
+    bool by_dma = false;
 };
-
-// What the access reached, for a message: "unimplemented register" or
-// "register of an unpowered peripheral".
-const char *refused_register(const UnimplementedAccess &access);
 
 using UnimplementedHandler = std::function<void(const UnimplementedAccess &)>;
 
@@ -36,6 +35,8 @@ void report_unimplemented(uint32_t address, bool is_write, uint32_t value = 0);
 // Called for an access to a peripheral whose power is off; reported as an
 // unimplemented register is, so that no program goes on unaware.
 void report_unpowered(uint32_t address, bool is_write, uint32_t value = 0);
+// Called for a DMA transfer's store outside what the DMA model writes.
+void report_dma_destination(uint32_t address, uint32_t value);
 // How many accesses have been reported so far (a skip of repeating firmware
 // passes must not skip one). Asked at every platform call: kept inline.
 inline uint64_t unimplemented_report_count = 0;

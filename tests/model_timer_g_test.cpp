@@ -369,6 +369,84 @@ TEST_F(TimerGModel, AnUnwatchedCompareIsRecordedAgainAfterItsStatusIsCleared) {
     EXPECT_EQ(rd(CTR, 100'013), 3u);
 }
 
+// A zero or load event nothing watches (no mask lets it through, no action
+// uses it) is recorded once and stays recorded in RIS across any idle
+// stretch, while the counter runs through it; cleared, it is recorded again
+// at its next instant, and unmasked it interrupts at that instant. LOAD 9,
+// one advance per cycle, the watched event taken as a handler would, by
+// IIDX, nothing cleared for 100009 cycles; each store comes just after the
+// watched event, one cycle before the unwatched one.
+struct UnwatchedCase {
+    const char *name;
+    uint32_t ctrctl;   // without EN
+    uint32_t watched;  // IMASK
+    uint32_t unwatched;
+    uint32_t count_at_rest;  // at cycle 100009
+    uint32_t count_after;    // four cycles after the unwatched event at 100010
+    size_t events_run;       // by the timer up to cycle 100009
+};
+
+const UnwatchedCase kUnwatched[] = {
+    // Up from 0: load at 9, wrap to zero at 10, ...; only the enabling
+    // write's zero event and the loads run.
+    {"up_count_wrap", kUp | kPeriodic, INT_L, INT_Z, 9, 4, 1 + 10'001},
+    // Down from LOAD: zero at 9, reload at 10, ...; only the enabling
+    // write's load event and the zeros run.
+    {"down_count_reload", kDown | kPeriodic, INT_Z, INT_L, 0, 5, 1 + 10'001},
+    // Nothing watched: after the first zero and load events nothing runs.
+    {"up_count_unwatched", kUp | kPeriodic, 0, INT_Z, 9, 4, 2},
+};
+
+class TimerGUnwatched : public TimerGModel, public ::testing::WithParamInterface<UnwatchedCase> {
+protected:
+    // Runs every event due up to `t` as the firmware meets them: a handler
+    // reads IIDX, nothing is cleared. Returns how many events ran.
+    size_t run_acknowledging(Cycles t) {
+        size_t ran = 0;
+        while (next_event() <= t) {
+            const Cycles at = next_event();
+            timer.on_event(kT0 + at);
+            rd(IIDX, at);
+            ++ran;
+        }
+        return ran;
+    }
+};
+
+TEST_P(TimerGUnwatched, IsRecordedAgainAfterItsStatusIsClearedAndInterruptsOnceUnmasked) {
+    const UnwatchedCase &c = GetParam();
+    constexpr Cycles kRest = 100'009;
+    constexpr Cycles kNext = kRest + 1;  // the unwatched event's next instant
+    clock(CLKSEL_BUSCLK_SEL, 0, 0);
+    wr(LOAD, 9);
+    wr(CCCTL_0, CCCTL_COC_CAPTURE);
+    wr(CCCTL_1, CCCTL_COC_CAPTURE);
+    wr(IMASK, c.watched);
+    wr(CTRCTL, c.ctrctl | CTRCTL_EN, 0);
+    EXPECT_EQ(run_acknowledging(kRest), c.events_run) << "the unwatched event recorded once, then passed over";
+    EXPECT_EQ(rd(RIS, kRest) & c.unwatched, c.unwatched);
+    EXPECT_EQ(rd(CTR, kRest), c.count_at_rest);
+    wr(ICLR, c.unwatched, kRest);
+    EXPECT_EQ(rd(RIS, kRest) & c.unwatched, 0u);
+    run_acknowledging(kNext);
+    EXPECT_EQ(rd(RIS, kNext) & c.unwatched, c.unwatched) << "recorded at its instant";
+    EXPECT_EQ(rd(CTR, kNext + 4), c.count_after);
+    // Unmasked, the recorded event interrupts at once; taken, it comes back
+    // at its next instant, one period on.
+    run_acknowledging(kNext + 9);
+    wr(IMASK, c.watched | c.unwatched, kNext + 9);
+    EXPECT_TRUE(line_high());
+    rd(IIDX, kNext + 9);
+    EXPECT_FALSE(line_high());
+    EXPECT_EQ(next_event(), kNext + 10);
+    timer.on_event(kT0 + kNext + 10);
+    EXPECT_EQ(rd(MIS, kNext + 10), c.unwatched);
+    EXPECT_TRUE(line_high());
+}
+
+INSTANTIATE_TEST_SUITE_P(Events, TimerGUnwatched, ::testing::ValuesIn(kUnwatched),
+                         [](const auto &info) { return std::string(info.param.name); });
+
 // ISET raises and ICLR clears events; IIDX gives the lowest-numbered pending
 // event first (zero = 1, load = 2, CCD0 = 5, CCU0 = 9).
 TEST_F(TimerGModel, IidxServesTheLowestEventFirstAndIclrClears) {
@@ -590,6 +668,39 @@ TEST_F(TimerG4Model, AShadowedLoadValueTakesEffectAtTheZeroEvent) {
     EXPECT_EQ(rd(LOAD, 60), 99u) << "the active value until the zero event";
     EXPECT_EQ(instants(INT_L, 250), (std::vector<Cycles>{99, 149, 199, 249}));
     EXPECT_EQ(rd(LOAD, 250), 49u);
+}
+
+// A value in a shadow register waits for its event even where nothing else
+// watches that event: a LOAD written under SHDWLDEN while only the load
+// events interrupt takes effect at the next zero event, a CC written under
+// CCUPD while no compare event is watched at the next compare-down event.
+TEST_F(TimerG4Model, AShadowedValueTakesEffectAtAnEventNothingWatches) {
+    clock(CLKSEL_BUSCLK_SEL, 0, 0);
+    wr(LOAD, 99);
+    wr(CC_0, 50);
+    wr(CCCTL_0, UPDATE_COMPARE_DOWN_EVT << CCCTL_CCUPD_SHIFT);
+    wr(GCTL, GCTL_SHDWLDEN);
+    wr(IMASK, INT_Z);
+    wr(CTRCTL, CTRCTL_EN | kPeriodic | CTRCTL_CM_DOWN | CTRCTL_CVAE_LDVAL);
+    // Down from 99: CCD0 at 49, zero at 99, reload at 100, ... for ten periods.
+    while (next_event() <= 1000) {
+        const Cycles at = next_event();
+        timer.on_event(kT0 + at);
+        rd(IIDX, at);
+    }
+    ASSERT_EQ(rd(RIS, 1000) & (INT_L | INT_CCD0), INT_L | INT_CCD0) << "both recorded, neither cleared";
+    wr(CC_0, 20, 1010);
+    EXPECT_EQ(rd(CC_0, 1049), 50u);
+    while (next_event() <= 1050) {
+        timer.on_event(kT0 + next_event());
+    }
+    EXPECT_EQ(rd(CC_0, 1050), 20u) << "taken at the compare-down event at 1049";
+    wr(LOAD, 49, 1060);
+    while (next_event() <= 1100) {
+        timer.on_event(kT0 + next_event());
+    }
+    EXPECT_EQ(rd(LOAD, 1100), 49u) << "taken at the zero event at 1099";
+    EXPECT_EQ(rd(CTR, 1100), 49u) << "the reload at 1100 from the new LOAD";
 }
 
 TEST_F(TimerG4Model, WithoutShadowLoadALoadWriteActsAtOnce) {

@@ -25,6 +25,25 @@ uint32_t wrap_point(const CounterSetup &setup, uint32_t value) {
     return value <= setup.load ? setup.load : TimerCounter::kMax;
 }
 
+// The turn a repeating up or down count may pass over when its event is
+// quiet: an up-count's wrap to 0, a down-count's reload. An up/down count's
+// turns change its direction and a one-shot count ends at its zero event:
+// those are never passed over (advances_to_event).
+uint32_t passable_turn(const CounterSetup &setup) {
+    if (!setup.repeat) {
+        return 0u;
+    }
+    switch (setup.mode) {
+        case CountMode::kUp:
+            return kEventZero;
+        case CountMode::kDown:
+            return kEventLoad;
+        case CountMode::kUpDown:
+            break;
+    }
+    return 0u;
+}
+
 }  // namespace
 
 CounterState TimerCounter::start(const CounterSetup &setup, uint32_t value) {
@@ -65,28 +84,70 @@ uint64_t TimerCounter::advances_to(const CounterSetup &setup, const CounterState
     return kUnreached;
 }
 
-uint64_t TimerCounter::advances_to_event(const CounterSetup &setup, const CounterState &state, uint32_t quiet_units) {
+// Advances to the first arrival at `target`, past the turn when `past_turn`:
+// after it the count runs through 0..LOAD, a value above LOAD never again.
+uint64_t TimerCounter::advances_across(const CounterSetup &setup, const CounterState &state, uint32_t target,
+                                       bool past_turn) {
+    const uint64_t within = advances_to(setup, state, target);
+    if (within != kUnreached || !past_turn || target > setup.load) {
+        return within;
+    }
+    const uint32_t v = state.value;
+    if (setup.mode == CountMode::kUp) {
+        return static_cast<uint64_t>(wrap_point(setup, v) - v) + 1u + target;  // the wrap to 0, then up
+    }
+    return static_cast<uint64_t>(v) + 1u + (setup.load - target);  // the reload to LOAD, then down
+}
+
+uint64_t TimerCounter::advances_to_event(const CounterSetup &setup, const CounterState &state, uint32_t quiet) {
     if (state.stopped) {
         return 0;
     }
-    // A down-counter's load event is its reload from 0, not a pass through LOAD.
-    const bool load_counts = setup.mode != CountMode::kDown || state.value == 0;
-    uint64_t next =
-        std::min(advances_to(setup, state, 0), load_counts ? advances_to(setup, state, setup.load) : kUnreached);
-    for (size_t unit = 0; unit < setup.compares.size(); ++unit) {
-        if (setup.compares[unit] && (quiet_units & (1u << unit)) == 0) {
-            next = std::min(next, advances_to(setup, state, setup.compare_value[unit] & kMax));
+    if (setup.mode == CountMode::kUpDown) {
+        quiet &= ~(kEventZero | kEventLoad);  // its turns
+    } else if (!setup.repeat) {
+        quiet &= ~kEventZero;  // its end
+    }
+    const bool past_turn = (quiet & passable_turn(setup)) != 0;
+    uint64_t next = kUnreached;
+    if ((quiet & kEventZero) == 0) {
+        next = advances_across(setup, state, 0, past_turn);
+    }
+    if ((quiet & kEventLoad) == 0) {
+        // A down-counter's load event is its reload from 0, not a pass through LOAD.
+        const uint64_t load = setup.mode == CountMode::kDown ? static_cast<uint64_t>(state.value) + 1u
+                                                             : advances_across(setup, state, setup.load, past_turn);
+        next = std::min(next, load);
+    }
+    const uint32_t compare0 = arrivals_count_up(setup, state) ? kEventCompareUp0 : kEventCompareDown0;
+    for (uint32_t unit = 0; unit < setup.compares.size(); ++unit) {
+        if (setup.compares[unit] && (quiet & (compare0 << unit)) == 0) {
+            next = std::min(next, advances_across(setup, state, setup.compare_value[unit] & kMax, past_turn));
         }
     }
     return next == kUnreached ? 0 : next;
 }
 
+// Within the first period exactly; past a turn (a quiet one passed over) the
+// count repeats every LOAD + 1 advances.
 uint32_t TimerCounter::value_after(const CounterSetup &setup, const CounterState &state, uint64_t n) {
-    if (setup.mode == CountMode::kUpDown && setup.load == 0) {
-        return 0;
+    const uint32_t v = state.value;
+    const uint64_t period = static_cast<uint64_t>(setup.load) + 1u;
+    switch (setup.mode) {
+        case CountMode::kUp: {
+            const uint64_t to_wrap = static_cast<uint64_t>(wrap_point(setup, v) - v) + 1u;
+            return n < to_wrap ? static_cast<uint32_t>(v + n) : static_cast<uint32_t>((n - to_wrap) % period);
+        }
+        case CountMode::kDown:
+            return n <= v ? static_cast<uint32_t>(v - n)
+                          : setup.load - static_cast<uint32_t>((n - v - 1u) % period);  // from the reload on
+        case CountMode::kUpDown:
+            if (setup.load == 0) {
+                return 0;
+            }
+            return static_cast<uint32_t>(state.up ? v + n : v - n);
     }
-    const bool up = setup.mode == CountMode::kUp || (setup.mode == CountMode::kUpDown && state.up);
-    return static_cast<uint32_t>(up ? state.value + n : state.value - n);
+    return v;
 }
 
 uint32_t TimerCounter::events_on_arrival(const CounterSetup &setup, uint32_t value, bool counting_up, bool reload) {
@@ -117,22 +178,10 @@ uint32_t TimerCounter::run_advances(const CounterSetup &setup, CounterState &sta
     if (n == 0) {
         return 0;
     }
-    const uint32_t v = state.value;
-    uint32_t arrival = 0;
     const bool up = arrivals_count_up(setup, state);
-    bool reload = false;
-    switch (setup.mode) {
-        case CountMode::kUp:
-            arrival = n == static_cast<uint64_t>(wrap_point(setup, v) - v) + 1u ? 0u : static_cast<uint32_t>(v + n);
-            break;
-        case CountMode::kDown:
-            reload = v == 0;
-            arrival = reload ? setup.load : static_cast<uint32_t>(v - n);
-            break;
-        case CountMode::kUpDown:
-            arrival = value_after(setup, state, n);
-            break;
-    }
+    const uint32_t arrival = value_after(setup, state, n);
+    // Down-counting arrives at LOAD only by a reload, once it has passed 0.
+    const bool reload = setup.mode == CountMode::kDown && n > state.value && arrival == setup.load;
     const uint32_t events = events_on_arrival(setup, arrival, up, reload);
     state.value = arrival;
     normalise(setup, state);

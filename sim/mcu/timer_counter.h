@@ -53,11 +53,16 @@ public:
 
     // The direction a counter starts in from `value` (normalised at the turns).
     static CounterState start(const CounterSetup &setup, uint32_t value);
-    // Advances until the next one that raises an event; 0 for a stopped counter.
-    // The compare units in the bit mask `quiet_units` are passed over: their
-    // arrivals change nothing anyone can see (never a turn of the count).
-    static uint64_t advances_to_event(const CounterSetup &setup, const CounterState &state, uint32_t quiet_units = 0);
-    // The value after `n` advances, `n` below advances_to_event().
+    // Advances until the next one that raises an event; 0 for a stopped
+    // counter, or for one whose every event is quiet. The events in `quiet`
+    // (RIS bits; a compare unit's in the direction of the arrivals) are
+    // passed over: their arrivals change nothing anyone can see. A repeating
+    // up-count's zero event or down-count's load event may be among them,
+    // the count then running on across its turn; an up/down count's turns
+    // and a one-shot count's zero event are always raised.
+    static uint64_t advances_to_event(const CounterSetup &setup, const CounterState &state, uint32_t quiet = 0);
+    // The value after `n` advances, `n` at most advances_to_event() (any `n`
+    // when that is 0 for a running count).
     static uint32_t value_after(const CounterSetup &setup, const CounterState &state, uint64_t n);
     // Moves `state` by advances_to_event() advances; returns the events raised.
     static uint32_t run_to_event(const CounterSetup &setup, CounterState &state) {
@@ -73,6 +78,8 @@ public:
 
 private:
     static uint64_t advances_to(const CounterSetup &setup, const CounterState &state, uint32_t target);
+    static uint64_t advances_across(const CounterSetup &setup, const CounterState &state, uint32_t target,
+                                    bool past_turn);
     static uint32_t events_on_arrival(const CounterSetup &setup, uint32_t value, bool counting_up, bool reload);
 };
 

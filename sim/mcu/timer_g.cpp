@@ -218,7 +218,7 @@ void TimerG::reschedule() {
         return;
     }
     const uint64_t advances =
-        running_ && !edge_advanced_ ? TimerCounter::advances_to_event(setup_, state_, quiet_compares()) : 0u;
+        running_ && !edge_advanced_ ? TimerCounter::advances_to_event(setup_, state_, quiet_events()) : 0u;
     if (advances == 0) {
         next_event_ = kNever;
         return;
@@ -227,32 +227,43 @@ void TimerG::reschedule() {
     next_event_ = time_of(event_advance_);
 }
 
-// The compare units whose next arrival would change nothing: no interrupt
-// or event route unmasks its event, and every raw status already holds it
-// (raised once, nobody cleared it), and no CCACT action of the unit's moves
-// its CCP on it. Such an arrival is not scheduled; any store to a mask, a
-// status or CCACT brings the count to its instant and looks again.
-uint32_t TimerG::quiet_compares() const {
+// The events whose next arrival would change nothing anyone can see: no
+// interrupt or event route unmasks it, every raw status already holds it
+// (raised once, nobody cleared it), no CCACT action moves a CCP on it, and
+// no value waits in a shadow register for an event. Such an arrival is not
+// scheduled (the count passes through it arithmetically; the counter itself
+// keeps the turns it must not pass, timer_counter.h); any store to a mask,
+// a status, CCACT or a shadowed register brings the count to its instant and
+// looks again, and the stores that set the count or its setup reschedule.
+uint32_t TimerG::quiet_events() const {
+    if (shadows_pending_) {
+        return 0u;
+    }
     const uint32_t unmasked = blocks_.irq.imask() | events0_.imask() | events1_.imask();
     const uint32_t held = blocks_.irq.ris() & events0_.ris() & events1_.ris() & ~unmasked;
-    const uint32_t event0 = TimerCounter::arrivals_count_up(setup_, state_) ? kEventCompareUp0 : kEventCompareDown0;
-    uint32_t quiet = 0;
-    for (uint32_t unit = 0; unit < setup_.compares.size(); ++unit) {
-        const bool acts = (ccact_[unit] & kCompareActions) != 0;
-        quiet |= (held & (event0 << unit)) != 0 && !acts ? 1u << unit : 0u;
+    const uint32_t compare0 = TimerCounter::arrivals_count_up(setup_, state_) ? kEventCompareUp0 : kEventCompareDown0;
+    uint32_t acting = 0;
+    for (uint32_t unit = 0; unit < 2; ++unit) {
+        const uint32_t ccact = ccact_[unit];
+        acting |= (ccact & kCompareActions) != 0 ? compare0 << unit : 0u;
+        acting |= ((ccact >> CCACT_ZACT_SHIFT) & CCACT_ACTION_MASK) != 0 ? kEventZero : 0u;
+        acting |= ((ccact >> CCACT_LACT_SHIFT) & CCACT_ACTION_MASK) != 0 ? kEventLoad : 0u;
     }
-    return quiet;
+    return held & (kEventZero | kEventLoad | (3u * compare0)) & ~acting;
 }
 
-// After a mask or status store: a compare unit passed over may count again
-// (or one more may be passed over). The count comes up to `now`, but never
-// past the scheduled event, which may be due at `now` and not yet run.
+// After a store that may change which events are quiet. The count comes up
+// to `now`, but never past the scheduled event, which may be due at `now`
+// and not yet run.
 void TimerG::look_again_if_quiet_changed(uint32_t quiet_before, Cycles now) {
-    if (quiet_compares() == quiet_before) {
+    if (quiet_events() == quiet_before) {
         return;
     }
-    if (running_ && start_events_ == 0 && next_event_ != kNever) {
-        const uint64_t at = std::min(advances_by(now), event_advance_ - 1u);
+    if (running_ && start_events_ == 0 && !edge_advanced_) {
+        uint64_t at = advances_by(now);
+        if (next_event_ != kNever) {
+            at = std::min(at, event_advance_ - 1u);
+        }
         state_.value = TimerCounter::value_after(setup_, state_, at - state_advance_);
         state_advance_ = at;
     }
@@ -504,26 +515,26 @@ uint32_t TimerG::read_register(uint32_t address, Cycles now) {
     }
 }
 
+// Every store may change which events are quiet: a mask, a status, an
+// action, a value into a shadow register.
 void TimerG::write(uint32_t address, uint32_t value, Cycles now) {
-    const uint32_t quiet = quiet_compares();
+    const uint32_t quiet = quiet_events();
     if (blocks_.write(address, value, now, [this, now] {
             reset_registers();
             drive_ccps(now);
         })) {
         update_line();
-        look_again_if_quiet_changed(quiet, now);
-        return;
-    }
-    if (events0_.holds(address)) {
+    } else if (events0_.holds(address)) {
         events0_.write(address, value);
-        look_again_if_quiet_changed(quiet, now);
-        return;
-    }
-    if (events1_.holds(address)) {
+    } else if (events1_.holds(address)) {
         events1_.write(address, value);
-        look_again_if_quiet_changed(quiet, now);
-        return;
+    } else {
+        write_register(address, value, now);
     }
+    look_again_if_quiet_changed(quiet, now);
+}
+
+void TimerG::write_register(uint32_t address, uint32_t value, Cycles now) {
     const uint32_t offset = address - instance_.base;
     switch (offset) {
         case CTR:
@@ -755,9 +766,7 @@ void TimerG::write_ccp(uint32_t offset, uint32_t value, Cycles now) {
                 action_shadowed_[unit] = shadows_pending_ = true;
                 return;
             }
-            const uint32_t quiet = quiet_compares();
             ccact_[unit] = value & kCcactFields;
-            look_again_if_quiet_changed(quiet, now);
             break;
         }
     }

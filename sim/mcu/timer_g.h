@@ -114,12 +114,13 @@ private:
     void decode_setup();
     void resync(Cycles now);
     void restart_clock(Cycles now);
-    uint32_t quiet_compares() const;
+    uint32_t quiet_events() const;
     void look_again_if_quiet_changed(uint32_t quiet_before, Cycles now);
     void reschedule();
     void raise(uint32_t events, Cycles now);
     void update_line();
     uint32_t read_register(uint32_t address, Cycles now);
+    void write_register(uint32_t address, uint32_t value, Cycles now);
     void write_counter_control(uint32_t value, Cycles now);
     void write_clock(uint32_t offset, uint32_t value, Cycles now);
     void write_compare_control(uint32_t unit, uint32_t value, Cycles now);

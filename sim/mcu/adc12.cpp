@@ -630,10 +630,7 @@ void Adc12::write_register(uint32_t address, uint32_t value, Cycles now) {
             }
             break;
         case FSUB_0:
-            if (value > FSUB_CHANID_MAXIMUM) {
-                report_unimplemented(address, true, value);  // the fabric has channels 1..15
-            }
-            fsub0_ = value & FSUB_CHANID_MAXIMUM;
+            fsub0_ = EventFabric::stored_channel(address, value);
             break;
         case CTL2:
             check_control(address, offset, value);

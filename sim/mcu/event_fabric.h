@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "mcu/sim_time.h"
+#include "mcu/unimplemented.h"
 
 namespace vboard {
 
@@ -20,6 +21,16 @@ class EventFabric {
 public:
     // CHANID 1..15; 0 means "not connected" in every FPUB and FSUB.
     static constexpr uint32_t kChannels = 16;
+
+    // A store to a publisher's FPUB_n or a subscriber's FSUB_n: the channel
+    // it keeps. A channel the fabric lacks, or any bit outside CHANID, is
+    // reported at `address`.
+    static uint32_t stored_channel(uint32_t address, uint32_t value) {
+        if (value >= kChannels) {
+            report_unimplemented(address, true, value);
+        }
+        return value & (kChannels - 1u);
+    }
 
     class Subscriber {
     public:

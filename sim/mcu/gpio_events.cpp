@@ -130,16 +130,16 @@ void GpioEvents::write(uint32_t address, uint32_t value) {
     }
     switch (address - GPIOA_BASE) {
         case FSUB_0:
-            write_channel(address, value, fsub_[0]);
+            fsub_[0] = EventFabric::stored_channel(address, value);
             break;
         case FSUB_1:
-            write_channel(address, value, fsub_[1]);
+            fsub_[1] = EventFabric::stored_channel(address, value);
             break;
         case FPUB_0:
-            write_channel(address, value, fpub_[0]);
+            fpub_[0] = EventFabric::stored_channel(address, value);
             break;
         case FPUB_1:
-            write_channel(address, value, fpub_[1]);
+            fpub_[1] = EventFabric::stored_channel(address, value);
             break;
         case SUB0CFG:
             write_subscriber(address, value, subcfg_[0]);
@@ -160,13 +160,6 @@ void GpioEvents::write_subscriber(uint32_t address, uint32_t value, uint32_t &co
         report_unimplemented(address, true, value);  // OUTPOLICY 3 has no action in TI's headers
     }
     config = value & kFields;
-}
-
-void GpioEvents::write_channel(uint32_t address, uint32_t value, uint32_t &channel) {
-    if (value > CHANID_MAXIMUM) {
-        report_unimplemented(address, true, value);  // the fabric has channels 1..15
-    }
-    channel = value & CHANID_MAXIMUM;
 }
 
 }  // namespace vboard

@@ -60,7 +60,6 @@ private:
     void raise(uint32_t pins, Cycles now);
     void update_published();
     void write_subscriber(uint32_t address, uint32_t value, uint32_t &config);
-    static void write_channel(uint32_t address, uint32_t value, uint32_t &channel);
 
     EventFabric *fabric_ = nullptr;
     OutputAction action_;

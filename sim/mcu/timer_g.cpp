@@ -563,10 +563,10 @@ void TimerG::write_register(uint32_t address, uint32_t value, Cycles now) {
             write_compare_control(offset == CCCTL_0 ? 0u : 1u, value, now);
             return;
         case FPUB_0:
-            write_channel(address, value, fpub0_);
+            fpub0_ = EventFabric::stored_channel(address, value);
             return;
         case FPUB_1:
-            write_channel(address, value, fpub1_);
+            fpub1_ = EventFabric::stored_channel(address, value);
             return;
         case CCPD:
         case OCTL_0:
@@ -777,13 +777,6 @@ void TimerG::write_zero_only(uint32_t address, uint32_t value) {
     if (value != 0) {
         report_unimplemented(address, true, value);
     }
-}
-
-void TimerG::write_channel(uint32_t address, uint32_t value, uint32_t &channel) {
-    if ((value & CHANID_MASK) >= EventFabric::kChannels || (value & ~CHANID_MASK) != 0) {
-        report_unimplemented(address, true, value);
-    }
-    channel = value & (EventFabric::kChannels - 1u);
 }
 
 }  // namespace vboard

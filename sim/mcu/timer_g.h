@@ -125,7 +125,6 @@ private:
     void write_clock(uint32_t offset, uint32_t value, Cycles now);
     void write_compare_control(uint32_t unit, uint32_t value, Cycles now);
     void write_zero_only(uint32_t address, uint32_t value);
-    void write_channel(uint32_t address, uint32_t value, uint32_t &channel);
     void write_ccp(uint32_t offset, uint32_t value, Cycles now);
     void write_input_control(uint32_t unit, uint32_t value);
     void write_global_control(uint32_t value);

@@ -27,7 +27,8 @@ constexpr int kPin = 5;  // the pin the input follows
 
 // Code 1111 while the pin is low, 2222 while it is high (plus `step` per
 // conversion, so that no two conversions need give the same code), or
-// `announced` once a test sets it.
+// `announced` once a test sets it. With `claims_steady` (and no step) it
+// says so, and the ADC may then work out a run of conversions at once.
 class PinInput final : public AnalogInput {
 public:
     uint16_t convert(uint32_t, uint64_t index) override {
@@ -35,9 +36,11 @@ public:
         const uint32_t base = announced != 0 ? announced : (mcu->gpio().level(kPin) ? 2222u : 1111u);
         return static_cast<uint16_t>(base + step * (index % 16u));
     }
+    bool steady() const override { return claims_steady && step == 0; }
     Mcu *mcu = nullptr;
     uint32_t announced = 0;
     uint32_t step = 0;
+    bool claims_steady = false;
     uint64_t conversions = 0;
 };
 
@@ -127,9 +130,10 @@ struct Seen {
 // block of four taken on request (DMAEN set again after each DMADONE), the
 // input moved by its pin between blocks and inside them, SysTick's events
 // and the board's stimuli on the way, time moving in uneven steps.
-Seen run_the_pattern(bool defer, uint32_t step, uint32_t imask) {
+Seen run_the_pattern(bool defer, uint32_t step, uint32_t imask, bool claims_steady = false) {
     Rig b{defer};
     b.input.step = step;
+    b.input.claims_steady = claims_steady;
     ResultLog ram;
     b.mcu.set_ram(&ram);
     Seen seen;
@@ -188,6 +192,13 @@ TEST_P(DeferredPattern, ShowsWhatConvertingAsTimeMovesShows) {
     const Seen deferred = run_the_pattern(true, GetParam().step, GetParam().imask);
     ASSERT_EQ(eager.transfers.size(), 12u * 4u);  // every block filled
     EXPECT_EQ(deferred, eager);
+    // A steady input's conversions moved in runs show the same, whether
+    // worked out as time moves or deferred; the pin moves in some blocks
+    // after a sample window has ended, so the run after it begins with the
+    // one conversion that holds the level before the move.
+    for (const bool defer : {false, true}) {
+        EXPECT_EQ(run_the_pattern(defer, GetParam().step, GetParam().imask, true), eager) << "deferred: " << defer;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Inputs, DeferredPattern,

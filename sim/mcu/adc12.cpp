@@ -368,9 +368,10 @@ void Adc12::complete_due(Cycles now, bool hold) {
     while (done_ < due) {
         if (dma_requests()) {
             const uint32_t left = dma_.block_remaining(mspm0::dma::TRIGGER_ADC0);
-            if (left != 0 && input_.steady() && due - done_ > 1) {
+            if (left != 0 && input_.steady() && due - done_ > 1 && held_index_ != done_) {
                 // One conversion gives the code of them all; the DMA moves it as
-                // often, up to the end of its block.
+                // often, up to the end of its block. (A conversion whose input
+                // was held before a change goes alone: the rest see the change.)
                 const uint64_t transfers = std::min<uint64_t>(due - done_, left);
                 load(start_memory(), start_memory(), code_of(done_));
                 present(INT_MEMRESIFG0 << start_memory(), transfers);

@@ -78,7 +78,8 @@ TEST(CounterSteps, AnswerAsTheCounterForEverySetupStateAndQuestion) {
         if (!(steps.setup() == q.setup)) {
             steps.set(q.setup);
         }
-        EXPECT_EQ(steps.advances_to_event(q.state, q.quiet), TimerCounter::advances_to_event(q.setup, q.state, q.quiet));
+        EXPECT_EQ(steps.advances_to_event(q.state, q.quiet),
+                  TimerCounter::advances_to_event(q.setup, q.state, q.quiet));
         CounterState kept = q.state;
         CounterState counted = q.state;
         EXPECT_EQ(steps.run_advances(kept, q.n), TimerCounter::run_advances(q.setup, counted, q.n));

@@ -180,6 +180,8 @@ void HostCpu::abandon_if_unpowered() {
     }
 }
 
+void HostCpu::raise_call_bus_fault() { raise_bus_fault(""); }
+
 bool HostCpu::take_pending_interrupts(int first) {
     for (int exception = first; exception != 0; exception = mcu_.nvic().next_to_take(primask_)) {
         enter_exception(exception);

@@ -202,8 +202,8 @@ private:
         take_interrupts();
     }
     void end_call() {
-        if (mcu_.take_bus_fault()) {
-            raise_bus_fault("");
+        if (mcu_.take_bus_fault()) [[unlikely]] {
+            raise_call_bus_fault();
         }
         take_interrupts();
         if (!powered() || mcu_.now() >= stop_at_) {
@@ -218,6 +218,8 @@ private:
         firmware_sp_ = sp;
         return note_call(kind, address, value);
     }
+    // Out of line: the fault's text would otherwise cost every call a frame.
+    [[gnu::noinline]] void raise_call_bus_fault();
     bool take_interrupts() {
         const int exception = mcu_.nvic().next_to_take(primask_);
         return exception != 0 && take_pending_interrupts(exception);

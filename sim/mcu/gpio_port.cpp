@@ -182,6 +182,26 @@ uint32_t GpioPort::wake_levels() const {
     return levels;
 }
 
+// The pins' new levels, after the model whose input follows them has caught
+// up, and their input on its way to DIN.
+inline void GpioPort::settle_pins(Cycles now, Cause cause) {
+    const uint32_t levels = compute_levels();
+    if (levels != levels_ && before_change_) {
+        before_change_(now);  // it moves no pin
+    }
+    levels_ = levels;
+    sample(input_levels(levels_), now, cause);
+}
+
+inline void GpioPort::announce_levels(uint32_t old_levels, Cycles now) {
+    if (levels_ != old_levels) {
+        ++changes_;
+        if (listener_) {
+            listener_(now, old_levels, levels_);
+        }
+    }
+}
+
 // Recomputes the pins and the interrupt line after any change and passes the
 // pins' input value on; the listener hears the pins at once.
 void GpioPort::update(Cycles now, Cause cause) {
@@ -198,24 +218,6 @@ void GpioPort::update_pins(Cycles now) {
     const uint32_t old_levels = levels_;
     settle_pins(now, Cause::kRegister);
     announce_levels(old_levels, now);
-}
-
-void GpioPort::settle_pins(Cycles now, Cause cause) {
-    const uint32_t levels = compute_levels();
-    if (levels != levels_ && before_change_) {
-        before_change_(now);  // it moves no pin
-    }
-    levels_ = levels;
-    sample(input_levels(levels_), now, cause);
-}
-
-void GpioPort::announce_levels(uint32_t old_levels, Cycles now) {
-    if (levels_ != old_levels) {
-        ++changes_;
-        if (listener_) {
-            listener_(now, old_levels, levels_);
-        }
-    }
 }
 
 // A change from outside (the board, a fault) enters the input synchroniser
@@ -353,7 +355,7 @@ void GpioPort::write_decoded(uint32_t address, uint32_t value, Cycles now) {
     const uint32_t offset = address - GPIOA_BASE;
     // A powered port's pin registers lie outside its power and interrupt blocks.
     if (drives_pins_only(offset) && blocks_.power.powered(now)) {
-        write_pin_register(offset, address, value, now);
+        write_pin_register(offset, value, now);
     } else {
         write_register(address, value, now);
     }
@@ -382,9 +384,31 @@ bool GpioPort::drives_pins_only(uint32_t offset) {
     return offset - DOUT31_0 <= DOECLR31_0 - DOUT31_0 && offset % 16u == 0;
 }
 
-void GpioPort::write_pin_register(uint32_t offset, uint32_t address, uint32_t value, Cycles now) {
+void GpioPort::write_pin_register(uint32_t offset, uint32_t value, Cycles now) {
     const uint32_t dout = dout_, doe = doe_;
-    write_data(offset, address, value);
+    switch (offset) {
+        case DOUT31_0:
+            dout_ = value;
+            break;
+        case DOUTSET31_0:
+            dout_ |= value;
+            break;
+        case DOUTCLR31_0:
+            dout_ &= ~value;
+            break;
+        case DOUTTGL31_0:
+            dout_ ^= value;
+            break;
+        case DOE31_0:
+            doe_ = value;
+            break;
+        case DOESET31_0:
+            doe_ |= value;
+            break;
+        default:  // DOECLR31_0
+            doe_ &= ~value;
+            break;
+    }
     if (dout != dout_ || doe != doe_) {
         ++changes_;
         update_pins(now);
@@ -423,29 +447,9 @@ void GpioPort::tell_output_observers(uint32_t pins, Cycles now) {
     }
 }
 
+// The port's registers other than its pins' (write_pin_register).
 void GpioPort::write_data(uint32_t offset, uint32_t address, uint32_t value) {
     switch (offset) {
-        case DOUT31_0:
-            dout_ = value;
-            break;
-        case DOUTSET31_0:
-            dout_ |= value;
-            break;
-        case DOUTCLR31_0:
-            dout_ &= ~value;
-            break;
-        case DOUTTGL31_0:
-            dout_ ^= value;
-            break;
-        case DOE31_0:
-            doe_ = value;
-            break;
-        case DOESET31_0:
-            doe_ |= value;
-            break;
-        case DOECLR31_0:
-            doe_ &= ~value;
-            break;
         case POLARITY15_0:
             polarity15_0_ = value;
             break;

@@ -140,7 +140,7 @@ private:
     void write_decoded(uint32_t address, uint32_t value, Cycles now);
     void write_pincm(uint32_t address, uint32_t value, Cycles now);
     static bool drives_pins_only(uint32_t offset);
-    void write_pin_register(uint32_t offset, uint32_t address, uint32_t value, Cycles now);
+    void write_pin_register(uint32_t offset, uint32_t value, Cycles now);
     void write_register(uint32_t address, uint32_t value, Cycles now);
     void tell_output_observers(uint32_t pins, Cycles now);
     void write_data(uint32_t offset, uint32_t address, uint32_t value);

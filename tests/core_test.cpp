@@ -328,6 +328,27 @@ TEST(Faults, AHardFaultEndsInItsHandlersLoop) {
     EXPECT_NE(board.halt_reason().find("HardFault_Handler"), std::string::npos) << board.halt_reason();
 }
 
+// A firmware access that nothing answers (neither memory nor any block of
+// the memory map) is a bus error: the core takes a HardFault and halts in
+// its handler's loop, naming the address.
+TEST(Faults, AnAccessNothingAnswersEndsInTheHardFaultHandlerNamingItsAddress) {
+    SKIP_UNLESS_HOST_BUILD();
+    for (const bool write : {false, true}) {
+        Board board;
+        board.power_on_running([&board, write] {
+            if (write) {
+                board.host_cpu()->write32(0x50000000u, 1u);
+            } else {
+                (void)board.host_cpu()->read32(0x50000000u);
+            }
+        });
+        board.run_for(ms(1));
+        ASSERT_TRUE(board.halted()) << (write ? "write" : "read");
+        EXPECT_NE(board.halt_reason().find("HardFault_Handler"), std::string::npos) << board.halt_reason();
+        EXPECT_NE(board.halt_reason().find("a bus error at 0x50000000"), std::string::npos) << board.halt_reason();
+    }
+}
+
 // The same stimuli give the same pin trace, bit for bit.
 TEST(Determinism, SameRunTwiceGivesIdenticalPinTraces) {
     auto run = [] {

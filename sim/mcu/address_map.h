@@ -90,6 +90,19 @@ constexpr PageRows map_pages(const std::array<Windows, N> &rows) {
     return map;
 }
 
+// True when `map` gives `row` for every address of `windows`: they are whole pages the map knows.
+constexpr bool maps_whole(const PageRows &map, const Windows &windows, unsigned row) {
+    for (const Window &window : windows) {
+        for (uint64_t first = window.begin; first < uint64_t{window.begin} + window.size;
+             first += PageRows::kPageBytes) {
+            if (map.find(static_cast<uint32_t>(first)) != row) {
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
 // True when the walk finds the row `map` gives a page at every address of the
 // page: checked where the walk's answer can change (the page's first address
 // and each window edge inside it), for a table fixed at compile time.

@@ -563,6 +563,9 @@ struct ModelSlots {
 namespace {
 constexpr PageRows kPageRows = map_pages(kRowWindows);
 static_assert(agrees_with_walk(kPageRows, kRowWindows), "the page map finds the walk's row");
+// The DMA reads the ADC's results by the map alone: its blocks are whole pages.
+constexpr unsigned kAdcRow = static_cast<unsigned>(first_answering(kRowWindows, mspm0::ADC0_BASE));
+static_assert(maps_whole(kPageRows, kRowWindows[kAdcRow], kAdcRow), "the map knows every ADC address");
 }  // namespace
 
 constinit const PageRows Mcu::page_rows_ = kPageRows;
@@ -615,7 +618,7 @@ uint32_t Mcu::bus_read(uint32_t address, unsigned bytes) {
     if (is_ram(address)) {
         return ram_ != nullptr ? ram_->ram_read(address, bytes) : 0u;
     }
-    if (adc_.owns(address)) {
+    if (page_rows_.find(address) == kAdcRow) {
         return adc_.dma_read(address, bytes);
     }
     // Flash or a register: the bytes of the word that lie at `address`.

@@ -6,7 +6,9 @@
 
 #include <array>
 #include <cstring>
+#include <iterator>
 #include <map>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -63,6 +65,11 @@ constexpr uint32_t ctl(uint32_t mode, uint32_t src_width, uint32_t dst_width, ui
     return (mode << DMACTL_DMATM_SHIFT) | (src_width << DMACTL_DMASRCWDTH_SHIFT) |
            (dst_width << DMACTL_DMADSTWDTH_SHIFT) | (src_incr << DMACTL_DMASRCINCR_SHIFT) |
            (dst_incr << DMACTL_DMADSTINCR_SHIFT);
+}
+
+constexpr uint32_t ctl_em(uint32_t mode, uint32_t em, uint32_t src_width, uint32_t dst_width, uint32_t src_incr,
+                          uint32_t dst_incr) {
+    return ctl(mode, src_width, dst_width, src_incr, dst_incr) | (em << DMACTL_DMAEM_SHIFT);
 }
 
 class DmaModel : public ::testing::Test {
@@ -289,7 +296,7 @@ TEST_F(DmaModel, OnlyARepeatedSingleChannelOnItsTriggerReportsABlock) {
 // either side.
 class SpanMemory final : public vboard::Bus {
 public:
-    SpanMemory() { bytes_.fill(0xEE); }
+    explicit SpanMemory(bool offers_spans = true) : offers_spans_(offers_spans) { bytes_.fill(0xEE); }
     uint32_t bus_read(uint32_t address, unsigned bytes) override {
         uint32_t value = 0;
         std::memcpy(&value, at(address), bytes);
@@ -300,14 +307,16 @@ public:
     }
     uint8_t *bus_span(uint32_t address, uint32_t bytes) override {
         ++spans;
-        return address >= kBase && address + bytes <= kBase + bytes_.size() ? at(address) : nullptr;
+        return offers_spans_ && address >= kBase && address + bytes <= kBase + bytes_.size() ? at(address) : nullptr;
     }
     uint8_t *at(uint32_t address) { return bytes_.data() + (address - kBase); }
+    const std::array<uint8_t, 0x200> &contents() const { return bytes_; }
 
     static constexpr uint32_t kBase = kSrc;
     int spans = 0;
 
 private:
+    bool offers_spans_;
     std::array<uint8_t, 0x200> bytes_{};
 };
 
@@ -330,7 +339,9 @@ TEST(DmaFill, AFixedSourceRunFillsExactlyItsElementsAndNothingAround) {
             dma.write(DMA_BASE + DMACTL0,
                       ctl(TM_SINGLE, width.field, width.field, INCR_UNCHANGED, INCR_INCREMENT) | DMACTL_DMAEN);
             dma.trigger(kTrigger, count);
-            ASSERT_GT(memory.spans, 0) << "the run went element by element";
+            // A single element is one store, by the bus, either way.
+            EXPECT_EQ(memory.spans > 0, count > 1)
+                << "a run goes in by plain stores, " << width.bytes << " x " << count;
             const uint32_t mask = width.bytes == 4 ? ~0u : (1u << (8u * width.bytes)) - 1u;
             for (uint32_t i = 0; i < count; ++i) {
                 EXPECT_EQ(memory.bus_read(kDst + i * width.bytes, width.bytes), 0x44332211u & mask)
@@ -344,15 +355,76 @@ TEST(DmaFill, AFixedSourceRunFillsExactlyItsElementsAndNothingAround) {
     }
 }
 
+// A trigger that moves one element goes element by element, a run of them
+// by plain stores: `elements` triggers of one must leave memory, registers
+// and interrupt status as one trigger of `elements` does, in every mode a
+// run can take and on memory that offers no spans.
+struct OneByOneCase {
+    const char *name;
+    uint32_t control;
+    uint32_t size;
+    uint32_t elements;
+    bool spans = true;
+};
+
+constexpr uint32_t kFixedHalves = ctl(TM_SINGLE, WIDTH_HALF, WIDTH_HALF, INCR_UNCHANGED, INCR_INCREMENT);
+
+const OneByOneCase kOneByOne[] = {
+    {"half_words_inside_the_block", kFixedHalves, 6, 4},
+    {"half_words_to_the_block_end_and_past_it", kFixedHalves, 5, 7},
+    {"bytes", ctl(TM_SINGLE, WIDTH_BYTE, WIDTH_BYTE, INCR_UNCHANGED, INCR_INCREMENT), 9, 9},
+    {"words", ctl(TM_SINGLE, WIDTH_WORD, WIDTH_WORD, INCR_UNCHANGED, INCR_INCREMENT), 4, 3},
+    {"half_word_into_word", ctl(TM_SINGLE, WIDTH_HALF, WIDTH_WORD, INCR_UNCHANGED, INCR_INCREMENT), 5, 5},
+    {"word_into_byte", ctl(TM_SINGLE, WIDTH_WORD, WIDTH_BYTE, INCR_UNCHANGED, INCR_INCREMENT), 7, 6},
+    {"repeated_single_round_the_block", ctl(TM_RPTSNGL, WIDTH_HALF, WIDTH_HALF, INCR_UNCHANGED, INCR_INCREMENT), 3, 8},
+    {"fill_of_half_words_from_a_word",
+     ctl_em(TM_SINGLE, EM_FILL, WIDTH_WORD, WIDTH_HALF, INCR_UNCHANGED, INCR_INCREMENT), 4, 4},
+    {"moving_source_element_by_element", ctl(TM_SINGLE, WIDTH_HALF, WIDTH_HALF, INCR_INCREMENT, INCR_INCREMENT), 6, 5},
+    {"fixed_destination", ctl(TM_RPTSNGL, WIDTH_HALF, WIDTH_HALF, INCR_UNCHANGED, INCR_UNCHANGED), 3, 4},
+    {"memory_without_spans", kFixedHalves, 4, 4, false},
+};
+
+class DmaOneByOne : public ::testing::TestWithParam<OneByOneCase> {};
+
+TEST_P(DmaOneByOne, EndsAsOneTriggerOfAllOfThem) {
+    const OneByOneCase &c = GetParam();
+    vboard::Nvic nvic;
+    SpanMemory single_memory{c.spans};
+    SpanMemory run_memory{c.spans};
+    Dma single{single_memory, nvic};
+    Dma run{run_memory, nvic};
+    for (Dma *d : {&single, &run}) {
+        d->reset();
+        d->write(DMA_BASE + DMATCTL0, kTrigger);
+        d->write(DMA_BASE + DMASA0, kSrc);
+        d->write(DMA_BASE + DMADA0, kDst);
+        d->write(DMA_BASE + DMASZ0, c.size);
+        d->write(DMA_BASE + DMACTL0, c.control | DMACTL_DMAEN);
+    }
+    for (uint32_t i = 0; i < 8; ++i) {
+        const uint32_t value = 0x44332211u + 0x01010101u * i;
+        single_memory.bus_write(kSrc + 4u * i, value, 4);
+        run_memory.bus_write(kSrc + 4u * i, value, 4);
+    }
+    uint64_t single_blocks = 0;
+    for (uint32_t i = 0; i < c.elements; ++i) {
+        single_blocks += single.trigger(kTrigger);
+    }
+    EXPECT_EQ(single_blocks, run.trigger(kTrigger, c.elements));
+    EXPECT_EQ(single_memory.contents(), run_memory.contents());
+    for (uint32_t offset : {DMACTL0, DMASA0, DMADA0, DMASZ0, cpu_int::RIS}) {
+        EXPECT_EQ(single.read(DMA_BASE + offset), run.read(DMA_BASE + offset)) << std::hex << offset;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, DmaOneByOne, ::testing::ValuesIn(kOneByOne),
+                         [](const auto &info) { return std::string(info.param.name); });
+
 // --- Software requests, every channel, the fill and table modes, the
 // interrupt.
 
 constexpr uint32_t chan(unsigned n, uint32_t reg0) {
     return reg0 == DMATCTL0 ? DMATCTL0 + 4u * n : reg0 + CHANNEL_STRIDE * n;
-}
-constexpr uint32_t ctl_em(uint32_t mode, uint32_t em, uint32_t src_width, uint32_t dst_width, uint32_t src_incr,
-                          uint32_t dst_incr) {
-    return ctl(mode, src_width, dst_width, src_incr, dst_incr) | (em << DMACTL_DMAEM_SHIFT);
 }
 constexpr uint32_t kWords = ctl(TM_SINGLE, WIDTH_WORD, WIDTH_WORD, INCR_INCREMENT, INCR_INCREMENT);
 constexpr int kDmaPending = vboard::Nvic::kFirstIrq + Dma::kIrq;
@@ -444,6 +516,77 @@ TEST_F(DmaChannels, APeripheralTriggerReachesTheChannelThatSelectsIt) {
     EXPECT_EQ(rd(chan(2, DMASZ0)), 3u);
     EXPECT_EQ(rd(chan(0, DMASZ0)), 4u);
     EXPECT_EQ(memory.peek(kDst + 0x40u, 4), memory.peek(kSrc, 4));
+}
+
+// The channel that takes a peripheral trigger is the first enabled one whose
+// DMATCTL selects it (no internal trigger). The model keeps the answer from
+// store to store: after every store, transfer, block end and reset of a long
+// walk through them it must be what the registers, read back, say.
+class DmaServing : public DmaChannels {
+protected:
+    int channel_by_the_registers(uint32_t trigger) {
+        for (unsigned n = 0; n < Dma::kChannels; ++n) {
+            const uint32_t tctl = rd(chan(n, DMATCTL0));
+            if ((rd(chan(n, DMACTL0)) & DMACTL_DMAEN) != 0 && (tctl & DMATCTL_DMATINT) == 0 &&
+                (tctl & DMATCTL_DMATSEL_MASK) == trigger) {
+                return static_cast<int>(n);
+            }
+        }
+        return -1;
+    }
+    void expect_the_registers_channel_everywhere(int step) {
+        for (uint32_t trigger = 0; trigger <= DMATCTL_DMATSEL_MASK + 1u; ++trigger) {
+            const int n = channel_by_the_registers(trigger);
+            ASSERT_EQ(dma.serves(trigger), n >= 0) << "step " << step << ", trigger " << trigger;
+            ASSERT_EQ(dma.block_remaining(trigger), n >= 0 ? rd(chan(static_cast<unsigned>(n), DMASZ0)) : 0u)
+                << "step " << step << ", trigger " << trigger;
+        }
+    }
+};
+
+TEST_F(DmaServing, TheChannelTakingATriggerFollowsEveryStoreAndBlockEnd) {
+    constexpr uint32_t kSelects[] = {TRIGGER_SOFTWARE, kTrigger, kTrigger + 1u, DMATCTL_DMATSEL_MASK,
+                                     kTrigger | DMATCTL_DMATINT};
+    constexpr uint32_t kModes[] = {TM_SINGLE, TM_BLOCK, TM_RPTSNGL};
+    std::mt19937 random(27);
+    const auto pick = [&random](uint32_t count) { return static_cast<uint32_t>(random() % count); };
+    for (unsigned n = 0; n < Dma::kChannels; ++n) {
+        wr(chan(n, DMASA0), kSrc);
+        wr(chan(n, DMADA0), kDst + 0x40u * n);
+    }
+    for (int step = 0; step < 3000; ++step) {
+        const unsigned n = pick(Dma::kChannels);
+        switch (pick(6)) {
+            case 0:
+                wr(chan(n, DMATCTL0), kSelects[pick(std::size(kSelects))]);
+                break;
+            case 1: {
+                // The repeat modes on channel 0 only: a BASIC channel refuses them.
+                const uint32_t mode = kModes[pick(n == 0 ? 3u : 2u)];
+                wr(chan(n, DMACTL0), ctl(mode, WIDTH_BYTE, WIDTH_BYTE, INCR_UNCHANGED, INCR_INCREMENT) |
+                                         (pick(3) != 0 ? DMACTL_DMAEN : 0u));
+                break;
+            }
+            case 2:
+                wr(chan(n, DMASZ0), 1u + pick(3));
+                break;
+            case 3:
+                dma.trigger(kSelects[1u + pick(3)], 1u + pick(3));
+                break;
+            case 4:
+                request(n);
+                break;
+            default:
+                if (pick(20) == 0) {
+                    dma.reset();
+                }
+                break;
+        }
+        expect_the_registers_channel_everywhere(step);
+    }
+    // Two enabled channels on one trigger and internal triggers are reported;
+    // the walk passes through both on purpose.
+    expected_reports = reports.size();
 }
 
 // Fill: DMASA holds the value itself; table: the source holds (address,

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "mcu/nvic.h"
 #include "regs/scs.h"
@@ -187,6 +188,90 @@ TEST(NvicModel, APendingDisabledInterruptIsNeitherTakenNorAWakeUp) {
     nvic.write(NVIC_ISER, 1u << 5);
     EXPECT_EQ(nvic.next_to_take(false), irq(5));
 }
+
+// In whatever order the enables, pends, clears, line levels and takes come,
+// an interrupt is takeable exactly while ISER and ISPR both hold its bit:
+// after every step the NVIC's answer agrees with what its registers read.
+enum class Step : uint8_t { kEnable, kDisable, kPend, kUnpend, kLineHigh, kLineLow, kTake };
+struct StepOn {
+    Step step;
+    int n;  // interrupt line
+};
+struct OrderCase {
+    const char *name;
+    std::vector<StepOn> steps;
+};
+
+const OrderCase kOrder[] = {
+    {"pend_enable_disable_enable_take",
+     {{Step::kPend, 3}, {Step::kEnable, 3}, {Step::kDisable, 3}, {Step::kEnable, 3}, {Step::kTake, 3}}},
+    {"enable_pend_unpend_pend", {{Step::kEnable, 3}, {Step::kPend, 3}, {Step::kUnpend, 3}, {Step::kPend, 3}}},
+    {"line_while_disabled",
+     {{Step::kLineHigh, 5},
+      {Step::kEnable, 5},
+      {Step::kDisable, 5},
+      {Step::kLineLow, 5},
+      {Step::kUnpend, 5},
+      {Step::kEnable, 5}}},
+    {"two_lines",
+     {{Step::kEnable, 2},
+      {Step::kEnable, 7},
+      {Step::kPend, 7},
+      {Step::kPend, 2},
+      {Step::kDisable, 2},
+      {Step::kTake, 7},
+      {Step::kUnpend, 2},
+      {Step::kEnable, 2}}},
+    {"take_with_the_line_held",
+     {{Step::kEnable, 4}, {Step::kLineHigh, 4}, {Step::kTake, 4}, {Step::kLineLow, 4}, {Step::kTake, 4}}},
+};
+
+class NvicOrder : public ::testing::TestWithParam<OrderCase> {};
+
+void apply(Nvic &nvic, const StepOn &s) {
+    const uint32_t bit = 1u << s.n;
+    switch (s.step) {
+        case Step::kEnable:
+            nvic.write(NVIC_ISER, bit);
+            break;
+        case Step::kDisable:
+            nvic.write(NVIC_ICER, bit);
+            break;
+        case Step::kPend:
+            nvic.write(NVIC_ISPR, bit);
+            break;
+        case Step::kUnpend:
+            nvic.write(NVIC_ICPR, bit);
+            break;
+        case Step::kLineHigh:
+            nvic.set_line(s.n, true);
+            break;
+        case Step::kLineLow:
+            nvic.set_line(s.n, false);
+            break;
+        case Step::kTake:
+            nvic.activate(irq(s.n));
+            nvic.deactivate(irq(s.n));
+            break;
+    }
+}
+
+TEST_P(NvicOrder, TakesExactlyWhatIsPendingAndEnabled) {
+    Nvic nvic;
+    int step = 0;
+    for (const StepOn &s : GetParam().steps) {
+        apply(nvic, s);
+        const uint32_t both = nvic.read(NVIC_ISER) & nvic.read(NVIC_ISPR);
+        // Every priority is 0 here: the lowest number is taken.
+        const int expected = both == 0 ? 0 : irq(__builtin_ctz(both));
+        EXPECT_EQ(nvic.next_to_take(false), expected) << "after step " << step;
+        EXPECT_EQ(nvic.any_pending_enabled(), both != 0) << "after step " << step;
+        ++step;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Orders, NvicOrder, ::testing::ValuesIn(kOrder),
+                         [](const auto &info) { return std::string(info.param.name); });
 
 TEST(NvicModel, IcsrShowsTheActiveExceptionAndReturnRestoresTheOuterOne) {
     Nvic nvic;

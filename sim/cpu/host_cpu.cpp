@@ -180,12 +180,11 @@ void HostCpu::abandon_if_unpowered() {
     }
 }
 
-bool HostCpu::take_pending_interrupts() {
-    bool took = false;
-    for (int exception = mcu_.nvic().next_to_take(primask_); exception != 0;
-         exception = mcu_.nvic().next_to_take(primask_)) {
+void HostCpu::raise_call_bus_fault() { raise_bus_fault(""); }
+
+bool HostCpu::take_pending_interrupts(int first) {
+    for (int exception = first; exception != 0; exception = mcu_.nvic().next_to_take(primask_)) {
         enter_exception(exception);
-        took = true;
         if (sleeps_on_exit() && mcu_.nvic().next_to_take(primask_) == 0) {
             // Back to thread mode with SLEEPONEXIT: the core sleeps instead,
             // and the interrupt that wakes it is taken in this loop.
@@ -195,7 +194,7 @@ bool HostCpu::take_pending_interrupts() {
             sleep_until_woken(false);
         }
     }
-    return took;
+    return first != 0;
 }
 
 void HostCpu::enter_exception(int exception) {

@@ -202,8 +202,8 @@ private:
         take_interrupts();
     }
     void end_call() {
-        if (mcu_.take_bus_fault()) {
-            raise_bus_fault("");
+        if (mcu_.take_bus_fault()) [[unlikely]] {
+            raise_call_bus_fault();
         }
         take_interrupts();
         if (!powered() || mcu_.now() >= stop_at_) {
@@ -218,8 +218,15 @@ private:
         firmware_sp_ = sp;
         return note_call(kind, address, value);
     }
-    bool take_interrupts() { return mcu_.nvic().next_to_take(primask_) != 0 && take_pending_interrupts(); }
-    bool take_pending_interrupts();
+    // Out of line: the fault's text would otherwise cost every call a frame.
+    [[gnu::noinline]] void raise_call_bus_fault();
+    bool take_interrupts() {
+        const int exception = mcu_.nvic().next_to_take(primask_);
+        return exception != 0 && take_pending_interrupts(exception);
+    }
+    // Takes `first`, the exception the NVIC would take now, and every one
+    // takeable after it.
+    bool take_pending_interrupts(int first);
     void enter_exception(int exception);
     void sleep_until_woken(bool take);
     [[noreturn]] void stay_halted();

@@ -40,8 +40,26 @@ uint32_t advanced(uint32_t address, uint32_t increment, unsigned bytes, uint32_t
 
 }  // namespace
 
+Dma::Transfer Dma::decode(uint32_t ctl) {
+    Transfer t;
+    t.mode = transfer_mode(ctl);
+    t.em = extended_mode(ctl);
+    t.src_bytes = element_bytes(src_width(ctl));
+    t.dst_bytes = element_bytes(dst_width(ctl));
+    t.src_step = t.em == EM_FILL ? 0u : advanced(0u, src_increment(ctl), t.src_bytes);
+    t.dst_step = advanced(0u, dst_increment(ctl), t.dst_bytes);
+    t.block = t.mode == TM_BLOCK || t.mode == TM_RPTBLCK;
+    t.repeats = repeats(ctl);
+    t.one_value_runs = (t.em == EM_FILL || (t.em == EM_NORMAL && src_increment(ctl) == INCR_UNCHANGED)) &&
+                       dst_increment(ctl) == INCR_INCREMENT;
+    return t;
+}
+
 void Dma::reset() {
     channels_.fill(Channel{});
+    for (uint32_t select = 0; select < serving_.size(); ++select) {
+        refresh_serving(select);
+    }
     irq_.reset();
     update_line();
 }
@@ -50,14 +68,15 @@ bool Dma::enabled(unsigned channel) const { return (channels_[channel].ctl & DMA
 
 void Dma::update_line() { nvic_.set_line(kIrq, irq_.mis() != 0); }
 
-const Dma::Channel *Dma::serving(uint32_t trigger) const {
-    for (const Channel &channel : channels_) {
+unsigned Dma::first_serving(uint32_t select) const {
+    for (unsigned n = 0; n < kChannels; ++n) {
+        const Channel &channel = channels_[n];
         if ((channel.ctl & DMACTL_DMAEN) != 0 && (channel.tctl & DMATCTL_DMATINT) == 0 &&
-            (channel.tctl & DMATCTL_DMATSEL_MASK) == trigger) {
-            return &channel;
+            (channel.tctl & DMATCTL_DMATSEL_MASK) == select) {
+            return n;
         }
     }
-    return nullptr;
+    return kChannels;
 }
 
 uint32_t Dma::read(uint32_t address) {
@@ -135,7 +154,10 @@ void Dma::write_trigger_select(unsigned n, uint32_t address, uint32_t value) {
     if ((value & DMATCTL_DMATINT) != 0 || (value & ~(DMATCTL_DMATSEL_MASK | DMATCTL_DMATINT)) != 0) {
         report_unimplemented(address, true, value);  // channel chaining is not modelled
     }
+    const uint32_t previous = channels_[n].tctl;
     channels_[n].tctl = value;
+    refresh_serving(previous & DMATCTL_DMATSEL_MASK);
+    refresh_serving(channels_[n]);
     check_shared_trigger(address);
 }
 
@@ -178,6 +200,8 @@ void Dma::write_control(unsigned n, uint32_t address, uint32_t value) {
     Channel &channel = channels_[n];
     const bool enabling = (channel.ctl & DMACTL_DMAEN) == 0 && (value & DMACTL_DMAEN) != 0;
     channel.ctl = value & ~DMACTL_DMAREQ;
+    channel.transfer = decode(channel.ctl);
+    refresh_serving(channel);
     if (enabling) {
         channel.src = channel.start_src;
         channel.dest = channel.start_dest;
@@ -191,7 +215,7 @@ void Dma::write_control(unsigned n, uint32_t address, uint32_t value) {
 
 uint32_t Dma::repeat_block(uint32_t trigger) const {
     const Channel *channel = serving(trigger);
-    return channel != nullptr && transfer_mode(channel->ctl) == TM_RPTSNGL ? channel->start_size : 0u;
+    return channel != nullptr && channel->transfer.mode == TM_RPTSNGL ? channel->start_size : 0u;
 }
 
 void Dma::skip(uint32_t trigger, uint32_t transfers) {
@@ -207,11 +231,6 @@ void Dma::skip(uint32_t trigger, uint32_t transfers) {
     channel->dest =
         advanced(channel->start_dest, dst_increment(channel->ctl), element_bytes(dst_width(channel->ctl)), position);
     channel->size = channel->start_size - position;
-}
-
-uint32_t Dma::block_remaining(uint32_t trigger) const {
-    const Channel *channel = serving(trigger);
-    return channel != nullptr ? channel->size : 0u;
 }
 
 bool Dma::block_end_interrupts(uint32_t trigger) const {
@@ -305,22 +324,13 @@ void fill(uint8_t *to, uint32_t value, unsigned bytes, uint32_t count) {
 
 }  // namespace
 
-uint64_t Dma::trigger(uint32_t trigger, uint64_t times) {
-    Channel *channel = serving(trigger);
-    return channel != nullptr ? start(*channel, times) : 0u;
-}
-
-uint64_t Dma::start(Channel &channel, uint64_t times) {
-    const uint32_t mode = transfer_mode(channel.ctl);
-    if (mode == TM_BLOCK || mode == TM_RPTBLCK) {
-        // A block mode moves the whole rest of the block on each trigger.
-        uint64_t blocks = 0;
-        for (uint64_t i = 0; i < times && (channel.ctl & DMACTL_DMAEN) != 0 && channel.size != 0; ++i) {
-            blocks += move(channel, channel.size);
-        }
-        return blocks;
+// A block mode moves the whole rest of the block on each trigger.
+uint64_t Dma::move_blocks(Channel &channel, uint64_t times) {
+    uint64_t blocks = 0;
+    for (uint64_t i = 0; i < times && (channel.ctl & DMACTL_DMAEN) != 0 && channel.size != 0; ++i) {
+        blocks += move(channel, channel.size);
     }
-    return move(channel, times);
+    return blocks;
 }
 
 void Dma::end_block(Channel &channel) {
@@ -331,12 +341,13 @@ void Dma::end_block(Channel &channel) {
             update_line();
         }
     }
-    if (repeats(channel.ctl)) {
+    if (channel.transfer.repeats) {
         channel.src = channel.start_src;
         channel.dest = channel.start_dest;
         channel.size = channel.start_size;
     } else {
         channel.ctl &= ~DMACTL_DMAEN;
+        refresh_serving(channel);
     }
 }
 
@@ -344,51 +355,48 @@ void Dma::end_block(Channel &channel) {
 // mode), written by the destination width; in the table mode an address and
 // the value to store there, read as a pair from the source.
 void Dma::move_one(Channel &channel) {
-    const uint32_t ctl = channel.ctl;
-    const unsigned src_bytes = element_bytes(src_width(ctl));
-    const unsigned dst_bytes = element_bytes(dst_width(ctl));
-    switch (extended_mode(ctl)) {
+    const Transfer &t = channel.transfer;
+    switch (t.em) {
         case EM_FILL:
-            bus_.bus_write(channel.dest, channel.src, dst_bytes);
+            bus_.bus_write(channel.dest, channel.src, t.dst_bytes);
             break;
         case EM_TABLE:
-            bus_.bus_write(bus_.bus_read(channel.src, 4), bus_.bus_read(channel.src + 4u, 4), dst_bytes);
+            bus_.bus_write(bus_.bus_read(channel.src, 4), bus_.bus_read(channel.src + 4u, 4), t.dst_bytes);
             break;
         default:
-            bus_.bus_write(channel.dest, bus_.bus_read(channel.src, src_bytes), dst_bytes);
+            bus_.bus_write(channel.dest, bus_.bus_read(channel.src, t.src_bytes), t.dst_bytes);
             break;
     }
-    if (extended_mode(ctl) != EM_FILL) {
-        channel.src = advanced(channel.src, src_increment(ctl), src_bytes);
+    channel.src += t.src_step;
+    channel.dest += t.dst_step;
+}
+
+// Up to `elements` elements of one value stored straight into memory, to the
+// end of the block at most; 0 when the destination is not plain memory. The
+// source is read once for the run, and only when the run is stored so: a read
+// may take what it reads (the ADC's FIFO).
+uint32_t Dma::fill_run(Channel &channel, uint64_t elements) {
+    const Transfer &t = channel.transfer;
+    const auto run = static_cast<uint32_t>(std::min<uint64_t>(elements, channel.size));
+    uint8_t *span = bus_.bus_span(channel.dest, run * t.dst_bytes);
+    if (span == nullptr) {
+        return 0;
     }
-    channel.dest = advanced(channel.dest, dst_increment(ctl), dst_bytes);
+    const uint32_t value = t.em == EM_FILL ? channel.src : bus_.bus_read(channel.src, t.src_bytes);
+    fill(span, value, t.dst_bytes, run);
+    channel.dest += run * t.dst_bytes;
+    return run;
 }
 
 uint64_t Dma::move(Channel &channel, uint64_t elements) {
     uint64_t blocks = 0;
-    const uint32_t ctl = channel.ctl;
-    const uint32_t em = extended_mode(ctl);
-    const unsigned dst_bytes = element_bytes(dst_width(ctl));
-    // One value into consecutive memory: runs of plain stores.
-    const bool one_value = em == EM_FILL || (em == EM_NORMAL && src_increment(ctl) == INCR_UNCHANGED);
-    const bool runs = one_value && dst_increment(ctl) == INCR_INCREMENT;
     uint64_t left = elements;
     while (left != 0 && channel.size != 0) {
-        uint32_t run = 1;
-        uint8_t *span = nullptr;
-        if (runs) {
-            run = static_cast<uint32_t>(std::min<uint64_t>(left, channel.size));
-            span = bus_.bus_span(channel.dest, run * dst_bytes);
-        }
-        if (span != nullptr) {
-            // The source is read once for the run, and only when the run is
-            // stored so: a read may take what it reads (the ADC's FIFO).
-            const uint32_t value = em == EM_FILL ? channel.src : bus_.bus_read(channel.src, 1u << src_width(ctl));
-            fill(span, value, dst_bytes, run);
-            channel.dest += run * dst_bytes;
-        } else {
-            run = 1;
+        // A single element is one store either way: no span to look up.
+        uint32_t run = channel.transfer.one_value_runs && left > 1 && channel.size > 1 ? fill_run(channel, left) : 0u;
+        if (run == 0) {
             move_one(channel);
+            run = 1;
         }
         left -= run;
         channel.size -= run;

@@ -45,10 +45,16 @@ public:
     // a source that does not change in between). Returns how many blocks the
     // channel it starts completed on the way: each is a "done" the
     // requesting peripheral sees.
-    uint64_t trigger(uint32_t trigger, uint64_t times = 1);
+    uint64_t trigger(uint32_t trigger, uint64_t times = 1) {
+        Channel *channel = serving(trigger);
+        return channel != nullptr ? start(*channel, times) : 0u;
+    }
     // Transfers left before the channel that takes `trigger` reports its
     // block done, when one is enabled and takes it; else 0.
-    uint32_t block_remaining(uint32_t trigger) const;
+    uint32_t block_remaining(uint32_t trigger) const {
+        const Channel *channel = serving(trigger);
+        return channel != nullptr ? channel->size : 0u;
+    }
     // True when the end of that channel's block raises the DMA line (its
     // interrupt unmasked and not raised yet): the requester then tells the
     // scheduler when the block ends.
@@ -74,6 +80,22 @@ public:
     uint32_t interrupt_mask() const { return irq_.imask(); }
 
 private:
+    // What a channel's DMACTL fields mean for each element it moves, worked
+    // out at every store to DMACTL (its DMAEN aside, nothing else changes
+    // them): a transfer then reads no field of its own.
+    struct Transfer {
+        uint32_t mode = 0;            // DMATM
+        uint32_t em = 0;              // DMAEM
+        unsigned src_bytes = 1;       // an element as read
+        unsigned dst_bytes = 1;       // and as written
+        uint32_t src_step = 0;        // bytes DMASA moves by per element (two's complement); 0 in the fill mode
+        uint32_t dst_step = 0;        // bytes DMADA moves by
+        bool block = false;           // a trigger moves the rest of the block
+        bool repeats = false;         // the block restarts at its end
+        bool one_value_runs = false;  // one value into consecutive memory: runs of plain stores
+    };
+    static Transfer decode(uint32_t ctl);
+
     struct Channel {
         uint32_t tctl = 0;
         uint32_t ctl = 0;
@@ -83,18 +105,32 @@ private:
         uint32_t src = 0;
         uint32_t dest = 0;
         uint32_t size = 0;
+        Transfer transfer = decode(0);
     };
 
-    const Channel *serving(uint32_t trigger) const;
+    // The channel that takes `trigger`, or null: a load from serving_.
+    const Channel *serving(uint32_t trigger) const {
+        const unsigned n = trigger <= mspm0::dma::DMATCTL_DMATSEL_MASK ? serving_[trigger] : kChannels;
+        return n < kChannels ? &channels_[n] : nullptr;
+    }
     Channel *serving(uint32_t trigger) { return const_cast<Channel *>(std::as_const(*this).serving(trigger)); }
+    // The rule: the first enabled channel whose DMATCTL selects `select` as a
+    // peripheral trigger; kChannels when none does.
+    unsigned first_serving(uint32_t select) const;
+    void refresh_serving(uint32_t select) { serving_[select] = static_cast<uint8_t>(first_serving(select)); }
+    void refresh_serving(const Channel &channel) { refresh_serving(channel.tctl & mspm0::dma::DMATCTL_DMATSEL_MASK); }
     static bool supported_control(unsigned channel, uint32_t value);
     void write_control(unsigned channel, uint32_t address, uint32_t value);
     void write_trigger_select(unsigned channel, uint32_t address, uint32_t value);
     void check_shared_trigger(uint32_t address);
     // One software or peripheral trigger of the channel: an element, or the
     // rest of the block in the block modes. Returns the blocks completed.
-    uint64_t start(Channel &channel, uint64_t times);
+    uint64_t start(Channel &channel, uint64_t times) {
+        return channel.transfer.block ? move_blocks(channel, times) : move(channel, times);
+    }
+    uint64_t move_blocks(Channel &channel, uint64_t times);
     uint64_t move(Channel &channel, uint64_t elements);
+    uint32_t fill_run(Channel &channel, uint64_t elements);
     void move_one(Channel &channel);
     void end_block(Channel &channel);
     void update_line();
@@ -102,6 +138,11 @@ private:
     Bus &bus_;
     Nvic &nvic_;
     std::array<Channel, kChannels> channels_{};
+    // first_serving() for every DMATSEL value. Every trigger and nearly every
+    // look of the ADC asks which channel serves it, and only a store to a
+    // channel's DMACTL or DMATCTL, or a block end clearing DMAEN, can change
+    // the answer: each refreshes the entries of the selections it touches.
+    std::array<uint8_t, mspm0::dma::DMATCTL_DMATSEL_MASK + 1u> serving_{};
     // One source per channel: its block done (the early and error interrupts are not modelled).
     CpuIntBlock irq_{mspm0::DMA_BASE + mspm0::cpu_int::IIDX, (1u << kChannels) - 1u};
 };

@@ -50,8 +50,10 @@ uint32_t Nvic::read(uint32_t address) const {
 void Nvic::write(uint32_t address, uint32_t value) {
     if (address == NVIC_ISER) {
         enabled_ |= value;
+        refresh_pending_enabled();
     } else if (address == NVIC_ICER) {
         enabled_ &= ~value;
+        refresh_pending_enabled();
     } else if (address == NVIC_ISPR) {
         set_pending(static_cast<uint64_t>(value) << kFirstIrq);
     } else if (address == NVIC_ICPR) {
@@ -61,6 +63,7 @@ void Nvic::write(uint32_t address, uint32_t value) {
                 repend_if_asserted(irq);
             }
         }
+        refresh_pending_enabled();
     } else if (address >= NVIC_IPR0 && address < NVIC_IPR0 + 32u) {
         const uint32_t first = address - NVIC_IPR0;
         for (uint32_t b = 0; b < 4u; ++b) {
@@ -139,6 +142,7 @@ bool Nvic::any_pending_enabled() const { return pending_enabled() != 0; }
 
 void Nvic::activate(int exception) {
     pending_ &= ~(1ull << exception);
+    refresh_pending_enabled();
     active_.push_back(exception);
 }
 

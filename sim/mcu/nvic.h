@@ -62,7 +62,13 @@ public:
     }
 
 private:
-    uint64_t pending_enabled() const { return pending_ & ((static_cast<uint64_t>(enabled_) << kFirstIrq) | 0xFFFFu); }
+    // Asked at every platform call, changed only by a pend, an enable or a
+    // take: kept rather than computed.
+    uint64_t pending_enabled() const { return pending_enabled_; }
+    // System exceptions have no enable bit: they are always enabled.
+    void refresh_pending_enabled() {
+        pending_enabled_ = pending_ & ((static_cast<uint64_t>(enabled_) << kFirstIrq) | 0xFFFFu);
+    }
     int most_urgent_taker(bool primask) const;
     int execution_priority(bool primask) const;
     void repend_if_asserted(int irq);
@@ -71,11 +77,13 @@ private:
             pend_event_ = true;
         }
         pending_ |= bits;
+        refresh_pending_enabled();
     }
 
     uint32_t enabled_ = 0;
     uint32_t lines_ = 0;
     uint64_t pending_ = 0;                    // bit n = exception n pending
+    uint64_t pending_enabled_ = 0;            // pending_ and enabled: refresh_pending_enabled()
     std::array<uint8_t, 32> irq_priority_{};  // bits 7:6 of each IPR byte
     uint32_t shpr2_ = 0;
     uint32_t shpr3_ = 0;

@@ -166,10 +166,6 @@ uint32_t TimerCounter::events_on_arrival(const CounterSetup &setup, uint32_t val
     return events;
 }
 
-bool TimerCounter::arrivals_count_up(const CounterSetup &setup, const CounterState &state) {
-    return setup.mode == CountMode::kUpDown ? setup.load != 0 && state.up : state.up;
-}
-
 uint32_t TimerCounter::events_at_start(const CounterSetup &setup, const CounterState &state) {
     return events_on_arrival(setup, state.value, setup.mode == CountMode::kUp || state.up, true);
 }

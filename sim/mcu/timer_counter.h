@@ -33,12 +33,16 @@ struct CounterSetup {
     uint32_t load = 0;
     std::array<uint32_t, 2> compare_value{};
     std::array<bool, 2> compares{};  // the unit is in compare mode
+
+    bool operator==(const CounterSetup &) const = default;
 };
 
 struct CounterState {
     uint32_t value = 0;
     bool up = false;  // the direction of the next advance
     bool stopped = false;
+
+    bool operator==(const CounterState &) const = default;
 };
 
 // Raised-status bits, as RIS numbers them.
@@ -72,7 +76,9 @@ public:
     static uint32_t run_advances(const CounterSetup &setup, CounterState &state, uint64_t n);
     // The direction of the arrivals up to the next turn: a compare unit's up
     // or down event.
-    static bool arrivals_count_up(const CounterSetup &setup, const CounterState &state);
+    static bool arrivals_count_up(const CounterSetup &setup, const CounterState &state) {
+        return setup.mode == CountMode::kUpDown ? setup.load != 0 && state.up : state.up;
+    }
     // The events of a counter enabled at `state`.
     static uint32_t events_at_start(const CounterSetup &setup, const CounterState &state);
 
@@ -81,6 +87,58 @@ private:
     static uint64_t advances_across(const CounterSetup &setup, const CounterState &state, uint32_t target,
                                     bool past_turn);
     static uint32_t events_on_arrival(const CounterSetup &setup, uint32_t value, bool counting_up, bool reload);
+};
+
+// A count's setup with the last of each of TimerCounter's two steps worked
+// out for it, kept with the state and the quiet events (or the advances) it
+// came from: a periodic count, whose every step is the last one again, then
+// does not work them out at every event. The setup changes only through
+// set(), which forgets the steps, so every answer is the one TimerCounter
+// gives for this setup, state and argument.
+class CounterSteps {
+public:
+    const CounterSetup &setup() const { return setup_; }
+    void set(const CounterSetup &setup) {
+        setup_ = setup;
+        schedule_.known = run_.known = false;
+    }
+
+    // TimerCounter::advances_to_event() for this setup.
+    uint64_t advances_to_event(const CounterState &state, uint32_t quiet) {
+        if (!schedule_.known || !(schedule_.from == state) || schedule_.quiet != quiet) {
+            schedule_ = {true, state, quiet, TimerCounter::advances_to_event(setup_, state, quiet)};
+        }
+        return schedule_.advances;
+    }
+    // TimerCounter::run_advances() for this setup.
+    uint32_t run_advances(CounterState &state, uint64_t n) {
+        if (!run_.known || !(run_.from == state) || run_.advances != n) {
+            CounterState to = state;
+            const uint32_t events = TimerCounter::run_advances(setup_, to, n);
+            run_ = {true, state, n, events, to};
+        }
+        state = run_.to;
+        return run_.events;
+    }
+
+private:
+    struct Schedule {
+        bool known = false;
+        CounterState from;
+        uint32_t quiet = 0;
+        uint64_t advances = 0;
+    };
+    struct Run {
+        bool known = false;
+        CounterState from;
+        uint64_t advances = 0;
+        uint32_t events = 0;
+        CounterState to;
+    };
+
+    CounterSetup setup_;
+    Schedule schedule_;
+    Run run_;
 };
 
 }  // namespace vboard

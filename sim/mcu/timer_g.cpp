@@ -120,7 +120,7 @@ void TimerG::reset_registers() {
     events0_.reset();
     events1_.reset();
     decode_setup();
-    state_ = TimerCounter::start(setup_, 0);
+    state_ = TimerCounter::start(setup(), 0);
     running_ = false;
     rate_ = Rate{};
     origin_ = 0;
@@ -174,15 +174,17 @@ TimerG::Rate TimerG::rate() const {
 }
 
 void TimerG::decode_setup() {
+    CounterSetup setup;
     const uint32_t cm = ctrctl_ & CTRCTL_CM_MASK;
-    setup_.mode =
+    setup.mode =
         cm == CTRCTL_CM_UP ? CountMode::kUp : (cm == CTRCTL_CM_UP_DOWN ? CountMode::kUpDown : CountMode::kDown);
-    setup_.repeat = (ctrctl_ & CTRCTL_REPEAT_MASK) != 0;
-    setup_.load = load_ & CTR_CCTR_MASK;
+    setup.repeat = (ctrctl_ & CTRCTL_REPEAT_MASK) != 0;
+    setup.load = load_ & CTR_CCTR_MASK;
     for (size_t unit = 0; unit < cc_.size(); ++unit) {
-        setup_.compare_value[unit] = cc_[unit] & CTR_CCTR_MASK;
-        setup_.compares[unit] = (ccctl_[unit] & CCCTL_COC_MASK) == CCCTL_COC_COMPARE;
+        setup.compare_value[unit] = cc_[unit] & CTR_CCTR_MASK;
+        setup.compares[unit] = (ccctl_[unit] & CCCTL_COC_MASK) == CCCTL_COC_COMPARE;
     }
+    steps_.set(setup);
     edge_advanced_ = field(ccctl_[field(ctrctl_, CTRCTL_CAC_SHIFT) & 1u], CCCTL_ACOND_SHIFT) != CCCTL_COND_NONE;
 }
 
@@ -190,14 +192,14 @@ uint32_t TimerG::count(Cycles now) const {
     if (!running_ || edge_advanced_) {
         return state_.value;
     }
-    return TimerCounter::value_after(setup_, state_, advances_by(now) - state_advance_);
+    return TimerCounter::value_after(setup(), state_, advances_by(now) - state_advance_);
 }
 
 // Brings the counter's state to `now` (no event lies between: events run on time).
 void TimerG::resync(Cycles now) {
     if (running_ && !edge_advanced_) {
         const uint64_t at = advances_by(now);
-        state_.value = TimerCounter::value_after(setup_, state_, at - state_advance_);
+        state_.value = TimerCounter::value_after(setup(), state_, at - state_advance_);
         state_advance_ = at;
     }
 }
@@ -217,8 +219,7 @@ void TimerG::reschedule() {
         next_event_ = origin_;  // the enabling write's instant
         return;
     }
-    const uint64_t advances =
-        running_ && !edge_advanced_ ? TimerCounter::advances_to_event(setup_, state_, quiet_events()) : 0u;
+    const uint64_t advances = running_ && !edge_advanced_ ? steps_.advances_to_event(state_, quiet_events()) : 0u;
     if (advances == 0) {
         next_event_ = kNever;
         return;
@@ -241,7 +242,15 @@ uint32_t TimerG::quiet_events() const {
     }
     const uint32_t unmasked = blocks_.irq.imask() | events0_.imask() | events1_.imask();
     const uint32_t held = blocks_.irq.ris() & events0_.ris() & events1_.ris() & ~unmasked;
-    const uint32_t compare0 = TimerCounter::arrivals_count_up(setup_, state_) ? kEventCompareUp0 : kEventCompareDown0;
+    const uint32_t compare0 = TimerCounter::arrivals_count_up(setup(), state_) ? kEventCompareUp0 : kEventCompareDown0;
+    // Without a CCACT action (a timer that drives no CCP) no event acts.
+    const uint32_t acting = (ccact_[0] | ccact_[1]) != 0 ? acting_events(compare0) : 0u;
+    return held & (kEventZero | kEventLoad | (3u * compare0)) & ~acting;
+}
+
+// The events on which a CCACT action moves a CCP, a compare unit's in the
+// direction `compare0` (unit 0's compare event) names.
+uint32_t TimerG::acting_events(uint32_t compare0) const {
     uint32_t acting = 0;
     for (uint32_t unit = 0; unit < 2; ++unit) {
         const uint32_t ccact = ccact_[unit];
@@ -249,7 +258,7 @@ uint32_t TimerG::quiet_events() const {
         acting |= ((ccact >> CCACT_ZACT_SHIFT) & CCACT_ACTION_MASK) != 0 ? kEventZero : 0u;
         acting |= ((ccact >> CCACT_LACT_SHIFT) & CCACT_ACTION_MASK) != 0 ? kEventLoad : 0u;
     }
-    return held & (kEventZero | kEventLoad | (3u * compare0)) & ~acting;
+    return acting;
 }
 
 // After a store that may change which events are quiet. The count comes up
@@ -264,7 +273,7 @@ void TimerG::look_again_if_quiet_changed(uint32_t quiet_before, Cycles now) {
         if (next_event_ != kNever) {
             at = std::min(at, event_advance_ - 1u);
         }
-        state_.value = TimerCounter::value_after(setup_, state_, at - state_advance_);
+        state_.value = TimerCounter::value_after(setup(), state_, at - state_advance_);
         state_advance_ = at;
     }
     reschedule();
@@ -278,7 +287,7 @@ void TimerG::on_event(Cycles now) {
         return;
     }
     // The event's advance was worked out when it was scheduled, nothing moved since.
-    const uint32_t events = TimerCounter::run_advances(setup_, state_, event_advance_ - state_advance_);
+    const uint32_t events = steps_.run_advances(state_, event_advance_ - state_advance_);
     state_advance_ = event_advance_;
     arrive(events, now);
     reschedule();
@@ -396,7 +405,7 @@ uint32_t TimerG::input_edge(uint32_t unit, bool rising, Cycles now) {
     uint32_t events = 0;
     if ((ccctl & CCCTL_COC_MASK) == CCCTL_COC_CAPTURE && edge_meets(ccctl & CCCTL_CCOND_MASK, rising)) {
         cc_[unit] = count(now);
-        const bool up = TimerCounter::arrivals_count_up(setup_, state_);
+        const bool up = TimerCounter::arrivals_count_up(setup(), state_);
         events |= (up ? kEventCompareUp0 : kEventCompareDown0) << unit;
     }
     if (!running_) {
@@ -406,12 +415,12 @@ uint32_t TimerG::input_edge(uint32_t unit, bool rising, Cycles now) {
     const bool loads = field(ctrctl_, CTRCTL_CLC_SHIFT) == unit && edge_meets(field(ccctl, CCCTL_LCOND_SHIFT), rising);
     if (zeroes || loads) {
         // Set by the hardware, the counter meets the condition of its value, as at an enabling write.
-        state_ = TimerCounter::start(setup_, zeroes ? 0u : setup_.load);
+        state_ = TimerCounter::start(setup(), zeroes ? 0u : setup().load);
         restart_clock(now);
-        events |= TimerCounter::events_at_start(setup_, state_);
+        events |= TimerCounter::events_at_start(setup(), state_);
     } else if (edge_advanced_ && field(ctrctl_, CTRCTL_CAC_SHIFT) == unit &&
                edge_meets(field(ccctl, CCCTL_ACOND_SHIFT), rising)) {
-        events |= TimerCounter::run_advances(setup_, state_, 1);
+        events |= TimerCounter::run_advances(setup(), state_, 1);
     }
     return events;
 }
@@ -539,7 +548,7 @@ void TimerG::write_register(uint32_t address, uint32_t value, Cycles now) {
     switch (offset) {
         case CTR:
             // The count's clock starts over with the new value.
-            state_ = TimerCounter::start(setup_, value & CTR_CCTR_MASK);
+            state_ = TimerCounter::start(setup(), value & CTR_CCTR_MASK);
             restart_clock(now);
             break;
         case CTRCTL:
@@ -620,11 +629,11 @@ void TimerG::write_counter_control(uint32_t value, Cycles now) {
     if (enabling) {
         // CVAE: an enabling write starts from LOAD, the count as it is, or zero.
         const uint32_t start = cvae == CTRCTL_CVAE_ZERO ? 0u : (cvae == CTRCTL_CVAE_NOCHANGE ? state_.value : load_);
-        state_ = TimerCounter::start(setup_, start);
-        start_events_ = TimerCounter::events_at_start(setup_, state_);
+        state_ = TimerCounter::start(setup(), start);
+        start_events_ = TimerCounter::events_at_start(setup(), state_);
         restart_clock(now);
-    } else if (setup_.mode != CountMode::kUpDown) {
-        state_.up = setup_.mode == CountMode::kUp;  // an up/down count keeps its direction
+    } else if (setup().mode != CountMode::kUpDown) {
+        state_.up = setup().mode == CountMode::kUp;  // an up/down count keeps its direction
     }
     if ((value & CTRCTL_EN) == 0) {
         hold_initial_values();

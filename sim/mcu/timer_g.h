@@ -107,6 +107,7 @@ private:
     };
 
     void reset_registers();
+    const CounterSetup &setup() const { return steps_.setup(); }
     uint64_t advances_by(Cycles now) const;
     Cycles time_of(uint64_t advance) const;
     bool clock_runs() const;
@@ -115,6 +116,7 @@ private:
     void resync(Cycles now);
     void restart_clock(Cycles now);
     uint32_t quiet_events() const;
+    uint32_t acting_events(uint32_t compare0) const;
     void look_again_if_quiet_changed(uint32_t quiet_before, Cycles now);
     void reschedule();
     void raise(uint32_t events, Cycles now);
@@ -176,7 +178,7 @@ private:
     bool edge_advanced_ = false;    // the counter advances on input edges, not its clock
     uint32_t fpub0_ = 0;
     uint32_t fpub1_ = 0;
-    CounterSetup setup_;
+    CounterSteps steps_;  // the setup, and the count's last steps for it
     CounterState state_;
     bool running_ = false;
     Rate rate_;

@@ -205,9 +205,7 @@ bool with_row(uint32_t address, F &&f) {
 template <typename R>
 void Mcu::after_access(const R &r) {
     if constexpr (R::kMovesEvents) {
-        if (const Cycles next = (this->*r.events).next_event(); next < next_due_) {
-            next_due_ = next;  // a store only when it lowers: nearly every access leaves the bound be
-        }
+        next_due_ = std::min(next_due_, (this->*r.events).next_event());
     }
 }
 

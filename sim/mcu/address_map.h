@@ -46,9 +46,8 @@ struct PageRows {
     static constexpr uint32_t kBase = 0x40000000u;  // the peripheral region
     static constexpr uint32_t kPageBytes = 0x1000u;
     static constexpr uint32_t kPages = 0x800u;  // to 0x4080_0000: every block of this part but the core's
-    // What a row's index is looked up in has this many slots (room for rows
-    // to come); the last is the walk's.
-    static constexpr unsigned kSlots = 32;
+    // What a row's index is looked up in has this many slots; the last is the walk's.
+    static constexpr unsigned kSlots = 16;
     static constexpr unsigned kWalk = kSlots - 1;
 
     // The walk's row for `address`, or kWalk: the map does not know.

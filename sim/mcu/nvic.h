@@ -14,7 +14,6 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
-#include <vector>
 
 #include "regs/scs.h"
 
@@ -45,11 +44,26 @@ public:
     int next_to_take(bool primask) const { return pending_enabled() == 0 ? 0 : most_urgent_taker(primask); }
     // True when some enabled exception is pending, masked or not (ends WFI).
     bool any_pending_enabled() const;
-    void activate(int exception);
-    void deactivate(int exception);
+    // Entry and return, at every interrupt taken: inline.
+    void activate(int exception) {
+        if (depth_ == active_.size()) [[unlikely]] {
+            active_twice(exception);
+        }
+        pending_ &= ~(1ull << exception);
+        refresh_pending_enabled();
+        active_[depth_++] = static_cast<uint8_t>(exception);
+    }
+    void deactivate(int exception) {
+        if (depth_ != 0 && active_[depth_ - 1] == exception) {
+            --depth_;
+        }
+        if (exception >= kFirstIrq) {
+            repend_if_asserted(exception - kFirstIrq);
+        }
+    }
 
-    int active_exception() const { return active_.empty() ? 0 : active_.back(); }
-    bool in_handler() const { return !active_.empty(); }
+    int active_exception() const { return depth_ == 0 ? 0 : active_[depth_ - 1]; }
+    bool in_handler() const { return depth_ != 0; }
     int priority_of(int exception) const;
     bool is_enabled(int irq) const { return (enabled_ >> irq) & 1u; }
     bool is_pending(int exception) const { return (pending_ >> exception) & 1u; }
@@ -71,7 +85,14 @@ private:
     }
     int most_urgent_taker(bool primask) const;
     int execution_priority(bool primask) const;
-    void repend_if_asserted(int irq);
+    void repend_if_asserted(int irq) {
+        if ((lines_ >> irq) & 1u) {
+            set_pending(1ull << (kFirstIrq + irq));
+        }
+    }
+    // A core never takes an exception that is active already (it is not more
+    // urgent than itself): a stack this deep means a caller broke that.
+    [[noreturn, gnu::noinline]] static void active_twice(int exception);
     void set_pending(uint64_t bits) {
         if ((bits & ~pending_) != 0 && (scr_ & mspm0::scs::SCB_SCR_SEVONPEND) != 0) {
             pend_event_ = true;
@@ -89,7 +110,9 @@ private:
     uint32_t shpr3_ = 0;
     uint32_t scr_ = 0;
     bool pend_event_ = false;
-    std::vector<int> active_;
+    // The active exceptions, innermost last: each at most once.
+    std::array<uint8_t, kExceptionCount> active_{};
+    size_t depth_ = 0;
 };
 
 }  // namespace vboard

@@ -60,14 +60,14 @@ void CpuCore::start_running() {
     still_turns_ = 0;
     event_register_ = false;
     fault_cause_.clear();
-    active_.clear();
+    depth_ = 0;
 }
 
 void CpuCore::exception_entered(int exception, Cycles now) {
     woke();
     mcu_.nvic().activate(exception);
     ++exceptions_taken_;
-    active_.push_back(ActiveException{exception, now, 0});
+    active_[depth_++] = ActiveException{exception, now, 0};
     if (entry_listener_) {
         entry_listener_(exception, now);
     }
@@ -84,8 +84,7 @@ std::map<int, ExceptionStats> CpuCore::exception_stats() const {
 }
 
 void CpuCore::exception_returned(Cycles now) {
-    const ActiveException done = active_.back();
-    active_.pop_back();
+    const ActiveException done = active_[--depth_];
     mcu_.nvic().deactivate(done.number);
     ExceptionStats &stats = stats_[static_cast<size_t>(done.number)];
     const Cycles duration = now - done.entered;
@@ -95,8 +94,8 @@ void CpuCore::exception_returned(Cycles now) {
     stats.longest = std::max(stats.longest, duration);
     stats.longest_own = std::max(stats.longest_own, duration - done.nested);
     stats.shortest_own = std::min(stats.shortest_own, duration - done.nested);
-    if (!active_.empty()) {
-        active_.back().nested += duration;
+    if (depth_ != 0) {
+        active_[depth_ - 1].nested += duration;
     }
 }
 

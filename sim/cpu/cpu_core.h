@@ -64,7 +64,7 @@ public:
     void on_exception_entry(std::function<void(int, Cycles)> listener) { entry_listener_ = std::move(listener); }
 
 protected:
-    explicit CpuCore(Mcu &mcu) : mcu_(mcu) { active_.reserve(Nvic::kExceptionCount); }
+    explicit CpuCore(Mcu &mcu) : mcu_(mcu) {}
 
     // Power-up: running, nothing halted or faulted, no exception active.
     void start_running();
@@ -74,7 +74,7 @@ protected:
     // entry cost) and of the return from the innermost one (`now` after it).
     void exception_entered(int exception, Cycles now);
     void exception_returned(Cycles now);
-    int active_exception() const { return active_.empty() ? 0 : active_.back().number; }
+    int active_exception() const { return depth_ == 0 ? 0 : active_[depth_ - 1].number; }
 
     // A fault the core escalates to HardFault; the first cause since
     // power-up goes into the halt report.
@@ -179,7 +179,9 @@ private:
     uint32_t still_turns_ = 0;
     std::string halt_reason_;
     std::string fault_cause_;  // what raised the first HardFault since power-up
-    std::vector<ActiveException> active_;
+    // Innermost last; as deep as the NVIC's stack, which bounds it (Nvic::activate).
+    std::array<ActiveException, Nvic::kExceptionCount> active_{};
+    size_t depth_ = 0;
     std::array<ExceptionStats, Nvic::kExceptionCount> stats_{};  // by exception number: no look-up per return
     uint64_t exceptions_taken_ = 0;
     std::function<void(int, Cycles)> entry_listener_;

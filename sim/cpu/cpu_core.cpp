@@ -125,24 +125,18 @@ void CpuCore::halt(const std::string &reason) {
     halt_reason_ = reason;
 }
 
-CpuCore::Sleep CpuCore::begin_sleep(Sleep kind, const std::string &where) {
-    if (kind == Sleep::kWfe && (event_register_ || mcu_.nvic().take_pend_event())) {
-        event_register_ = false;
-        return Sleep::kAwake;  // no sleep at all, deep or not
+CpuCore::Sleep CpuCore::begin_deep_sleep(Sleep kind, std::string_view where) {
+    if (kind == Sleep::kWfi && mcu_.shutdown_selected() && mcu_.nvic().any_pending_enabled()) {
+        return kind;  // the core does not sleep, so the device does not shut down
     }
-    if ((mcu_.nvic().scr() & mspm0::scs::SCB_SCR_SLEEPDEEP) != 0) {
-        if (kind == Sleep::kWfi && mcu_.shutdown_selected() && mcu_.nvic().any_pending_enabled()) {
-            return kind;  // the core does not sleep, so the device does not shut down
-        }
-        if (const std::string refused = mcu_.enter_deep_sleep(); !refused.empty()) {
-            halt(std::string("halted: ") + (kind == Sleep::kWfi ? "WFI" : "WFE") + where +
-                 " with SCB SCR SLEEPDEEP set: " + refused);
-            return Sleep::kAwake;
-        }
-        if (mcu_.shut_down()) {
-            shut_down_ = true;
-            return Sleep::kAwake;
-        }
+    if (const std::string refused = mcu_.enter_deep_sleep(); !refused.empty()) {
+        halt(std::string("halted: ") + (kind == Sleep::kWfi ? "WFI" : "WFE") + std::string(where) +
+             " with SCB SCR SLEEPDEEP set: " + refused);
+        return Sleep::kAwake;
+    }
+    if (mcu_.shut_down()) {
+        shut_down_ = true;
+        return Sleep::kAwake;
     }
     return kind;
 }

@@ -26,6 +26,7 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "cpu/cpu.h"
@@ -108,7 +109,17 @@ protected:
     // The sleep a WFI or WFE begins (`where`: " at <address>" or empty):
     // kAwake when WFE finds the event register set, or the CPU halted on
     // SLEEPDEEP, or shut down.
-    Sleep begin_sleep(Sleep kind, const std::string &where);
+    // At every WFI: inline up to the deep sleep.
+    Sleep begin_sleep(Sleep kind, std::string_view where) {
+        if (kind == Sleep::kWfe && (event_register_ || mcu_.nvic().take_pend_event())) {
+            event_register_ = false;
+            return Sleep::kAwake;  // no sleep at all, deep or not
+        }
+        if ((mcu_.nvic().scr() & mspm0::scs::SCB_SCR_SLEEPDEEP) != 0) [[unlikely]] {
+            return begin_deep_sleep(kind, where);
+        }
+        return kind;
+    }
     // The core woke (an exception taken, or with PRIMASK set one pending).
     void woke() {
         if (mcu_.deep_sleeping()) [[unlikely]] {
@@ -169,6 +180,8 @@ private:
 
     static constexpr uint32_t kMaxTurnsAtOneInstant = 100000;
     bool halt_on_stall();
+    // begin_sleep with SLEEPDEEP set.
+    Sleep begin_deep_sleep(Sleep kind, std::string_view where);
 
     bool powered_ = false;
     bool shut_down_ = false;

@@ -82,15 +82,6 @@ void Nvic::write(uint32_t address, uint32_t value) {
     }
 }
 
-void Nvic::set_line(int irq, bool level) {
-    const uint32_t bit = 1u << irq;
-    const bool was = (lines_ & bit) != 0;
-    lines_ = level ? (lines_ | bit) : (lines_ & ~bit);
-    if (level && !was) {
-        set_pending(1ull << (kFirstIrq + irq));
-    }
-}
-
 void Nvic::pend(int exception) { set_pending(1ull << exception); }
 
 int Nvic::priority_of(int exception) const {

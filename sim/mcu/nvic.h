@@ -34,8 +34,19 @@ public:
     uint32_t read(uint32_t address) const;
     void write(uint32_t address, uint32_t value);
 
-    // Peripheral interrupt line n (0..31) at the given level.
-    void set_line(int irq, bool level);
+    // Peripheral interrupt line n (0..31) at the given level. Models restate
+    // their lines after every change of their state: inline, and a line
+    // that keeps its level changes nothing.
+    void set_line(int irq, bool level) {
+        const uint32_t bit = 1u << irq;
+        if (((lines_ & bit) != 0) == level) {
+            return;
+        }
+        lines_ ^= bit;
+        if (level) {
+            set_pending(1ull << (kFirstIrq + irq));
+        }
+    }
     // Pends a system exception (SysTick, HardFault, NMI) or an interrupt.
     void pend(int exception);
 

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <string>
 #include <vector>
 
 #include "BSP/adc.h"
@@ -375,6 +376,90 @@ TEST(Determinism, SameRunTwiceGivesIdenticalPinTraces) {
         ASSERT_EQ(first[i].levels, second[i].levels) << "change " << i;
     }
 }
+
+// Every pin listener hears each change of the pins once, in order, as the
+// history has it, whether or not the board keeps the history, however many
+// listen and whenever one joins or the history is switched on or off.
+struct ListenerCase {
+    const char *name;
+    bool history;  // from the start, or from halfway with `late`
+    int listeners;
+    bool late;  // the history is switched, and the second listener joins, halfway
+};
+
+const ListenerCase kListenerCases[] = {
+    {"one_listener_with_the_history", true, 1, false},      {"one_listener_without_the_history", false, 1, false},
+    {"two_listeners_without_the_history", false, 2, false}, {"a_second_listener_joins_halfway", false, 2, true},
+    {"the_history_starts_halfway", true, 1, true},
+};
+
+class PinListeners : public ::testing::TestWithParam<ListenerCase> {
+protected:
+    // A key press, then host frames: the address lines, LEDs, clock and data move.
+    static void first_half(Board &board) {
+        board.set_sensor({3000, 3000, 3000, 300, 300, 3000, 3000, 3000});
+        board.power_on();
+        board.run_for(ms(300));
+        board.key_down();
+        board.run_for(ms(120));
+        board.key_up();
+    }
+    static void second_half(Board &board) {
+        for (int i = 0; i < 3; ++i) {
+            board.read_frame();
+        }
+        board.run_for(ms(50));
+    }
+    void listen(Board &board, size_t k) {
+        board.on_pin_change([this, k](Cycles t, uint32_t old_levels, uint32_t new_levels) {
+            EXPECT_EQ(old_levels, last_[k]) << "listener " << k << " at " << t;
+            last_[k] = new_levels;
+            heard_[k].push_back(PinChange{t, new_levels});
+        });
+    }
+    static void expect_same(const std::vector<PinChange> &actual, const std::vector<PinChange> &expected, size_t from,
+                            const char *what) {
+        ASSERT_EQ(actual.size(), expected.size() - from) << what;
+        for (size_t i = 0; i < actual.size(); ++i) {
+            ASSERT_EQ(actual[i].time, expected[from + i].time) << what << ", change " << i;
+            ASSERT_EQ(actual[i].levels, expected[from + i].levels) << what << ", change " << i;
+        }
+    }
+
+    std::array<std::vector<PinChange>, 2> heard_;
+    std::array<uint32_t, 2> last_{};
+};
+
+TEST_P(PinListeners, HearEveryChangeOnceAsTheHistoryHasIt) {
+    const ListenerCase &c = GetParam();
+    const std::vector<PinChange> expected = [] {
+        Board reference;  // one board at a time
+        first_half(reference);
+        second_half(reference);
+        return reference.pin_history();
+    }();
+    ASSERT_GT(expected.size(), 100u);
+
+    Board board;
+    board.record_pins(c.history && !c.late);
+    listen(board, 0);
+    if (c.listeners == 2 && !c.late) listen(board, 1);
+    first_half(board);
+    const size_t halfway = heard_[0].size();
+    if (c.late) {
+        board.record_pins(c.history);
+        last_[1] = last_[0];
+        if (c.listeners == 2) listen(board, 1);
+    }
+    second_half(board);
+
+    expect_same(heard_[0], expected, 0, "the first listener");
+    if (c.listeners == 2) expect_same(heard_[1], expected, c.late ? halfway : 0, "the second listener");
+    expect_same(board.pin_history(), expected, c.history ? (c.late ? halfway : 0) : expected.size(), "the history");
+}
+
+INSTANTIATE_TEST_SUITE_P(Board, PinListeners, ::testing::ValuesIn(kListenerCases),
+                         [](const auto &info) { return std::string(info.param.name); });
 
 TEST(PowerUp, EveryPowerUpStartsFromResetValues) {
     Board board;

@@ -149,6 +149,64 @@ TEST_P(GpioLatch, ChangesOnlyTheBitsWrittenAsOne) {
 INSTANTIATE_TEST_SUITE_P(Registers, GpioLatch, ::testing::ValuesIn(kLatch),
                          [](const auto &info) { return std::string(info.param.name); });
 
+// A store to a pin register (DOUT, DOE and their set, clear, toggle
+// registers) moves the pin at once; read back through its input buffer, the
+// move reaches DIN and latches its edge at once too, and the edge of an
+// unmasked pin raises the port's line. Stores that move nothing leave DIN,
+// the status and the line alone. PA6 starts with its latch `dout` and its
+// output enable `doe`.
+struct PinStoreCase {
+    const char *name;
+    bool dout;
+    bool doe;
+    uint32_t offset;
+    uint32_t value;
+    bool level;  // PA6 after the store
+};
+
+constexpr uint32_t kPa6 = 1u << 6;
+
+const PinStoreCase kPinStores[] = {
+    {"dout_drives_an_enabled_pin_high", false, true, DOUT31_0, kPa6, true},
+    {"doutset_drives_an_enabled_pin_high", false, true, DOUTSET31_0, kPa6, true},
+    {"douttgl_drives_an_enabled_pin_high", false, true, DOUTTGL31_0, kPa6, true},
+    {"doutclr_drives_an_enabled_pin_low", true, true, DOUTCLR31_0, kPa6, false},
+    {"dout_of_other_pins_drives_it_low", true, true, DOUT31_0, ~kPa6, false},
+    {"doe_enables_a_high_latch", true, false, DOE31_0, kPa6, true},
+    {"doeset_enables_a_high_latch", true, false, DOESET31_0, kPa6, true},
+    {"doeclr_releases_a_high_pin", true, true, DOECLR31_0, kPa6, false},
+    {"doutset_of_a_disabled_pin_moves_nothing", false, false, DOUTSET31_0, kPa6, false},
+    {"doeset_of_a_low_latch_moves_nothing", false, false, DOESET31_0, kPa6, false},
+    {"doutset_of_another_pin_moves_nothing", false, true, DOUTSET31_0, 1u << 7, false},
+};
+
+class GpioPinStore : public GpioModel, public ::testing::WithParamInterface<PinStoreCase> {};
+
+TEST_P(GpioPinStore, MovesThePinAndItsInputEdgeAndLineAtOnce) {
+    const PinStoreCase &c = GetParam();
+    pincm(6, kGpio | kInput);
+    polarity(6, POLARITY_RISE | POLARITY_FALL);
+    wr(DOUT31_0, c.dout ? kPa6 : 0u);
+    wr(DOE31_0, c.doe ? kPa6 : 0u);
+    wr(ICLR, ~0u);
+    wr(IMASK, kPa6);
+    const bool before = port.level(6);
+    int heard = 0;
+    port.set_listener([&heard](Cycles, uint32_t, uint32_t) { ++heard; });
+    const uint64_t changes = port.changes();
+    port.write(GPIOA_BASE + c.offset, c.value, now);  // no time passes
+    const bool moved = c.level != before;
+    EXPECT_EQ(port.level(6), c.level);
+    EXPECT_EQ(heard, moved ? 1 : 0);
+    EXPECT_EQ(rd(DIN31_0) & kPa6, c.level ? kPa6 : 0u);
+    EXPECT_EQ(rd(RIS), moved ? kPa6 : 0u);
+    EXPECT_EQ(line_high(), moved);
+    EXPECT_GT(port.changes(), changes);  // every case changes a register
+}
+
+INSTANTIATE_TEST_SUITE_P(Registers, GpioPinStore, ::testing::ValuesIn(kPinStores),
+                         [](const auto &info) { return std::string(info.param.name); });
+
 // A pin's level and what DIN reads of it, from its cell, drivers and faults.
 struct LevelCase {
     const char *name;

@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -66,8 +67,7 @@ Board::Board(const BoardOptions &options) : mcu_(flash_, sensor_), reader_(mcu_.
     // the ADC first, and with the multiplexer's address pins.
     mcu_.adc().defer_unseen(true);
     mcu_.flash().add_observer([this](const FlashEvent &event) { flash_event(event); });
-    mcu_.gpio().set_listener(
-        [this](Cycles t, uint32_t old_levels, uint32_t new_levels) { pins_changed(t, old_levels, new_levels); });
+    connect_pin_listeners();
     apply_external_drives();
 }
 
@@ -86,6 +86,28 @@ void Board::require_size(const char *name, size_t bytes) {
 }
 
 void Board::fw_read(const char *name, void *out, size_t bytes) { cpu_->read_object(name, out, bytes); }
+
+void Board::record_pins(bool on) {
+    record_ = on;
+    connect_pin_listeners();
+}
+
+void Board::on_pin_change(std::function<void(Cycles, uint32_t, uint32_t)> listener) {
+    pin_listeners_.push_back(std::move(listener));
+    connect_pin_listeners();
+}
+
+// While no history is kept, the port calls a board's only pin listener
+// itself: pins_changed() would do nothing else. (The port holds a reference
+// to it, renewed at every change of the listeners.)
+void Board::connect_pin_listeners() {
+    if (!record_ && pin_listeners_.size() == 1) {
+        mcu_.gpio().set_listener(std::ref(pin_listeners_.front()));
+        return;
+    }
+    mcu_.gpio().set_listener(
+        [this](Cycles t, uint32_t old_levels, uint32_t new_levels) { pins_changed(t, old_levels, new_levels); });
+}
 
 void Board::pins_changed(Cycles t, uint32_t old_levels, uint32_t new_levels) {
     if (record_) {

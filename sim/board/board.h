@@ -133,14 +133,12 @@ public:
     bool fixture_fitted() const { return fixture_; }
     bool err_in_high() const { return err_in_; }
     // Every change of the port's pin levels since power-up of the simulation.
-    void record_pins(bool on) { record_ = on; }
+    void record_pins(bool on);
     const std::vector<PinChange> &pin_history() const { return history_; }
     void clear_pin_history() { history_.clear(); }
     // Times at which `pin` changed level, from the recorded history.
     std::vector<Cycles> pin_edges(int pin, Cycles since = 0) const;
-    void on_pin_change(std::function<void(Cycles, uint32_t, uint32_t)> listener) {
-        pin_listeners_.push_back(std::move(listener));
-    }
+    void on_pin_change(std::function<void(Cycles, uint32_t, uint32_t)> listener);
 
     // --- Inside looks, for tests and the board simulator.
     // A reference to the firmware object `name`: into the firmware module, or
@@ -186,6 +184,7 @@ private:
     void apply_external_drives();
     void require_size(const char *name, size_t bytes);
     void pins_changed(Cycles now, uint32_t old_levels, uint32_t new_levels);
+    void connect_pin_listeners();
     void power_changed(bool on, const std::string &cause);
     void flash_event(const FlashEvent &event);
 

@@ -150,25 +150,9 @@ bool GpioPort::owns_iomux(uint32_t address) const {
     return address >= IOMUX_BASE + iomux::PINCM_OFFSET && address < IOMUX_BASE + iomux::pincm_offset(iomux::PIN_COUNT);
 }
 
-// The pins' output values after inversion; an open-drain pin drives only its lows.
-uint32_t GpioPort::driven_pins() const {
-    return ((connected_ & doe_) | ccp_driven_) & ~(open_drain_ & (output_values() ^ inverted_));
-}
-
 uint32_t GpioPort::polarity(int pin) const {
     const uint32_t reg = pin < 16 ? polarity15_0_ : polarity31_16_;
     return (reg >> (2 * (pin % 16))) & 3u;
-}
-
-// A stuck pin is stuck; otherwise the MCU's own drive wins over the board's;
-// an undriven pin follows its pull resistor and reads low without one.
-// Held pins (SHUTDOWN's IO lock) keep their drive and pull.
-uint32_t GpioPort::compute_levels() const {
-    const uint32_t driven = hold_.on ? hold_.driven : driven_pins();
-    const uint32_t high = hold_.on ? hold_.high : output_values() ^ inverted_;
-    const uint32_t undriven_level = external_high_ | (~external_any_ & (hold_.on ? hold_.pull_up : pull_up_));
-    const uint32_t level = (driven & high) | (~driven & undriven_level);
-    return (stuck_any_ & stuck_high_) | (~stuck_any_ & level);
 }
 
 void GpioPort::hold_pins() {
@@ -198,25 +182,42 @@ uint32_t GpioPort::wake_levels() const {
     return levels;
 }
 
-uint32_t GpioPort::input_levels(uint32_t levels) const { return (levels ^ inverted_) & input_enabled_; }
-
-// Recomputes the pins and the interrupt line after any change and passes the
-// pins' input value on; the listener hears the pins at once.
-void GpioPort::update(Cycles now, Cause cause) {
-    const uint32_t old_levels = levels_;
+// The pins' new levels, after the model whose input follows them has caught
+// up, and their input on its way to DIN.
+inline void GpioPort::settle_pins(Cycles now, Cause cause) {
     const uint32_t levels = compute_levels();
-    if (levels != old_levels && before_change_) {
+    if (levels != levels_ && before_change_) {
         before_change_(now);  // it moves no pin
     }
     levels_ = levels;
     sample(input_levels(levels_), now, cause);
-    update_interrupt_line();  // a mask, set or clear of the interrupt status
+}
+
+inline void GpioPort::announce_levels(uint32_t old_levels, Cycles now) {
     if (levels_ != old_levels) {
         ++changes_;
         if (listener_) {
             listener_(now, old_levels, levels_);
         }
     }
+}
+
+// Recomputes the pins and the interrupt line after any change and passes the
+// pins' input value on; the listener hears the pins at once.
+void GpioPort::update(Cycles now, Cause cause) {
+    const uint32_t old_levels = levels_;
+    settle_pins(now, cause);
+    update_interrupt_line();  // a mask, set or clear of the interrupt status
+    announce_levels(old_levels, now);
+}
+
+// After a change of what drives the pins alone (the output latch or enable):
+// the interrupt status and mask the line follows are as before, and an edge
+// the pins' new input makes drives the line itself (latch_edges).
+void GpioPort::update_pins(Cycles now) {
+    const uint32_t old_levels = levels_;
+    settle_pins(now, Cause::kRegister);
+    announce_levels(old_levels, now);
 }
 
 // A change from outside (the board, a fault) enters the input synchroniser
@@ -227,7 +228,7 @@ void GpioPort::update(Cycles now, Cause cause) {
 // give every access of an instruction block one instant, and a delay there
 // would put the change after the block's later stores (a set-up's clear of
 // the interrupt status), which on the chip come cycles after it.
-void GpioPort::sample(uint32_t input, Cycles now, Cause cause) {
+void GpioPort::enter_synchroniser(uint32_t input, Cycles now, Cause cause) {
     uint32_t expected = din_;  // DIN once every sample on its way has arrived
     for (size_t i = 0; i < synchroniser_.size(); ++i) {
         const Sample &s = synchroniser_.at(i);
@@ -348,53 +349,43 @@ uint32_t GpioPort::read(uint32_t address, Cycles now) {
 
 void GpioPort::write_decoded(uint32_t address, uint32_t value, Cycles now) {
     if (owns_iomux(address)) {
-        const auto pin = static_cast<int>((address - IOMUX_BASE - iomux::PINCM_OFFSET) / 4u);
-        uint32_t &cell = pincm_[static_cast<size_t>(pin)];
-        check_pincm(address, value);
-        changes_ += cell != value ? 1u : 0u;
-        const int old_channel = pin_ccp(pin);
-        const bool was_high = ((din_ >> pin) & 1u) != 0;
-        cell = value;
-        decode_pincm();
-        update(now);
-        if (pin_ccp(pin) != old_channel && ccp_input_) {
-            move_ccp_input(pin, old_channel, was_high, now);
-        }
+        write_pincm(address, value, now);
         return;
     }
-    // Compared field by field: an array copy compared as a whole stalls on
-    // store forwarding at every port write.
-    const uint32_t dout = dout_, doe = doe_, polarity15_0 = polarity15_0_, polarity31_16 = polarity31_16_;
-    const uint32_t imask = blocks_.irq.imask(), ris = blocks_.irq.ris();
-    // The line follows from update() below, when a register changed.
-    if (!blocks_.write(address, value, now, [this] { reset_registers(); })) {
-        write_data(address - GPIOA_BASE, address, value);
-    }
-    const bool changed = dout != dout_ || doe != doe_ || polarity15_0 != polarity15_0_ ||
-                         polarity31_16 != polarity31_16_ || imask != blocks_.irq.imask() || ris != blocks_.irq.ris();
-    // Every change of what the pins depend on goes through update(), so after
-    // a write that changes no register the pins, the edge flags and the lines
-    // it drives (the group's copy of MIS included) are as update() left them.
-    if (changed) {
-        ++changes_;
-        update(now);
-    }
     const uint32_t offset = address - GPIOA_BASE;
-    if (observed_outputs_ != 0 &&
-        (offset == DOUT31_0 || offset == DOUTSET31_0 || offset == DOUTCLR31_0 || offset == DOUTTGL31_0)) {
-        const uint32_t pins = offset == DOUT31_0 ? ~0u : value;
-        if ((pins & observed_outputs_) == 0) {
-            return;  // the LEDs' stores, while an observer watches the data line
-        }
-        for (const WatchedOutputs &watched : output_observers_) {
-            if ((pins & watched.pins) != 0) {
-                watched.observer(now, pins);
-            }
-        }
+    // A powered port's pin registers lie outside its power and interrupt blocks.
+    if (drives_pins_only(offset) && blocks_.power.powered(now)) {
+        write_pin_register(offset, value, now);
+    } else {
+        write_register(address, value, now);
+    }
+    if (observed_outputs_ != 0 && offset - DOUT31_0 <= DOUTTGL31_0 - DOUT31_0 && offset % 16u == 0) {
+        tell_output_observers(offset == DOUT31_0 ? ~0u : value, now);
     }
 }
 
-void GpioPort::write_data(uint32_t offset, uint32_t address, uint32_t value) {
+void GpioPort::write_pincm(uint32_t address, uint32_t value, Cycles now) {
+    const auto pin = static_cast<int>((address - IOMUX_BASE - iomux::PINCM_OFFSET) / 4u);
+    uint32_t &cell = pincm_[static_cast<size_t>(pin)];
+    check_pincm(address, value);
+    changes_ += cell != value ? 1u : 0u;
+    const int old_channel = pin_ccp(pin);
+    const bool was_high = ((din_ >> pin) & 1u) != 0;
+    cell = value;
+    decode_pincm();
+    update(now);
+    if (pin_ccp(pin) != old_channel && ccp_input_) {
+        move_ccp_input(pin, old_channel, was_high, now);
+    }
+}
+
+// DOUT and DOE with their set, clear and toggle registers.
+bool GpioPort::drives_pins_only(uint32_t offset) {
+    return offset - DOUT31_0 <= DOECLR31_0 - DOUT31_0 && offset % 16u == 0;
+}
+
+void GpioPort::write_pin_register(uint32_t offset, uint32_t value, Cycles now) {
+    const uint32_t dout = dout_, doe = doe_;
     switch (offset) {
         case DOUT31_0:
             dout_ = value;
@@ -414,9 +405,51 @@ void GpioPort::write_data(uint32_t offset, uint32_t address, uint32_t value) {
         case DOESET31_0:
             doe_ |= value;
             break;
-        case DOECLR31_0:
+        default:  // DOECLR31_0
             doe_ &= ~value;
             break;
+    }
+    if (dout != dout_ || doe != doe_) {
+        ++changes_;
+        update_pins(now);
+    }
+}
+
+void GpioPort::write_register(uint32_t address, uint32_t value, Cycles now) {
+    // Compared field by field: an array copy compared as a whole stalls on
+    // store forwarding at every port write.
+    const uint32_t dout = dout_, doe = doe_, polarity15_0 = polarity15_0_, polarity31_16 = polarity31_16_;
+    const uint32_t imask = blocks_.irq.imask(), ris = blocks_.irq.ris();
+    // The line follows from update() below, when a register changed.
+    if (!blocks_.write(address, value, now, [this] { reset_registers(); })) {
+        write_data(address - GPIOA_BASE, address, value);
+    }
+    const bool changed = dout != dout_ || doe != doe_ || polarity15_0 != polarity15_0_ ||
+                         polarity31_16 != polarity31_16_ || imask != blocks_.irq.imask() || ris != blocks_.irq.ris();
+    // Every change of what the pins depend on goes through update(), so after
+    // a write that changes no register the pins, the edge flags and the lines
+    // it drives (the group's copy of MIS included) are as update() left them.
+    if (changed) {
+        ++changes_;
+        update(now);
+    }
+}
+
+// `pins`: the pins a store to an output data register addresses.
+void GpioPort::tell_output_observers(uint32_t pins, Cycles now) {
+    if ((pins & observed_outputs_) == 0) {
+        return;  // the LEDs' stores, while an observer watches the data line
+    }
+    for (const WatchedOutputs &watched : output_observers_) {
+        if ((pins & watched.pins) != 0) {
+            watched.observer(now, pins);
+        }
+    }
+}
+
+// The port's registers other than its pins' (write_pin_register).
+void GpioPort::write_data(uint32_t offset, uint32_t address, uint32_t value) {
+    switch (offset) {
         case POLARITY15_0:
             polarity15_0_ = value;
             break;

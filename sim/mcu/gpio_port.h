@@ -138,6 +138,11 @@ public:
 
 private:
     void write_decoded(uint32_t address, uint32_t value, Cycles now);
+    void write_pincm(uint32_t address, uint32_t value, Cycles now);
+    static bool drives_pins_only(uint32_t offset);
+    void write_pin_register(uint32_t offset, uint32_t value, Cycles now);
+    void write_register(uint32_t address, uint32_t value, Cycles now);
+    void tell_output_observers(uint32_t pins, Cycles now);
     void write_data(uint32_t offset, uint32_t address, uint32_t value);
     uint32_t compute_levels() const;
     uint32_t input_levels(uint32_t levels) const;
@@ -150,7 +155,17 @@ private:
     // What moved a pin: the board or a fault from outside, or the port's own registers.
     enum class Cause : uint8_t { kOutside, kRegister };
     void update(Cycles now, Cause cause = Cause::kRegister);
-    void sample(uint32_t input, Cycles now, Cause cause);
+    void update_pins(Cycles now);
+    void settle_pins(Cycles now, Cause cause);
+    void announce_levels(uint32_t old_levels, Cycles now);
+    // The input's way to DIN (enter_synchroniser); with nothing on its way,
+    // an input DIN already holds changes nothing.
+    void sample(uint32_t input, Cycles now, Cause cause) {
+        if (!synchroniser_.empty() || input != din_) {
+            enter_synchroniser(input, now, cause);
+        }
+    }
+    void enter_synchroniser(uint32_t input, Cycles now, Cause cause);
     void latch_edges(uint32_t input, Cycles now);
     void lower_bound();
     void update_interrupt_line(uint32_t edges = 0);
@@ -238,5 +253,23 @@ private:
     };
     Hold hold_;
 };
+
+// The pins' output values after inversion; an open-drain pin drives only its lows.
+inline uint32_t GpioPort::driven_pins() const {
+    return ((connected_ & doe_) | ccp_driven_) & ~(open_drain_ & (output_values() ^ inverted_));
+}
+
+// A stuck pin is stuck; otherwise the MCU's own drive wins over the board's;
+// an undriven pin follows its pull resistor and reads low without one.
+// Held pins (SHUTDOWN's IO lock) keep their drive and pull.
+inline uint32_t GpioPort::compute_levels() const {
+    const uint32_t driven = hold_.on ? hold_.driven : driven_pins();
+    const uint32_t high = hold_.on ? hold_.high : output_values() ^ inverted_;
+    const uint32_t undriven_level = external_high_ | (~external_any_ & (hold_.on ? hold_.pull_up : pull_up_));
+    const uint32_t level = (driven & high) | (~driven & undriven_level);
+    return (stuck_any_ & stuck_high_) | (~stuck_any_ & level);
+}
+
+inline uint32_t GpioPort::input_levels(uint32_t levels) const { return (levels ^ inverted_) & input_enabled_; }
 
 }  // namespace vboard

@@ -157,6 +157,37 @@ TEST_P(FrontEnds, APowerUpPulseUnderTheFixtureIsNoBlink) {
     EXPECT_EQ(modes_of(json_events(run.out), "err_led"), (std::vector<std::string>{"\"on\"", "\"off\""})) << run.out;
 }
 
+// With a trace being written the observer looks at every pin change in full;
+// without one it passes over the changes it has nothing to judge by (the
+// multiplexer's address lines). The timeline is the same either way: the
+// LEDs' modes, the quality check, the states and the frames, each at its time.
+class TimelineWithoutATrace : public ::testing::TestWithParam<std::tuple<const char *, bool>> {};
+
+TEST_P(TimelineWithoutATrace, IsTheTimelineWithOne) {
+    const auto &[example, emulated] = GetParam();
+    std::vector<std::string> args = {(kExamples / (std::string(example) + ".yaml")).string(), "--json"};
+    if (emulated) {
+        const std::string path = vboard::EmulatedCpu::default_image_path();
+        if (!fs::exists(path)) GTEST_SKIP() << "no target image at " << path;
+        args.insert(args.end(), {"--image", path});
+    }
+    const CliRun plain = boardsim_cli(args);
+    args.insert(args.end(), {"--vcd", write_temp(std::string(example) + (emulated ? "_image" : "_host") + ".vcd", "")});
+    const CliRun traced = boardsim_cli(args);
+    EXPECT_EQ(plain.status, 0) << plain.out << plain.err;
+    EXPECT_GT(lines_of(plain.out).size(), 20u) << plain.out;
+    EXPECT_EQ(lines_of(plain.out), lines_of(traced.out));
+}
+
+INSTANTIATE_TEST_SUITE_P(Examples, TimelineWithoutATrace,
+                         ::testing::Combine(::testing::Values("calibration", "quality_check_fixture", "held_too_long",
+                                                              "power_cycle", "error_input_at_capture"),
+                                            ::testing::Bool()),
+                         [](const auto &info) {
+                             return std::string(std::get<0>(info.param)) +
+                                    (std::get<1>(info.param) ? "_image" : "_host");
+                         });
+
 struct UnservedCase {
     const char *name;
     std::string steps;

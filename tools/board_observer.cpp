@@ -24,6 +24,8 @@ constexpr uint32_t kLedMask = [] {
 constexpr uint32_t kKeyBit = 1u << pins::KEY;
 constexpr uint32_t kClockBit = 1u << pins::CLK_IN;
 constexpr uint32_t kDataBit = 1u << pins::DATA_OUT;
+// The pins whose changes are judged one by one: the host's clock and the LEDs.
+constexpr uint32_t kJudgedPins = kClockBit | kLedMask | (1u << pins::LED_KEY) | (1u << pins::LED_ERR);
 // What the key and the host drive: the trace shows them with the board off too.
 constexpr uint32_t kDrivenFromOutside = kKeyBit | kClockBit | (1u << pins::ERR_IN);
 // The quality check starts 100 ms after power-up and lasts 100 ms, or 2.1 s
@@ -161,7 +163,7 @@ void LedJudge::power_off(Cycles t, EventLog &log) {
 // --- BoardObserver
 
 BoardObserver::BoardObserver(vboard::Board &board, EventLog &log, VcdWriter *vcd)
-    : board_(board), log_(log), vcd_(vcd) {
+    : board_(board), cpu_(board.cpu()), log_(log), vcd_(vcd) {
     state_ = &vboard::firmware::state(board_).value;
     board_.on_pin_change(
         [this](Cycles t, uint32_t old_levels, uint32_t new_levels) { pins_changed(t, old_levels, new_levels); });
@@ -192,10 +194,6 @@ void BoardObserver::note(const char *kind, const std::string &text, std::vector<
 void BoardObserver::input_changed() {
     if (vcd_ != nullptr) vcd_->change(board_.now(), trace_word());
 }
-
-int BoardObserver::read_state() { return *state_; }
-
-bool BoardObserver::objects_ready() { return board_.cpu().started_up(); }
 
 std::optional<int> BoardObserver::state() {
     if (!board_.powered()) return std::nullopt;
@@ -241,12 +239,20 @@ std::string BoardObserver::unserved_text(const vboard::ReadOptions &options) con
 }
 
 void BoardObserver::pins_changed(Cycles t, uint32_t old_levels, uint32_t new_levels) {
-    // While the supply is being cut the pins fall as the MCU resets; the
-    // power change that follows at the same instant writes them.
-    const bool cutting = powered_ && !board_.powered();
-    if (vcd_ != nullptr && !cutting) vcd_->change(t, trace_word());
+    if (((old_levels ^ new_levels) & kJudgedPins) == 0 && vcd_ == nullptr && quality_ == Quality::kIdle) {
+        check_state(t);  // the multiplexer's address lines: only the state may have moved since
+        return;
+    }
+    judge_pins(t, old_levels, new_levels);
+}
+
+void BoardObserver::judge_pins(Cycles t, uint32_t old_levels, uint32_t new_levels) {
     const uint32_t changed = old_levels ^ new_levels;
     const bool powered = board_.powered();
+    // While the supply is being cut the pins fall as the MCU resets; the
+    // power change that follows at the same instant writes them.
+    const bool cutting = powered_ && !powered;
+    if (vcd_ != nullptr && !cutting) vcd_->change(t, trace_word());
     if ((changed & kClockBit) != 0) {
         const bool rising = (new_levels & kClockBit) != 0;
         if (!powered) {
@@ -316,10 +322,6 @@ void BoardObserver::watch_quality_check(Cycles t, uint32_t old_levels, uint32_t 
         case Quality::kIdle:
             break;
     }
-}
-
-void BoardObserver::check_state(Cycles t) {
-    if (board_.powered() && !board_.halted()) check_powered_state(t);
 }
 
 // Why a capture was refused, by the firmware's two rules: ERR_IN high at the

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "board/host_reader.h"
+#include "cpu/cpu.h"
 #include "event_log.h"
 #include "mcu/flash_ctl.h"
 #include "scenario.h"
@@ -125,11 +126,14 @@ public:
 
 private:
     void pins_changed(Cycles t, uint32_t old_levels, uint32_t new_levels);
+    void judge_pins(Cycles t, uint32_t old_levels, uint32_t new_levels);
     void output_written(Cycles t, uint32_t pins);
     void power_changed(const vboard::PowerChange &change);
     void flash_event(const vboard::FlashEvent &event);
-    void check_state(Cycles t);
-    // At every pin change of a running board: the report stays out of line.
+    // At every pin change and after every slice: the report stays out of line.
+    void check_state(Cycles t) {
+        if (cpu_.powered() && !cpu_.halted()) check_powered_state(t);
+    }
     void check_powered_state(Cycles t) {
         if (!objects_ready()) return;
         const int value = read_state();
@@ -139,16 +143,17 @@ private:
     void add_refusal_reason(Event &event);
     void watch_quality_check(Cycles t, uint32_t old_levels, uint32_t new_levels);
     void show_channel_leds(Cycles t, uint8_t leds);
-    int read_state();
+    int read_state() const { return *state_; }
     // The start-up code has initialised the firmware's objects since power-up:
     // before, the RAM holds anything (the image's fill pattern).
-    bool objects_ready();
+    bool objects_ready() const { return cpu_.started_up(); }
     Unserved why_unserved();
     std::string unserved_text(const vboard::ReadOptions &options) const;
 
     enum class Quality { kIdle, kConfiguring, kWaiting, kRunning };
 
     vboard::Board &board_;
+    vboard::Cpu &cpu_;  // the board's, for its life
     EventLog &log_;
     VcdWriter *vcd_;
     const int *state_;  // the firmware's, where it lives on either front end

@@ -299,26 +299,33 @@ uint64_t repeated(uint32_t value, unsigned bytes) {
 }
 
 // `count` elements of `bytes` bytes each, all `value`, from `to` on: eight
-// bytes of the repeated element per store (a block of the ADC's 40 half-words
-// is filled at every reading of the firmware), the last elements one by one.
+// bytes of the repeated element per store, two stores a step (a block of the
+// ADC's 40 half-words is filled at every reading of the firmware), then what
+// is left by eight, four and two bytes, with no division: each store starts a
+// whole number of elements in, so the repeated element's first bytes are the
+// ones that belong there.
 void fill(uint8_t *to, uint32_t value, unsigned bytes, uint32_t count) {
     if (bytes == 1) {
         std::memset(to, static_cast<int>(value & 0xFFu), count);
         return;
     }
     const uint64_t pattern = repeated(value, bytes);
-    const uint32_t per_store = 8u / bytes;
-    const uint32_t stores = count / per_store;
-    for (uint32_t i = 0; i < stores; ++i) {
-        std::memcpy(to + 8u * i, &pattern, 8);
+    const uint32_t length = count * bytes;
+    uint32_t at = 0;
+    for (; at + 16u <= length; at += 16u) {
+        std::memcpy(to + at, &pattern, 8);
+        std::memcpy(to + at + 8u, &pattern, 8);
     }
-    uint8_t *tail = to + 8u * stores;
-    for (uint32_t i = 0; i < count % per_store; ++i) {
-        if (bytes == 2) {
-            std::memcpy(tail + 2u * i, &pattern, 2);
-        } else {
-            std::memcpy(tail + 4u * i, &pattern, 4);
-        }
+    if (length - at >= 8u) {
+        std::memcpy(to + at, &pattern, 8);
+        at += 8u;
+    }
+    if (length - at >= 4u) {
+        std::memcpy(to + at, &pattern, 4);
+        at += 4u;
+    }
+    if (length - at >= 2u) {
+        std::memcpy(to + at, &pattern, 2);
     }
 }
 

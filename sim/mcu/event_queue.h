@@ -34,6 +34,7 @@ public:
         }
         heap_.push_back(Key{at, next_seq_++, slot});
         std::push_heap(heap_.begin(), heap_.end(), std::greater<>{});
+        refresh();
         lower(at);
     }
     // `earliest` is a scheduler's bound on the next event of all its sources:
@@ -53,10 +54,7 @@ public:
     }
     bool empty() const { return heap_.empty() && clocks_.empty(); }
 
-    Cycles next_event() const override {
-        const Cycles next = heap_.empty() ? kNever : heap_.front().at;
-        return std::min(next, next_clock_.at);
-    }
+    Cycles next_event() const override { return next_; }
     void on_event(Cycles now) override {
         if (next_clock_.clock != nullptr && (heap_.empty() || next_clock_.key() < heap_.front())) {
             run_edge(*next_clock_.clock, now);
@@ -65,6 +63,7 @@ public:
         std::pop_heap(heap_.begin(), heap_.end(), std::greater<>{});
         const uint32_t slot = heap_.back().slot;
         heap_.pop_back();
+        refresh();
         Action action = std::move(actions_[slot]);
         actions_[slot] = nullptr;
         free_.push_back(slot);
@@ -92,6 +91,9 @@ private:
         Key key() const { return Key{at(), seq + next, 0}; }
     };
 
+    // The earliest of the first action and the clocks' next edge, kept with
+    // every change of either: the scheduler asks at each of its looks.
+    void refresh() { next_ = std::min(heap_.empty() ? kNever : heap_.front().at, next_clock_.at); }
     void lower(Cycles at) {
         if (earliest_ != nullptr && at < *earliest_) {
             *earliest_ = at;
@@ -112,6 +114,7 @@ private:
                 next_clock_ = NextEdge{clock.get(), key.at, key.seq};
             }
         }
+        refresh();
     }
     // The clock's next edge. Its action may schedule, clocks included: the
     // clock stays where it is (it is not moved) until its last edge has run.
@@ -129,6 +132,7 @@ private:
     std::vector<uint32_t> free_;
     std::vector<std::unique_ptr<Clock>> clocks_;  // usually none or one
     NextEdge next_clock_;
+    Cycles next_ = kNever;
     uint64_t next_seq_ = 0;
     Cycles *earliest_ = nullptr;
 };

@@ -4,7 +4,9 @@
 #include <array>
 #include <tuple>
 #include <type_traits>
+#include <utility>
 
+#include "mcu/address_map.h"
 #include "mcu/factory_region.h"
 #include "mcu/unimplemented.h"
 #include "regs/adc12.h"
@@ -21,13 +23,6 @@ namespace {
 
 constexpr uint32_t kSysctlPage = mspm0::SYSCTL_BASE + 0x1000u;
 constexpr uint32_t kGpampControl = mspm0::SYSCTL_BASE + mspm0::sysctl::PMUOPAMP;
-
-struct Window {
-    uint32_t begin = 0;
-    uint32_t size = 0;
-    constexpr bool contains(uint32_t address) const { return address - begin < size; }
-};
-using Windows = std::array<Window, 3>;  // unused ones are empty
 
 // A row whose registers move no event.
 struct NoEvents {};
@@ -47,9 +42,7 @@ struct Row {
     Reset reset;  // power-on reset
     static constexpr bool kMovesEvents = !std::is_same_v<Events, NoEvents>;
     static constexpr bool kRunsEvents = kMovesEvents && kOwnEvents;
-    constexpr bool answers(uint32_t address) const {
-        return windows[0].contains(address) || windows[1].contains(address) || windows[2].contains(address);
-    }
+    constexpr bool answers(uint32_t address) const { return vboard::answers(windows, address); }
 };
 
 template <bool kOwnEvents = true, typename Read, typename Write, typename Events, typename Reset>
@@ -187,7 +180,11 @@ void for_each_row(F &&f) {
     std::apply([&f](const auto &...r) { (f(r), ...); }, kRows);
 }
 
-// Calls `f` with the row that answers `address`; false when none does.
+constexpr size_t kRowCount = std::tuple_size_v<decltype(kRows)>;
+constexpr auto kRowWindows =
+    std::apply([](const auto &...r) { return std::array<Windows, kRowCount>{r.windows...}; }, kRows);
+
+// Calls `f` with the first row that answers `address`; false when none does.
 template <typename F>
 bool with_row(uint32_t address, F &&f) {
     bool found = false;
@@ -490,41 +487,92 @@ void Mcu::sysctl_write(uint32_t address, uint32_t value) {
     }
 }
 
-uint32_t Mcu::read32(uint32_t address) {
-    uint32_t value = 0;
-    const bool answered = with_row(address, [this, address, &value](const auto &r) {
-        value = r.read(*this, address);
-        after_access(r);  // a read may move an event too (an IIDX read takes a raised status off)
-    });
-    if (!answered) {
-        if (is_ram(address) && ram_ != nullptr) {
-            value = ram_->ram_read(address, 4);
-        } else {
-            set_bus_fault(address);
-        }
-    }
-    if (watched_) {
-        notify(address, value, false);
-    }
+template <typename R>
+uint32_t Mcu::read_through(const R &r, uint32_t address) {
+    const uint32_t value = r.read(*this, address);
+    after_access(r);  // a read may move an event too (an IIDX read takes a raised status off)
     return value;
 }
 
-void Mcu::write32_decoded(uint32_t address, uint32_t value) {
-    if (watched_) {
-        notify(address, value, true);
-    }
-    const bool answered = with_row(address, [this, address, value](const auto &r) {
-        r.write(*this, address, value);
-        after_access(r);
-    });
+template <typename R>
+void Mcu::write_through(const R &r, uint32_t address, uint32_t value) {
+    r.write(*this, address, value);
+    after_access(r);
+}
+
+template <size_t I>
+uint32_t Mcu::read_row(Mcu &mcu, uint32_t address) {
+    const uint32_t value = mcu.read_through(std::get<I>(kRows), address);
+    mcu.read_seen(address, value);
+    return value;
+}
+
+template <size_t I>
+void Mcu::write_row(Mcu &mcu, uint32_t address, uint32_t value) {
+    mcu.store_seen(address, value);
+    mcu.write_through(std::get<I>(kRows), address, value);
+}
+
+uint32_t Mcu::read_walk(Mcu &mcu, uint32_t address) {
+    uint32_t value = 0;
+    const bool answered =
+        with_row(address, [&mcu, address, &value](const auto &r) { value = mcu.read_through(r, address); });
     if (!answered) {
-        if (is_ram(address) && ram_ != nullptr) {
-            ram_->ram_write(address, value, 4);
+        if (is_ram(address) && mcu.ram_ != nullptr) {
+            value = mcu.ram_->ram_read(address, 4);
         } else {
-            set_bus_fault(address);
+            mcu.set_bus_fault(address);
+        }
+    }
+    mcu.read_seen(address, value);
+    return value;
+}
+
+void Mcu::write_walk(Mcu &mcu, uint32_t address, uint32_t value) {
+    mcu.store_seen(address, value);
+    const bool answered =
+        with_row(address, [&mcu, address, value](const auto &r) { mcu.write_through(r, address, value); });
+    if (!answered) {
+        if (is_ram(address) && mcu.ram_ != nullptr) {
+            mcu.ram_->ram_write(address, value, 4);
+        } else {
+            mcu.set_bus_fault(address);
         }
     }
 }
+
+// The page map of the model table, and what its slots lead to: a row's own
+// accessors, or the walk (which finds the same row for any address the map knows).
+struct ModelSlots {
+    template <size_t... I>
+    static constexpr std::array<Mcu::RowRead, PageRows::kSlots> reads(std::index_sequence<I...>) noexcept {
+        std::array<Mcu::RowRead, PageRows::kSlots> slots{};
+        slots.fill(&Mcu::read_walk);
+        ((slots[I] = &Mcu::read_row<I>), ...);
+        return slots;
+    }
+    template <size_t... I>
+    static constexpr std::array<Mcu::RowWrite, PageRows::kSlots> writes(std::index_sequence<I...>) noexcept {
+        std::array<Mcu::RowWrite, PageRows::kSlots> slots{};
+        slots.fill(&Mcu::write_walk);
+        ((slots[I] = &Mcu::write_row<I>), ...);
+        return slots;
+    }
+};
+
+namespace {
+constexpr PageRows kPageRows = map_pages(kRowWindows);
+static_assert(agrees_with_walk(kPageRows, kRowWindows), "the page map finds the walk's row");
+// The DMA reads the ADC's results by the map alone: its blocks are whole pages.
+constexpr unsigned kAdcRow = static_cast<unsigned>(first_answering(kRowWindows, mspm0::ADC0_BASE));
+static_assert(maps_whole(kPageRows, kRowWindows[kAdcRow], kAdcRow), "the map knows every ADC address");
+}  // namespace
+
+constinit const PageRows Mcu::page_rows_ = kPageRows;
+constinit const std::array<Mcu::RowRead, PageRows::kSlots> Mcu::row_reads_ =
+    ModelSlots::reads(std::make_index_sequence<kRowCount>{});
+constinit const std::array<Mcu::RowWrite, PageRows::kSlots> Mcu::row_writes_ =
+    ModelSlots::writes(std::make_index_sequence<kRowCount>{});
 
 uint32_t Mcu::bus_fault_at(uint32_t address) {
     set_bus_fault(address);
@@ -570,7 +618,7 @@ uint32_t Mcu::bus_read(uint32_t address, unsigned bytes) {
     if (is_ram(address)) {
         return ram_ != nullptr ? ram_->ram_read(address, bytes) : 0u;
     }
-    if (adc_.owns(address)) {
+    if (page_rows_.find(address) == kAdcRow) {
         return adc_.dma_read(address, bytes);
     }
     // Flash or a register: the bytes of the word that lie at `address`.

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "mcu/adc12.h"
+#include "mcu/address_map.h"
 #include "mcu/bus.h"
 #include "mcu/cpuss.h"
 #include "mcu/dma.h"
@@ -79,7 +80,9 @@ public:
     void reset();
     void power_cut();
 
-    uint32_t read32(uint32_t address);
+    // A register access goes straight to its model's row where the page map
+    // knows the row (address_map.h), else through the walk over the rows.
+    uint32_t read32(uint32_t address) { return row_reads_[page_rows_.find(address)](*this, address); }
     void write32(uint32_t address, uint32_t value) {
         // A port store that moves a pin's input lowers the bound itself (the
         // synchroniser's event, GpioPort::lower_on_schedule).
@@ -87,7 +90,7 @@ public:
             gpio_.write(address, value, now_);
             return;  // the firmware's most frequent store: kept inline
         }
-        write32_decoded(address, value);
+        row_writes_[page_rows_.find(address)](*this, address, value);
     }
 
     Cycles now() const { return now_; }
@@ -197,6 +200,7 @@ public:
 
 private:
     friend struct ModelTable;
+    friend struct ModelSlots;
     struct Range {
         uint32_t begin = 0;
         uint32_t size = 0;
@@ -208,8 +212,35 @@ private:
         Watch watch;
         AccessObserver observer;
     };
+    using RowRead = uint32_t (*)(Mcu &, uint32_t);
+    using RowWrite = void (*)(Mcu &, uint32_t, uint32_t);
+    // Indexed by PageRows::find: each row's accessors, and the walk's in the remaining slots.
+    static const PageRows page_rows_;
+    static const std::array<RowRead, PageRows::kSlots> row_reads_;
+    static const std::array<RowWrite, PageRows::kSlots> row_writes_;
+    template <size_t I>
+    static uint32_t read_row(Mcu &mcu, uint32_t address);
+    template <size_t I>
+    static void write_row(Mcu &mcu, uint32_t address, uint32_t value);
+    static uint32_t read_walk(Mcu &mcu, uint32_t address);
+    static void write_walk(Mcu &mcu, uint32_t address, uint32_t value);
+    template <typename Row>
+    uint32_t read_through(const Row &row, uint32_t address);
+    template <typename Row>
+    void write_through(const Row &row, uint32_t address, uint32_t value);
     template <typename Row>
     void after_access(const Row &row);
+    // A subscriber sees a read with the value read, a store before it takes effect.
+    void read_seen(uint32_t address, uint32_t value) {
+        if (watched_) {
+            notify(address, value, false);
+        }
+    }
+    void store_seen(uint32_t address, uint32_t value) {
+        if (watched_) {
+            notify(address, value, true);
+        }
+    }
     void update_watch_flags();
     void notify(uint32_t address, uint32_t value, bool is_write);
     void run_events_to(Cycles t);
@@ -217,7 +248,6 @@ private:
     void peripheral_clocks_changed();
     std::string deep_sleep_refusal(PowerMode mode) const;
     void stalled_at(Cycles at, int due);
-    void write32_decoded(uint32_t address, uint32_t value);
     uint32_t bus_fault_at(uint32_t address);
     void set_bus_fault(uint32_t address) {
         bus_fault_ = true;

@@ -3,6 +3,7 @@
 // preemption only by a strictly more urgent exception, level-sensitive lines.
 #include <gtest/gtest.h>
 
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -283,6 +284,17 @@ TEST(NvicModel, IcsrShowsTheActiveExceptionAndReturnRestoresTheOuterOne) {
     nvic.deactivate(irq(1));
     EXPECT_EQ(nvic.read(SCB_ICSR), 0u);
     EXPECT_FALSE(nvic.in_handler());
+}
+
+// Each exception is active at most once, so the active stack never holds
+// more than every exception: a caller that enters one more broke that rule.
+TEST(NvicModel, EnteringAnExceptionWithEveryOneActiveIsRefused) {
+    Nvic nvic;
+    for (int exception = 0; exception < Nvic::kExceptionCount; ++exception) {
+        nvic.activate(exception);
+    }
+    EXPECT_THROW(nvic.activate(irq(0)), std::logic_error);
+    EXPECT_EQ(nvic.active_exception(), Nvic::kExceptionCount - 1);
 }
 
 TEST(NvicModel, TakingAnExceptionClearsItsPendingBit) {

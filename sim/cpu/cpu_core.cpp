@@ -60,14 +60,14 @@ void CpuCore::start_running() {
     still_turns_ = 0;
     event_register_ = false;
     fault_cause_.clear();
-    active_.clear();
+    depth_ = 0;
 }
 
 void CpuCore::exception_entered(int exception, Cycles now) {
     woke();
     mcu_.nvic().activate(exception);
     ++exceptions_taken_;
-    active_.push_back(ActiveException{exception, now, 0});
+    active_[depth_++] = ActiveException{exception, now, 0};
     if (entry_listener_) {
         entry_listener_(exception, now);
     }
@@ -84,8 +84,7 @@ std::map<int, ExceptionStats> CpuCore::exception_stats() const {
 }
 
 void CpuCore::exception_returned(Cycles now) {
-    const ActiveException done = active_.back();
-    active_.pop_back();
+    const ActiveException done = active_[--depth_];
     mcu_.nvic().deactivate(done.number);
     ExceptionStats &stats = stats_[static_cast<size_t>(done.number)];
     const Cycles duration = now - done.entered;
@@ -95,8 +94,8 @@ void CpuCore::exception_returned(Cycles now) {
     stats.longest = std::max(stats.longest, duration);
     stats.longest_own = std::max(stats.longest_own, duration - done.nested);
     stats.shortest_own = std::min(stats.shortest_own, duration - done.nested);
-    if (!active_.empty()) {
-        active_.back().nested += duration;
+    if (depth_ != 0) {
+        active_[depth_ - 1].nested += duration;
     }
 }
 
@@ -126,24 +125,18 @@ void CpuCore::halt(const std::string &reason) {
     halt_reason_ = reason;
 }
 
-CpuCore::Sleep CpuCore::begin_sleep(Sleep kind, const std::string &where) {
-    if (kind == Sleep::kWfe && (event_register_ || mcu_.nvic().take_pend_event())) {
-        event_register_ = false;
-        return Sleep::kAwake;  // no sleep at all, deep or not
+CpuCore::Sleep CpuCore::begin_deep_sleep(Sleep kind, std::string_view where) {
+    if (kind == Sleep::kWfi && mcu_.shutdown_selected() && mcu_.nvic().any_pending_enabled()) {
+        return kind;  // the core does not sleep, so the device does not shut down
     }
-    if ((mcu_.nvic().scr() & mspm0::scs::SCB_SCR_SLEEPDEEP) != 0) {
-        if (kind == Sleep::kWfi && mcu_.shutdown_selected() && mcu_.nvic().any_pending_enabled()) {
-            return kind;  // the core does not sleep, so the device does not shut down
-        }
-        if (const std::string refused = mcu_.enter_deep_sleep(); !refused.empty()) {
-            halt(std::string("halted: ") + (kind == Sleep::kWfi ? "WFI" : "WFE") + where +
-                 " with SCB SCR SLEEPDEEP set: " + refused);
-            return Sleep::kAwake;
-        }
-        if (mcu_.shut_down()) {
-            shut_down_ = true;
-            return Sleep::kAwake;
-        }
+    if (const std::string refused = mcu_.enter_deep_sleep(); !refused.empty()) {
+        halt(std::string("halted: ") + (kind == Sleep::kWfi ? "WFI" : "WFE") + std::string(where) +
+             " with SCB SCR SLEEPDEEP set: " + refused);
+        return Sleep::kAwake;
+    }
+    if (mcu_.shut_down()) {
+        shut_down_ = true;
+        return Sleep::kAwake;
     }
     return kind;
 }

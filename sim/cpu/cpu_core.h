@@ -26,6 +26,7 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "cpu/cpu.h"
@@ -64,7 +65,7 @@ public:
     void on_exception_entry(std::function<void(int, Cycles)> listener) { entry_listener_ = std::move(listener); }
 
 protected:
-    explicit CpuCore(Mcu &mcu) : mcu_(mcu) { active_.reserve(Nvic::kExceptionCount); }
+    explicit CpuCore(Mcu &mcu) : mcu_(mcu) {}
 
     // Power-up: running, nothing halted or faulted, no exception active.
     void start_running();
@@ -74,7 +75,7 @@ protected:
     // entry cost) and of the return from the innermost one (`now` after it).
     void exception_entered(int exception, Cycles now);
     void exception_returned(Cycles now);
-    int active_exception() const { return active_.empty() ? 0 : active_.back().number; }
+    int active_exception() const { return depth_ == 0 ? 0 : active_[depth_ - 1].number; }
 
     // A fault the core escalates to HardFault; the first cause since
     // power-up goes into the halt report.
@@ -108,7 +109,17 @@ protected:
     // The sleep a WFI or WFE begins (`where`: " at <address>" or empty):
     // kAwake when WFE finds the event register set, or the CPU halted on
     // SLEEPDEEP, or shut down.
-    Sleep begin_sleep(Sleep kind, const std::string &where);
+    // At every WFI: inline up to the deep sleep.
+    Sleep begin_sleep(Sleep kind, std::string_view where) {
+        if (kind == Sleep::kWfe && (event_register_ || mcu_.nvic().take_pend_event())) {
+            event_register_ = false;
+            return Sleep::kAwake;  // no sleep at all, deep or not
+        }
+        if ((mcu_.nvic().scr() & mspm0::scs::SCB_SCR_SLEEPDEEP) != 0) [[unlikely]] {
+            return begin_deep_sleep(kind, where);
+        }
+        return kind;
+    }
     // The core woke (an exception taken, or with PRIMASK set one pending).
     void woke() {
         if (mcu_.deep_sleeping()) [[unlikely]] {
@@ -169,6 +180,8 @@ private:
 
     static constexpr uint32_t kMaxTurnsAtOneInstant = 100000;
     bool halt_on_stall();
+    // begin_sleep with SLEEPDEEP set.
+    Sleep begin_deep_sleep(Sleep kind, std::string_view where);
 
     bool powered_ = false;
     bool shut_down_ = false;
@@ -179,7 +192,9 @@ private:
     uint32_t still_turns_ = 0;
     std::string halt_reason_;
     std::string fault_cause_;  // what raised the first HardFault since power-up
-    std::vector<ActiveException> active_;
+    // Innermost last; as deep as the NVIC's stack, which bounds it (Nvic::activate).
+    std::array<ActiveException, Nvic::kExceptionCount> active_{};
+    size_t depth_ = 0;
     std::array<ExceptionStats, Nvic::kExceptionCount> stats_{};  // by exception number: no look-up per return
     uint64_t exceptions_taken_ = 0;
     std::function<void(int, Cycles)> entry_listener_;

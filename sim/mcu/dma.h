@@ -126,10 +126,17 @@ private:
     // One software or peripheral trigger of the channel: an element, or the
     // rest of the block in the block modes. Returns the blocks completed.
     uint64_t start(Channel &channel, uint64_t times) {
-        return channel.transfer.block ? move_blocks(channel, times) : move(channel, times);
+        if (channel.transfer.block) {
+            return move_blocks(channel, times);
+        }
+        // Most triggers of the single modes move one element.
+        return times == 1 ? move_single(channel) : move(channel, times);
     }
     uint64_t move_blocks(Channel &channel, uint64_t times);
     uint64_t move(Channel &channel, uint64_t elements);
+    uint32_t move_single(Channel &channel);
+    // Counts `moved` elements off the block; 1 when that ends it, else 0.
+    uint32_t count_down(Channel &channel, uint32_t moved);
     uint32_t fill_run(Channel &channel, uint64_t elements);
     void move_one(Channel &channel);
     void end_block(Channel &channel);
@@ -140,8 +147,9 @@ private:
     std::array<Channel, kChannels> channels_{};
     // first_serving() for every DMATSEL value. Every trigger and nearly every
     // look of the ADC asks which channel serves it, and only a store to a
-    // channel's DMACTL or DMATCTL, or a block end clearing DMAEN, can change
-    // the answer: each refreshes the entries of the selections it touches.
+    // channel's DMACTL or DMATCTL, a block end clearing DMAEN or a reset can
+    // change the answer: each refreshes the entries of the selections it
+    // touches (a reset all of them).
     std::array<uint8_t, mspm0::dma::DMATCTL_DMATSEL_MASK + 1u> serving_{};
     // One source per channel: its block done (the early and error interrupts are not modelled).
     CpuIntBlock irq_{mspm0::DMA_BASE + mspm0::cpu_int::IIDX, (1u << kChannels) - 1u};

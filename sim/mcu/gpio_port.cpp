@@ -55,7 +55,7 @@ void GpioPort::apply_subscribers(uint32_t set, uint32_t clear, uint32_t toggle, 
     }
     dout_ = dout;
     ++changes_;
-    update(now, Cause::kOutside);
+    update_pins<Cause::kOutside>(now);
 }
 
 void GpioPort::decode_pincm() {
@@ -99,7 +99,7 @@ void GpioPort::set_ccp_output(int channel, bool drives, bool level, Cycles now) 
     ccp_levels_ = levels;
     decode_ccp();
     ++changes_;
-    update(now);
+    update_pins<Cause::kRegister>(now);
 }
 
 // Each CCP pin's synchronised edge goes to the timer whose channel it carries
@@ -163,7 +163,7 @@ void GpioPort::hold_pins() {
 void GpioPort::release_pins(Cycles now) {
     hold_.on = false;
     ++changes_;
-    update(now);
+    update_pins<Cause::kRegister>(now);
 }
 
 uint32_t GpioPort::wake_pins() const {
@@ -211,12 +211,14 @@ void GpioPort::update(Cycles now, Cause cause) {
     announce_levels(old_levels, now);
 }
 
-// After a change of what drives the pins alone (the output latch or enable):
-// the interrupt status and mask the line follows are as before, and an edge
-// the pins' new input makes drives the line itself (latch_edges).
+// After a change of what drives the pins alone (the output latch or enable,
+// a timer's CCP, the board, a fault, the IO lock): the interrupt status and
+// mask the line follows are as before, and an edge the pins' new input
+// latches drives the line itself (latch_edges).
+template <GpioPort::Cause cause>
 void GpioPort::update_pins(Cycles now) {
     const uint32_t old_levels = levels_;
-    settle_pins(now, Cause::kRegister);
+    settle_pins(now, cause);
     announce_levels(old_levels, now);
 }
 
@@ -411,7 +413,7 @@ void GpioPort::write_pin_register(uint32_t offset, uint32_t value, Cycles now) {
     }
     if (dout != dout_ || doe != doe_) {
         ++changes_;
-        update_pins(now);
+        update_pins<Cause::kRegister>(now);
     }
 }
 
@@ -472,7 +474,7 @@ void GpioPort::set_external(int pin, Drive drive, Cycles now) {
     const uint32_t bit = 1u << pin;
     external_any_ = drive == Drive::kNone ? external_any_ & ~bit : external_any_ | bit;
     external_high_ = drive == Drive::kHigh ? external_high_ | bit : external_high_ & ~bit;
-    update(now, Cause::kOutside);
+    update_pins<Cause::kOutside>(now);
 }
 
 void GpioPort::set_stuck(int pin, Drive level, Cycles now) {
@@ -480,7 +482,7 @@ void GpioPort::set_stuck(int pin, Drive level, Cycles now) {
     const uint32_t bit = 1u << pin;
     stuck_any_ = level == Drive::kNone ? stuck_any_ & ~bit : stuck_any_ | bit;
     stuck_high_ = level == Drive::kHigh ? stuck_high_ | bit : stuck_high_ & ~bit;
-    update(now, Cause::kOutside);
+    update_pins<Cause::kOutside>(now);
 }
 
 }  // namespace vboard

@@ -155,6 +155,7 @@ private:
     // What moved a pin: the board or a fault from outside, or the port's own registers.
     enum class Cause : uint8_t { kOutside, kRegister };
     void update(Cycles now, Cause cause = Cause::kRegister);
+    template <Cause cause>
     void update_pins(Cycles now);
     void settle_pins(Cycles now, Cause cause);
     void announce_levels(uint32_t old_levels, Cycles now);

@@ -1,6 +1,8 @@
 #include "mcu/nvic.h"
 
 #include <algorithm>
+#include <stdexcept>
+#include <string>
 
 #include "mcu/unimplemented.h"
 #include "regs/scs.h"
@@ -80,17 +82,6 @@ void Nvic::write(uint32_t address, uint32_t value) {
     }
 }
 
-void Nvic::set_line(int irq, bool level) {
-    const uint32_t bit = 1u << irq;
-    const bool was = (lines_ & bit) != 0;
-    lines_ = level ? (lines_ | bit) : (lines_ & ~bit);
-    if (level && !was) {
-        set_pending(1ull << (kFirstIrq + irq));
-    }
-}
-
-void Nvic::pend(int exception) { set_pending(1ull << exception); }
-
 int Nvic::priority_of(int exception) const {
     switch (exception) {
         case kNmi:
@@ -110,15 +101,15 @@ int Nvic::priority_of(int exception) const {
 
 int Nvic::execution_priority(bool primask) const {
     int priority = 4;  // thread mode: below every configurable level
-    for (int exception : active_) {
-        priority = std::min(priority, priority_of(exception));
+    for (size_t i = 0; i < depth_; ++i) {
+        priority = std::min(priority, priority_of(active_[i]));
     }
     return primask ? std::min(priority, 0) : priority;
 }
 
 int Nvic::most_urgent_taker(bool primask) const {
     uint64_t candidates = pending_enabled();
-    if (!primask && active_.empty() && candidates != 0 && (candidates & (candidates - 1u)) == 0) {
+    if (!primask && depth_ == 0 && candidates != 0 && (candidates & (candidates - 1u)) == 0) {
         // Thread mode and one exception pending, the usual interrupt: every
         // priority preempts thread mode, so there is nothing to compare.
         return __builtin_ctzll(candidates);
@@ -140,25 +131,9 @@ int Nvic::most_urgent_taker(bool primask) const {
 
 bool Nvic::any_pending_enabled() const { return pending_enabled() != 0; }
 
-void Nvic::activate(int exception) {
-    pending_ &= ~(1ull << exception);
-    refresh_pending_enabled();
-    active_.push_back(exception);
-}
-
-void Nvic::deactivate(int exception) {
-    if (!active_.empty() && active_.back() == exception) {
-        active_.pop_back();
-    }
-    if (exception >= kFirstIrq) {
-        repend_if_asserted(exception - kFirstIrq);
-    }
-}
-
-void Nvic::repend_if_asserted(int irq) {
-    if ((lines_ >> irq) & 1u) {
-        set_pending(1ull << (kFirstIrq + irq));
-    }
+void Nvic::active_twice(int exception) {
+    throw std::logic_error("exception " + std::to_string(exception) + " entered with " +
+                           std::to_string(kExceptionCount) + " exceptions active: one was entered twice");
 }
 
 }  // namespace vboard

@@ -14,7 +14,6 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
-#include <vector>
 
 #include "regs/scs.h"
 
@@ -35,21 +34,47 @@ public:
     uint32_t read(uint32_t address) const;
     void write(uint32_t address, uint32_t value);
 
-    // Peripheral interrupt line n (0..31) at the given level.
-    void set_line(int irq, bool level);
+    // Peripheral interrupt line n (0..31) at the given level. Models restate
+    // their lines after every change of their state: inline, and a line
+    // that keeps its level changes nothing.
+    void set_line(int irq, bool level) {
+        const uint32_t bit = 1u << irq;
+        if (((lines_ & bit) != 0) == level) {
+            return;
+        }
+        lines_ ^= bit;
+        if (level) {
+            set_pending(1ull << (kFirstIrq + irq));
+        }
+    }
     // Pends a system exception (SysTick, HardFault, NMI) or an interrupt.
-    void pend(int exception);
+    void pend(int exception) { set_pending(1ull << exception); }
 
     // The pending exception that would preempt now, or 0 when none would.
     // Asked at every platform call; nothing pending is the common answer.
     int next_to_take(bool primask) const { return pending_enabled() == 0 ? 0 : most_urgent_taker(primask); }
     // True when some enabled exception is pending, masked or not (ends WFI).
     bool any_pending_enabled() const;
-    void activate(int exception);
-    void deactivate(int exception);
+    // Entry and return, at every interrupt taken: inline.
+    void activate(int exception) {
+        if (depth_ == active_.size()) [[unlikely]] {
+            active_twice(exception);
+        }
+        pending_ &= ~(1ull << exception);
+        refresh_pending_enabled();
+        active_[depth_++] = static_cast<uint8_t>(exception);
+    }
+    void deactivate(int exception) {
+        if (depth_ != 0 && active_[depth_ - 1] == exception) {
+            --depth_;
+        }
+        if (exception >= kFirstIrq) {
+            repend_if_asserted(exception - kFirstIrq);
+        }
+    }
 
-    int active_exception() const { return active_.empty() ? 0 : active_.back(); }
-    bool in_handler() const { return !active_.empty(); }
+    int active_exception() const { return depth_ == 0 ? 0 : active_[depth_ - 1]; }
+    bool in_handler() const { return depth_ != 0; }
     int priority_of(int exception) const;
     bool is_enabled(int irq) const { return (enabled_ >> irq) & 1u; }
     bool is_pending(int exception) const { return (pending_ >> exception) & 1u; }
@@ -71,7 +96,14 @@ private:
     }
     int most_urgent_taker(bool primask) const;
     int execution_priority(bool primask) const;
-    void repend_if_asserted(int irq);
+    void repend_if_asserted(int irq) {
+        if ((lines_ >> irq) & 1u) {
+            set_pending(1ull << (kFirstIrq + irq));
+        }
+    }
+    // A core never takes an exception that is active already (it is not more
+    // urgent than itself): a stack this deep means a caller broke that.
+    [[noreturn, gnu::noinline]] static void active_twice(int exception);
     void set_pending(uint64_t bits) {
         if ((bits & ~pending_) != 0 && (scr_ & mspm0::scs::SCB_SCR_SEVONPEND) != 0) {
             pend_event_ = true;
@@ -89,7 +121,9 @@ private:
     uint32_t shpr3_ = 0;
     uint32_t scr_ = 0;
     bool pend_event_ = false;
-    std::vector<int> active_;
+    // The active exceptions, innermost last: each at most once.
+    std::array<uint8_t, kExceptionCount> active_{};
+    size_t depth_ = 0;
 };
 
 }  // namespace vboard

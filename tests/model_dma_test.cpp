@@ -382,6 +382,7 @@ const OneByOneCase kOneByOne[] = {
     {"moving_source_element_by_element", ctl(TM_SINGLE, WIDTH_HALF, WIDTH_HALF, INCR_INCREMENT, INCR_INCREMENT), 6, 5},
     {"fixed_destination", ctl(TM_RPTSNGL, WIDTH_HALF, WIDTH_HALF, INCR_UNCHANGED, INCR_UNCHANGED), 3, 4},
     {"memory_without_spans", kFixedHalves, 4, 4, false},
+    {"an_empty_block_moves_nothing", kFixedHalves, 0, 3},
 };
 
 class DmaOneByOne : public ::testing::TestWithParam<OneByOneCase> {};

@@ -471,6 +471,45 @@ TEST_F(TimerGModel, WritingTheCounterRestartsTheCountFromThatValue) {
     EXPECT_TRUE(run_to(28).empty()) << "a store to CTR raises no event";
 }
 
+// A store to CTR can turn an up/down count, and with it the compare event
+// its arrivals raise: the one it now meets is scheduled, though the one it
+// met before was passed over (recorded, masked). LOAD 100, CC0 50.
+TEST_F(TimerGModel, ACounterStoreThatTurnsTheCountMeetsTheCompareEventOfItsNewDirection) {
+    clock(CLKSEL_BUSCLK_SEL, 0, 0);
+    wr(LOAD, 100);
+    wr(CC_0, 50);
+    wr(CCCTL_0, CCCTL_COC_COMPARE);
+    wr(IMASK, INT_L);
+    wr(CTRCTL, kUpDown | kPeriodic | CTRCTL_EN, 0);
+    while (next_event() <= 150) {
+        timer.on_event(kT0 + next_event());  // zero, CCU0, load, CCD0: all recorded
+    }
+    wr(ICLR, INT_CCU0, 150);
+    EXPECT_EQ(next_event(), 200u) << "down to zero, past the recorded compare-down event";
+    wr(CTR, 30, 160);
+    EXPECT_EQ(next_event(), 180u) << "up from 30 to the compare-up event";
+    EXPECT_EQ(run_to(180), (std::vector<std::pair<Cycles, uint32_t>>{{180, INT_CCU0}}));
+}
+
+// A store to CTR before the power-up goes the way of any other register's:
+// reported, and not kept.
+TEST(TimerGPowerGate, ACounterStoreBeforePowerUpIsReportedAndNotKept) {
+    Nvic nvic;
+    EventFabric fabric;
+    uint32_t mclkcfg = 0;
+    TimerG timer{nvic, fabric, mclkcfg};
+    timer.reset();
+    std::vector<uint32_t> reported;
+    const vboard::UnimplementedHandler previous = vboard::set_unimplemented_handler(
+        [&reported](const vboard::UnimplementedAccess &a) { reported.push_back(a.address); });
+    timer.write(TIMG0_BASE + CTR, 7, 0);
+    timer.write(TIMG0_BASE + gprcm::PWREN, gprcm::PWREN_KEY | gprcm::PWREN_ENABLE, 0);
+    const uint32_t count = timer.read(TIMG0_BASE + CTR, kT0);
+    vboard::set_unimplemented_handler(previous);
+    EXPECT_EQ(reported, std::vector<uint32_t>{TIMG0_BASE + CTR});
+    EXPECT_EQ(count, 0u);
+}
+
 // CTRCTL.CVAE chooses the count an enabling write starts from: LOAD (0), the
 // count it stopped at (1) or zero (2); the enabling write raises the event
 // of the value it sets (load at LOAD, zero at 0).

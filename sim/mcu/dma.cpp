@@ -406,13 +406,26 @@ uint64_t Dma::move(Channel &channel, uint64_t elements) {
             run = 1;
         }
         left -= run;
-        channel.size -= run;
-        if (channel.size == 0) {
-            ++blocks;
-            end_block(channel);
-        }
+        blocks += count_down(channel, run);
     }
     return blocks;
+}
+
+uint32_t Dma::move_single(Channel &channel) {
+    if (channel.size == 0) {
+        return 0;
+    }
+    move_one(channel);
+    return count_down(channel, 1);
+}
+
+uint32_t Dma::count_down(Channel &channel, uint32_t moved) {
+    channel.size -= moved;
+    if (channel.size != 0) {
+        return 0;
+    }
+    end_block(channel);
+    return 1;
 }
 
 }  // namespace vboard

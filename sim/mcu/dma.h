@@ -126,10 +126,17 @@ private:
     // One software or peripheral trigger of the channel: an element, or the
     // rest of the block in the block modes. Returns the blocks completed.
     uint64_t start(Channel &channel, uint64_t times) {
-        return channel.transfer.block ? move_blocks(channel, times) : move(channel, times);
+        if (channel.transfer.block) {
+            return move_blocks(channel, times);
+        }
+        // Most triggers of the single modes move one element.
+        return times == 1 ? move_single(channel) : move(channel, times);
     }
     uint64_t move_blocks(Channel &channel, uint64_t times);
     uint64_t move(Channel &channel, uint64_t elements);
+    uint32_t move_single(Channel &channel);
+    // Counts `moved` elements off the block; 1 when that ends it, else 0.
+    uint32_t count_down(Channel &channel, uint32_t moved);
     uint32_t fill_run(Channel &channel, uint64_t elements);
     void move_one(Channel &channel);
     void end_block(Channel &channel);

@@ -525,8 +525,15 @@ uint32_t TimerG::read_register(uint32_t address, Cycles now) {
 }
 
 // Every store may change which events are quiet: a mask, a status, an
-// action, a value into a shadow register.
+// action, a value into a shadow register. A store to CTR needs no second
+// look: it reschedules from the new count at `now`, with the quiet events of
+// that count, which is all looking again would do (a frame time-out restarted
+// at every clock edge stores CTR that often).
 void TimerG::write(uint32_t address, uint32_t value, Cycles now) {
+    if (address == instance_.base + CTR) {
+        write_counter(address, value, now);
+        return;
+    }
     const uint32_t quiet = quiet_events();
     if (blocks_.write(address, value, now, [this, now] {
             reset_registers();
@@ -543,14 +550,21 @@ void TimerG::write(uint32_t address, uint32_t value, Cycles now) {
     look_again_if_quiet_changed(quiet, now);
 }
 
+// A CTR store, through the power gate like any other: the count's clock
+// starts over with the new value.
+void TimerG::write_counter(uint32_t address, uint32_t value, Cycles now) {
+    if (blocks_.write(address, value, now, [] {})) {
+        update_line();  // unpowered: reported, ignored, as any store the blocks take
+        return;
+    }
+    state_ = TimerCounter::start(setup(), value & CTR_CCTR_MASK);
+    restart_clock(now);
+    reschedule();
+}
+
 void TimerG::write_register(uint32_t address, uint32_t value, Cycles now) {
     const uint32_t offset = address - instance_.base;
     switch (offset) {
-        case CTR:
-            // The count's clock starts over with the new value.
-            state_ = TimerCounter::start(setup(), value & CTR_CCTR_MASK);
-            restart_clock(now);
-            break;
         case CTRCTL:
             write_counter_control(value, now);
             return;
@@ -603,7 +617,6 @@ void TimerG::write_register(uint32_t address, uint32_t value, Cycles now) {
             report_unimplemented(address, true, value);
             return;
     }
-    reschedule();
 }
 
 void TimerG::write_counter_control(uint32_t value, Cycles now) {

@@ -123,6 +123,7 @@ private:
     void update_line();
     uint32_t read_register(uint32_t address, Cycles now);
     void write_register(uint32_t address, uint32_t value, Cycles now);
+    void write_counter(uint32_t address, uint32_t value, Cycles now);
     void write_counter_control(uint32_t value, Cycles now);
     void write_clock(uint32_t offset, uint32_t value, Cycles now);
     void write_compare_control(uint32_t unit, uint32_t value, Cycles now);

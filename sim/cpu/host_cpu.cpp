@@ -321,7 +321,6 @@ void HostCpu::nop() {
         stay_halted();
     }
     passes_.forget();
-    ++platform_calls_;
     ++calls_run_;
     // A busy-wait: nothing it looks at changes before the next event.
     const Cycles next = std::min(mcu_.next_event(), stop_at_);
@@ -433,7 +432,7 @@ void HostCpu::skip_passes(const PassDetector::Repeat &pass) {
     }
     mcu_.advance_to(now + passes * pass.cycles);
     passes_skipped_ += passes;
-    platform_calls_ += passes * pass.work;
+    calls_skipped_ += passes * pass.work;
 }
 
 // The firmware's RAM objects appear to the bus in a 4 KiB window starting at

@@ -82,7 +82,7 @@ public:
     void run_until(Cycles t) override;
 
     // Platform calls made, the skipped passes' included, and those run.
-    uint64_t platform_calls() const { return platform_calls_; }
+    uint64_t platform_calls() const { return calls_run_ + calls_skipped_; }
     uint64_t calls_run() const { return calls_run_; }
     const CostModel &costs() const { return costs_; }
     void set_fast_forward(bool on) override;
@@ -168,7 +168,7 @@ private:
     void note_made(CallKind kind, uint32_t address, uint32_t value) {
         passes_.record({kind, address, value, 0}, marks());
     }
-    PassDetector::Now pass_now() const { return {marks(), mcu_.gpio().changes(), mcu_.now(), platform_calls_}; }
+    PassDetector::Now pass_now() const { return {marks(), mcu_.gpio().changes(), mcu_.now(), platform_calls()}; }
     // PassState: the firmware's statics, PRIMASK, and its stack with the
     // callee-saved registers pushed, at the call being made.
     void keep_state() override;
@@ -193,7 +193,6 @@ private:
         }
     }
     void begin_call() {
-        ++platform_calls_;
         ++calls_run_;
         mcu_.advance_to(mcu_.now() + costs_.platform_call);
         if (!powered()) {
@@ -242,8 +241,8 @@ private:
     bool primask_ = false;
     uintptr_t ram_window_ = 0;
     uintptr_t ram_window_end_ = 0;  // the window never reaches past the firmware's statics
-    uint64_t platform_calls_ = 0;
     uint64_t calls_run_ = 0;
+    uint64_t calls_skipped_ = 0;  // in the passes skipped; counted once a pass, not at every call
 
     // Repeating-pass detection.
     bool fast_forward_ = true;

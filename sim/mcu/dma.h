@@ -147,8 +147,9 @@ private:
     std::array<Channel, kChannels> channels_{};
     // first_serving() for every DMATSEL value. Every trigger and nearly every
     // look of the ADC asks which channel serves it, and only a store to a
-    // channel's DMACTL or DMATCTL, or a block end clearing DMAEN, can change
-    // the answer: each refreshes the entries of the selections it touches.
+    // channel's DMACTL or DMATCTL, a block end clearing DMAEN or a reset can
+    // change the answer: each refreshes the entries of the selections it
+    // touches (a reset all of them).
     std::array<uint8_t, mspm0::dma::DMATCTL_DMATSEL_MASK + 1u> serving_{};
     // One source per channel: its block done (the early and error interrupts are not modelled).
     CpuIntBlock irq_{mspm0::DMA_BASE + mspm0::cpu_int::IIDX, (1u << kChannels) - 1u};

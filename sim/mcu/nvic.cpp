@@ -82,8 +82,6 @@ void Nvic::write(uint32_t address, uint32_t value) {
     }
 }
 
-void Nvic::pend(int exception) { set_pending(1ull << exception); }
-
 int Nvic::priority_of(int exception) const {
     switch (exception) {
         case kNmi:

@@ -48,7 +48,7 @@ public:
         }
     }
     // Pends a system exception (SysTick, HardFault, NMI) or an interrupt.
-    void pend(int exception);
+    void pend(int exception) { set_pending(1ull << exception); }
 
     // The pending exception that would preempt now, or 0 when none would.
     // Asked at every platform call; nothing pending is the common answer.

@@ -12,6 +12,7 @@
 #include "cpu/emulated_cpu.h"
 #include "runner.h"
 #include "scenario.h"
+#include "support/scratch_file.h"
 #include "timeline.h"
 
 namespace {
@@ -257,7 +258,7 @@ TEST(Outputs, ATraceThatCannotBeWrittenIsAnError) {
 }
 
 TEST(Outputs, ATraceReachingItsLimitStopsTheRunNamingTheLimit) {
-    const std::string vcd = (fs::path(::testing::TempDir()) / "limited.vcd").string();
+    const std::string vcd = vboard::testing::scratch_file("limited.vcd");
     const CliRun run = boardsim_cli({"--quiet", "--vcd", vcd, "--max-trace-size", "64KB"});
     EXPECT_EQ(run.status, 2) << run.out;
     EXPECT_NE(run.err.find("--max-trace-size"), std::string::npos) << run.err;

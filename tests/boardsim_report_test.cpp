@@ -12,6 +12,7 @@
 #include "cpu/emulated_cpu.h"
 #include "runner.h"
 #include "scenario.h"
+#include "support/scratch_file.h"
 
 namespace {
 
@@ -249,7 +250,7 @@ INSTANTIATE_TEST_SUITE_P(
 // --- Time order.
 
 TEST(Timeline, EveryEventIsStampedWhenItHappenedAndWrittenInThatOrder) {
-    const std::string vcd = (fs::path(::testing::TempDir()) / "order.vcd").string();
+    const std::string vcd = vboard::testing::scratch_file("order.vcd");
     const CliRun run = boardsim_cli({"--json", "--vcd", vcd});
     ASSERT_EQ(run.status, 0) << run.err;
     const auto events = json_events(run.out);
@@ -674,7 +675,7 @@ TEST(Output, TheCalibrationEventCarriesItsValuesAndTheSeedInForceIsShown) {
 // instant the timeline gives.
 TEST_P(FrontEnds, OutputsReadZeroInTheTraceWhileThePowerIsOffAndPowerChangesWhenTheTimelineSays) {
     const std::string vcd =
-        (fs::path(::testing::TempDir()) / (GetParam() ? "power_off_pins_image.vcd" : "power_off_pins.vcd")).string();
+        vboard::testing::scratch_file(GetParam() ? "power_off_pins_image.vcd" : "power_off_pins.vcd");
     std::vector<std::string> args = {"--vcd", vcd};
     for (const std::string &arg : front_end()) args.push_back(arg);
     const CliRun run =
@@ -719,7 +720,7 @@ TEST_P(FrontEnds, OutputsReadZeroInTheTraceWhileThePowerIsOffAndPowerChangesWhen
 }
 
 TEST(Trace, PowerIsASignalAndKeyFallsOnlyForRealPresses) {
-    const std::string vcd = (fs::path(::testing::TempDir()) / "power.vcd").string();
+    const std::string vcd = vboard::testing::scratch_file("power.vcd");
     const CliRun run = boardsim_cli({"--vcd", vcd, "--quiet"});
     ASSERT_EQ(run.status, 0) << run.err;
     std::ifstream in(vcd);

@@ -20,6 +20,7 @@
 #include "cpu/emulated_cpu.h"
 #include "runner.h"
 #include "scenario.h"
+#include "support/scratch_file.h"
 
 namespace {
 
@@ -412,7 +413,7 @@ std::vector<int> decode_spi_mode1(const Trace &trace) {
 }
 
 TEST(Vcd, DemoTraceDecodesAsSpiMode1ToTheBytesTheTimelineReports) {
-    const std::string vcd = (fs::path(::testing::TempDir()) / "demo.vcd").string();
+    const std::string vcd = vboard::testing::scratch_file("demo.vcd");
     const CliRun run = boardsim_test::boardsim_cli({"--json", "--vcd", vcd});
     ASSERT_EQ(run.status, 0) << run.err;
     std::vector<int> reported;

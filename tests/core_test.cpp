@@ -388,9 +388,12 @@ struct ListenerCase {
 };
 
 const ListenerCase kListenerCases[] = {
-    {"one_listener_with_the_history", true, 1, false},      {"one_listener_without_the_history", false, 1, false},
-    {"two_listeners_without_the_history", false, 2, false}, {"a_second_listener_joins_halfway", false, 2, true},
+    {"one_listener_with_the_history", true, 1, false},
+    {"one_listener_without_the_history", false, 1, false},
+    {"two_listeners_without_the_history", false, 2, false},
+    {"a_second_listener_joins_halfway", false, 2, true},
     {"the_history_starts_halfway", true, 1, true},
+    {"the_history_and_a_second_listener_start_halfway", true, 2, true},
 };
 
 class PinListeners : public ::testing::TestWithParam<ListenerCase> {
@@ -415,6 +418,7 @@ protected:
             EXPECT_EQ(old_levels, last_[k]) << "listener " << k << " at " << t;
             last_[k] = new_levels;
             heard_[k].push_back(PinChange{t, new_levels});
+            order_.push_back(k);
         });
     }
     static void expect_same(const std::vector<PinChange> &actual, const std::vector<PinChange> &expected, size_t from,
@@ -427,6 +431,7 @@ protected:
     }
 
     std::array<std::vector<PinChange>, 2> heard_;
+    std::vector<size_t> order_;  // which listener heard, call by call
     std::array<uint32_t, 2> last_{};
 };
 
@@ -454,7 +459,15 @@ TEST_P(PinListeners, HearEveryChangeOnceAsTheHistoryHasIt) {
     second_half(board);
 
     expect_same(heard_[0], expected, 0, "the first listener");
-    if (c.listeners == 2) expect_same(heard_[1], expected, c.late ? halfway : 0, "the second listener");
+    if (c.listeners == 2) {
+        expect_same(heard_[1], expected, c.late ? halfway : 0, "the second listener");
+        std::vector<size_t> in_turn;  // at each change the first listener, then the second once it listens
+        for (size_t i = 0; i < expected.size(); ++i) {
+            in_turn.push_back(0);
+            if (i >= (c.late ? halfway : 0)) in_turn.push_back(1);
+        }
+        EXPECT_EQ(order_, in_turn);
+    }
     expect_same(board.pin_history(), expected, c.history ? (c.late ? halfway : 0) : expected.size(), "the history");
 }
 

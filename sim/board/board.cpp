@@ -2,7 +2,6 @@
 
 #include <cstdlib>
 #include <cstring>
-#include <functional>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -97,15 +96,22 @@ void Board::on_pin_change(std::function<void(Cycles, uint32_t, uint32_t)> listen
     connect_pin_listeners();
 }
 
-// While no history is kept, the port calls a board's only pin listener
-// itself: pins_changed() would do nothing else. (The port holds a reference
-// to it, renewed at every change of the listeners.)
+// While no history is kept, the board's only pin listener is the port's own,
+// which calls it itself: pins_changed() would do nothing else. It comes back
+// to the board's list, first, when another joins or the history starts.
 void Board::connect_pin_listeners() {
+    GpioPort &gpio = mcu_.gpio();
+    if (listener_in_port_) {
+        pin_listeners_.insert(pin_listeners_.begin(), gpio.take_listener());
+        listener_in_port_ = false;
+    }
     if (!record_ && pin_listeners_.size() == 1) {
-        mcu_.gpio().set_listener(std::ref(pin_listeners_.front()));
+        gpio.set_listener(std::move(pin_listeners_.front()));
+        pin_listeners_.clear();
+        listener_in_port_ = true;
         return;
     }
-    mcu_.gpio().set_listener(
+    gpio.set_listener(
         [this](Cycles t, uint32_t old_levels, uint32_t new_levels) { pins_changed(t, old_levels, new_levels); });
 }
 

@@ -201,6 +201,7 @@ private:
     bool record_ = true;
     std::vector<PinChange> history_;
     std::vector<std::function<void(Cycles, uint32_t, uint32_t)>> pin_listeners_;
+    bool listener_in_port_ = false;  // the only listener, the port's (connect_pin_listeners)
     std::vector<std::function<void(const PowerChange &)>> power_listeners_;
     struct ArmedCut {
         int remaining;  // commands still to see, this one included

@@ -12,6 +12,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <utility>
 #include <vector>
 
 #include "mcu/event_fabric.h"
@@ -95,6 +96,8 @@ public:
     uint32_t polarity(int pin) const;
 
     void set_listener(LevelListener listener) { listener_ = std::move(listener); }
+    // Hands the listener back; the port then has none.
+    LevelListener take_listener() { return std::exchange(listener_, LevelListener{}); }
     // Called before any pin's level changes, with the time: a model whose
     // input follows the levels catches up first.
     void before_level_change(std::function<void(Cycles now)> hook) { before_change_ = std::move(hook); }

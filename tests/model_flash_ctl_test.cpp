@@ -14,16 +14,14 @@
 #include "regs/factoryregion.h"
 #include "regs/flashctl.h"
 #include "regs/memory_map.h"
+#include "support/silent_input.h"
 
 namespace {
 
 using namespace vboard;
 using namespace mspm0::flashctl;
 
-class NoInput final : public AnalogInput {
-public:
-    uint16_t convert(uint32_t, uint64_t) override { return 0; }
-};
+using vboard::testing::SilentInput;
 
 constexpr uint32_t kBase = mspm0::FLASHCTL_BASE;
 constexpr uint32_t kWord = 0x1000;  // sector 4, a flash word address as in TI's examples
@@ -68,7 +66,7 @@ protected:
     static constexpr uint32_t kVerifyFailed = STATCMD_CMDDONE | STATCMD_FAILVERIFY;
 
     MainFlash flash;
-    NoInput input;
+    SilentInput input;
     Mcu mcu{flash, input};
     std::vector<UnimplementedAccess> reports;
 

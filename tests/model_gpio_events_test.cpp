@@ -14,6 +14,7 @@
 #include "regs/iomux.h"
 #include "regs/memory_map.h"
 #include "support/powered_peripherals.h"
+#include "support/silent_input.h"
 
 namespace {
 
@@ -23,10 +24,7 @@ using mspm0::GPIOA_BASE;
 namespace iomux = mspm0::iomux;
 namespace gprcm = mspm0::gprcm;
 
-class SilentInput final : public AnalogInput {
-public:
-    uint16_t convert(uint32_t, uint64_t) override { return 0; }
-};
+using vboard::testing::SilentInput;
 
 constexpr uint32_t kOutputCell = iomux::PINCM_PC | iomux::PINCM_PF_GPIO;
 

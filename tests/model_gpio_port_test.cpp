@@ -15,6 +15,7 @@
 #include "regs/iomux.h"
 #include "regs/memory_map.h"
 #include "regs/scs.h"
+#include "support/silent_input.h"
 
 namespace {
 
@@ -432,11 +433,7 @@ TEST_F(GpioModel, AnOutputObserverHearsEveryStoreAddressingItsPinsAndNoOther) {
 // for one the port's own output moves (read back through its input), and a
 // pulse the synchroniser never samples (ended at the instant it began)
 // leaves nothing.
-class SilentInput final : public vboard::AnalogInput {
-public:
-    uint16_t convert(uint32_t, uint64_t) override { return 0; }
-    bool steady() const override { return true; }
-};
+using vboard::testing::SilentInput;
 
 void power_up(vboard::Mcu &mcu) {
     mcu.write32(GPIOA_BASE + gprcm::PWREN, gprcm::PWREN_KEY | gprcm::PWREN_ENABLE);

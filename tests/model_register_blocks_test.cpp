@@ -20,6 +20,7 @@
 #include "regs/scs.h"
 #include "regs/timer.h"
 #include "support/powered_peripherals.h"
+#include "support/silent_input.h"
 
 namespace {
 
@@ -27,10 +28,7 @@ using namespace vboard;
 namespace cpu_int = mspm0::cpu_int;
 namespace gprcm = mspm0::gprcm;
 
-class NoInput final : public AnalogInput {
-public:
-    uint16_t convert(uint32_t, uint64_t) override { return 0; }
-};
+using vboard::testing::SilentInput;
 
 // A model with a CPU interrupt block: two sources it can raise (the lower
 // first), its NVIC line, and, for one with a power/reset block, a register
@@ -82,7 +80,7 @@ protected:
 
     const Model &m;
     MainFlash flash;
-    NoInput input;
+    SilentInput input;
     Mcu mcu{flash, input};
 };
 
@@ -272,7 +270,7 @@ protected:
 
     const Model &m;
     MainFlash flash;
-    NoInput input;
+    SilentInput input;
     Mcu mcu{flash, input};
     std::vector<uint32_t> reported;
 
@@ -308,7 +306,7 @@ INSTANTIATE_TEST_SUITE_P(EveryPoweredModel, PowerGate, ::testing::ValuesIn(power
 
 TEST(PowerOnReset, LeavesEveryPeripheralUnpowered) {
     MainFlash flash;
-    NoInput input;
+    SilentInput input;
     Mcu mcu{flash, input};
     for (const Model &m : powered_models()) {
         EXPECT_EQ(mcu.read32(m.base + gprcm::PWREN), 0u) << m.name;

@@ -19,15 +19,13 @@
 #include "regs/scs.h"
 #include "regs/timer.h"
 #include "support/powered_peripherals.h"
+#include "support/silent_input.h"
 
 namespace {
 
 using namespace vboard;
 
-class NoInput final : public AnalogInput {
-public:
-    uint16_t convert(uint32_t, uint64_t) override { return 0; }
-};
+using vboard::testing::SilentInput;
 
 class Scheduler : public ::testing::Test {
 protected:
@@ -42,7 +40,7 @@ protected:
     }
 
     MainFlash flash;
-    NoInput input;
+    SilentInput input;
     Mcu mcu{flash, input};
 };
 

@@ -14,16 +14,14 @@
 #include "mcu/unimplemented.h"
 #include "regs/memory_map.h"
 #include "regs/sysctl.h"
+#include "support/silent_input.h"
 
 namespace {
 
 using namespace vboard;
 using namespace mspm0::sysctl;
 
-class NoInput final : public AnalogInput {
-public:
-    uint16_t convert(uint32_t, uint64_t) override { return 0; }
-};
+using vboard::testing::SilentInput;
 
 constexpr uint32_t kBase = mspm0::SYSCTL_BASE;
 constexpr uint32_t kStart = FCCCMD_KEY | FCCCMD_GO;
@@ -56,7 +54,7 @@ protected:
     }
 
     MainFlash flash;
-    NoInput input;
+    SilentInput input;
     Mcu mcu{flash, input};
     std::vector<UnimplementedAccess> reports;
     Cycles finished_at = 0;

@@ -18,6 +18,7 @@
 #include "regs/sysctl.h"
 #include "regs/timer.h"
 #include "support/powered_peripherals.h"
+#include "support/silent_input.h"
 
 namespace {
 
@@ -26,11 +27,7 @@ using vboard::PowerMode;
 using namespace mspm0::sysctl;
 using namespace mspm0::timer;
 
-class SilentInput final : public vboard::AnalogInput {
-public:
-    uint16_t convert(uint32_t, uint64_t) override { return 0; }
-    bool steady() const override { return true; }
-};
+using vboard::testing::SilentInput;
 
 constexpr uint32_t sysctl(uint32_t offset) { return mspm0::SYSCTL_BASE + offset; }
 

@@ -14,16 +14,14 @@
 #include "regs/iomux.h"
 #include "regs/memory_map.h"
 #include "regs/sysctl.h"
+#include "support/silent_input.h"
 
 namespace {
 
 using namespace vboard;
 using namespace mspm0::sysctl;
 
-class NoInput final : public AnalogInput {
-public:
-    uint16_t convert(uint32_t, uint64_t) override { return 0; }
-};
+using vboard::testing::SilentInput;
 
 constexpr uint32_t kSysctl = mspm0::SYSCTL_BASE;
 constexpr int kLed = 1;    // PA1, an output held high through SHUTDOWN
@@ -58,7 +56,7 @@ protected:
     void drive(int pin, Drive level) { mcu.gpio().set_external(pin, level, mcu.now()); }
 
     MainFlash flash;
-    NoInput input;
+    SilentInput input;
     Mcu mcu{flash, input};
     std::vector<UnimplementedAccess> reports;
 

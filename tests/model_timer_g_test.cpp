@@ -17,6 +17,7 @@
 #include "regs/scs.h"
 #include "regs/timer.h"
 #include "support/powered_peripherals.h"
+#include "support/silent_input.h"
 
 namespace {
 
@@ -768,11 +769,7 @@ TEST_F(TimerGModel, AKeyedResetStopsTheCounterAndItsEvents) {
 // Every general-purpose timer of the part answers at its own base and
 // drives its own interrupt line, as the device header numbers them; MFCLK
 // runs once SYSCTL's MCLKCFG.USEMFTICK is set through the bus.
-class SilentInput final : public vboard::AnalogInput {
-public:
-    uint16_t convert(uint32_t, uint64_t) override { return 0; }
-    bool steady() const override { return true; }
-};
+using vboard::testing::SilentInput;
 
 class TimerGInstances : public ::testing::TestWithParam<vboard::TimerGInstance> {
 protected:

@@ -17,6 +17,7 @@
 #include "mcu/register_names.h"
 #include "mcu/unimplemented.h"
 #include "support/powered_peripherals.h"
+#include "support/silent_input.h"
 
 namespace {
 
@@ -99,10 +100,7 @@ TEST(UnmodelledBlockText, NamesTheBlockAndItsBase) {
               "an access to 0x40108800 in UART0 (at 0x40108000), which the virtual MCU does not model");
 }
 
-class NoInput final : public AnalogInput {
-public:
-    uint16_t convert(uint32_t, uint64_t) override { return 0; }
-};
+using vboard::testing::SilentInput;
 
 // A DMA transfer's store to a register is the DMA's refusal (it writes SRAM
 // only), not the register's model's.
@@ -111,7 +109,7 @@ TEST(DmaDestinationText, BlamesTheDmaNotTheRegister) {
     const UnimplementedHandler previous =
         set_unimplemented_handler([&reported](const UnimplementedAccess &access) { reported = access; });
     MainFlash flash;
-    NoInput input;
+    SilentInput input;
     Mcu mcu(flash, input);
     vboard::testing::power_up_peripherals(mcu);
     Bus &bus = mcu;
@@ -136,7 +134,7 @@ Answer answer_at(uint32_t address) {
     const UnimplementedHandler previous =
         set_unimplemented_handler([&reported](const UnimplementedAccess &) { reported = true; });
     MainFlash flash;
-    NoInput input;
+    SilentInput input;
     Mcu mcu(flash, input);
     vboard::testing::power_up_peripherals(mcu);
     Answer answer;
